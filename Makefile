@@ -1,0 +1,31 @@
+# The two set-up commands of the README: `make demo` and `make test`.
+JOBS ?= $(shell nproc)
+
+.PHONY: setup demo test fuzz clang clean
+
+setup:
+	@bash tools/setup
+
+demo: setup
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	@bash tools/demo build/release
+
+test: setup
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS)
+
+# Short libFuzzer runs of every fuzz target (clang 14).
+fuzz: setup
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	@bash tools/fuzz-run build/fuzz $${FUZZ_SECONDS:-60}
+
+# The compiler check: everything builds warning-free with clang 14 as well.
+clang: setup
+	cmake --preset clang >/dev/null
+	cmake --build --preset clang -j $(JOBS)
+
+clean:
+	rm -rf build
