@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dravo::core {
+
+// The outcome of a toolkit operation. Failures travel as values: callers compare a status with
+// statuses::success() by code and category together, because code 0 means failure in some
+// categories (NVMe status code types).
+class Status {
+public:
+    // Success: category 0, code 0, "Completed successfully.".
+    Status();
+    // Any category; category first, as in set().
+    Status(int32_t category, int32_t code, std::string message);
+    // Category 0.
+    Status(int32_t code, std::string message);
+
+    Status(const Status& other) = default;
+    Status& operator=(const Status& other) = default;
+    // A moved-from status keeps its code and category and loses only its message.
+    Status(Status&& other) noexcept;
+    Status& operator=(Status&& other) noexcept;
+
+    void set(int32_t category, int32_t code, std::string message);
+    void setMessage(std::string message);
+    std::string getMessage() const;
+
+    // Code and category only; the message is wording, not identity.
+    bool operator==(const Status& other) const { return code == other.code && category == other.category; }
+    bool operator!=(const Status& other) const { return !(*this == other); }
+
+    // "Category: <n>\nCode: <n>\nMessage: <text>", no final line feed.
+    std::string toString() const;
+
+    int32_t code;
+    std::string message;
+    int32_t category;
+};
+
+// The fixed statuses of category 0. Other category-0 codes are built where they arise, with
+// Status(code, message); every code belongs to one numbering and is never reused.
+namespace statuses {
+Status success();
+Status notRun();
+Status deviceNotFound();
+Status outOfBounds();
+Status onlyBlockCommandsSupported();
+Status onlyNVMeCommandsSupported();
+Status nvmeCommandProblem();
+Status blockCommandQueued();
+Status commandSetNotSupported();
+Status invalidArguments();
+Status commandNotSupportedByPath();
+Status unsupportedIdentifyCns();
+Status queryPropertyUnsupported();
+Status msftDriverUnsupported();
+Status shortIoData();
+Status noMatchingConnection();
+Status setPropertyUnsupported();
+Status senseLogIndexAndLbaUpperNonZero();
+Status senseLbaUpperOnlyNonZero();
+}  // namespace statuses
+
+}  // namespace dravo::core
