@@ -1,0 +1,53 @@
+#include "dravo/core/Files.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+namespace dravo::core::files {
+
+Payload readFile(std::string path) {
+    // A directory opens for reading here, and some file systems report a large end position for
+    // it; it never holds an image.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        return Payload();
+    }
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file.is_open()) {
+        return Payload();
+    }
+    // A size that cannot be told (a directory, a pipe) or that passes a payload's 32 bits gives
+    // nothing rather than a truncated image.
+    std::streamoff size = file.tellg();
+    if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<uint32_t>::max()) {
+        return Payload();
+    }
+    file.seekg(0, std::ios::beg);
+    Payload payload(static_cast<uint32_t>(size));
+    if (payload.size() != static_cast<uint64_t>(size)) {
+        return Payload();
+    }
+    file.read(reinterpret_cast<char*>(payload.data()), size);
+    if (!file || file.gcount() != size) {
+        return Payload();
+    }
+    return payload;
+}
+
+bool fileExists(std::string path) {
+    std::ifstream file(path);
+    return file.is_open();
+}
+
+bool writeFile(std::string path, const Payload& payload) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file.is_open() || payload.data() == nullptr) {
+        return false;
+    }
+    file.write(reinterpret_cast<const char*>(payload.data()), payload.size());
+    return !file.fail();
+}
+
+}  // namespace dravo::core::files

@@ -1,0 +1,55 @@
+#include "dravo/core/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace files = dravo::core::files;
+using dravo::core::Payload;
+using dravo::testsupport::readText;
+using dravo::testsupport::TempDir;
+using dravo::testsupport::writeText;
+
+TEST(Files, BytesRoundTrip) {
+    TempDir dir;
+    std::vector<uint8_t> bytes(5000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 7);
+    }
+    bytes[3] = 0;
+    std::string path = dir.file("image.bin");
+    ASSERT_TRUE(files::writeFile(path, Payload(bytes.data(), static_cast<uint32_t>(bytes.size()))));
+    EXPECT_TRUE(files::fileExists(path));
+    Payload read = files::readFile(path);
+    ASSERT_EQ(read.size(), bytes.size());
+    EXPECT_EQ(std::vector<uint8_t>(read.data(), read.data() + read.size()), bytes);
+}
+
+TEST(Files, MissingEmptyAndDirectoryPaths) {
+    TempDir dir;
+    EXPECT_FALSE(files::fileExists(dir.file("missing")));
+    EXPECT_EQ(files::readFile(dir.file("missing")).size(), 0u);
+    EXPECT_EQ(files::readFile(dir.file("missing")).data(), nullptr);
+    EXPECT_EQ(files::readFile(dir.path().string()).size(), 0u);
+
+    std::string empty = dir.file("empty");
+    writeText(empty, "");
+    EXPECT_EQ(files::readFile(empty).size(), 0u);
+}
+
+TEST(Files, PayloadWithoutDataLeavesAnEmptyFile) {
+    TempDir dir;
+    std::string path = dir.file("old.bin");
+    writeText(path, "previous contents");
+    EXPECT_FALSE(files::writeFile(path, Payload()));
+    EXPECT_TRUE(files::fileExists(path));
+    EXPECT_EQ(readText(path), "");
+    EXPECT_FALSE(files::writeFile(dir.file("no/such/dir/file"), Payload(4)));
+}
+
+}  // namespace
