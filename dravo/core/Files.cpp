@@ -8,10 +8,10 @@
 namespace dravo::core::files {
 
 Payload readFile(std::string path) {
-    // A directory opens for reading here, and some file systems report a large end position for
-    // it; it never holds an image.
+    // Only a regular file can hold an image: a directory opens for reading here and some file
+    // systems report a huge end position for it, and a named pipe would block the run.
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    if (!std::filesystem::is_regular_file(path, error)) {
         return Payload();
     }
     std::ifstream file(path, std::ios::binary | std::ios::ate);

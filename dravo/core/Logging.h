@@ -93,17 +93,16 @@ private:
     std::ostringstream stream_;
 };
 
+template <typename T>
+std::string streamed(const T& value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
 template <typename... Arguments>
 std::string formatArguments(const std::string& format, const Arguments&... arguments) {
-    std::vector<std::string> texts;
-    texts.reserve(sizeof...(arguments));
-    auto add = [&texts](const auto& value) {
-        std::ostringstream text;
-        text << value;
-        texts.push_back(text.str());
-    };
-    (add(arguments), ...);
-    return formatMessage(format, texts);
+    return formatMessage(format, std::vector<std::string>{streamed(arguments)...});
 }
 
 }  // namespace detail

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <boost/log/core.hpp>
 #include <boost/regex.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -144,6 +145,19 @@ TEST_F(Logging, MessageIsNotBuiltWhileProcessingIsOff) {
     logging::setEnabled(true);
     DRAVO_LOG(debug) << sideEffect();
     EXPECT_EQ(evaluations, 1);
+}
+
+TEST_F(Logging, OwnFlagKeepsStatementsSilentWhileTheSharedCoreIsOn) {
+    // The firmware module's copy of this library shares the logging core with the program, which
+    // switches the core on; the module's statements must still write nothing.
+    LogCapture capture(false);
+    boost::log::core::get()->set_logging_enabled(true);
+    DRAVO_LOG(error) << "module record";
+    tracedOperation();
+    EXPECT_TRUE(capture.records().empty());
+    logging::setEnabled(true);
+    DRAVO_LOG(error) << "program record";
+    EXPECT_EQ(capture.records().size(), 1u);
 }
 
 TEST_F(Logging, MessageEndingInLineFeedGetsNoSecondOne) {
