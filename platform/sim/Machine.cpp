@@ -1,0 +1,213 @@
+// The machine object: device namespace, journal, faults, state write-back and the process's
+// installed machine.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "platform/sim/internal/Kernel.h"
+#include "platform/sim/internal/MachineImpl.h"
+#include "platform/win/errors.h"
+
+namespace sim {
+
+// ---- Device objects --------------------------------------------------------------------------
+
+DWORD DeviceObject::open(DWORD, DWORD) { return ERROR_SUCCESS; }
+
+IoResult DeviceObject::deviceIoControl(DWORD, std::span<const BYTE>, std::span<BYTE>) {
+    return {ERROR_INVALID_FUNCTION, 0};
+}
+
+IoResult DeviceObject::read(ULONGLONG, std::span<BYTE>) { return {ERROR_INVALID_FUNCTION, 0}; }
+IoResult DeviceObject::write(ULONGLONG, std::span<const BYTE>) { return {ERROR_INVALID_FUNCTION, 0}; }
+
+// ---- Personalities ---------------------------------------------------------------------------
+
+namespace {
+
+std::mutex registryLock;
+std::map<std::string, PersonalityFactory>& factories() {
+    static auto* map = new std::map<std::string, PersonalityFactory>;
+    return *map;
+}
+
+void ensureDrivePersonalities() {
+    static std::once_flag once;
+    std::call_once(once, [] { registerDrivePersonalities(); });
+}
+
+}  // namespace
+
+void registerPersonality(const std::string& name, PersonalityFactory factory) {
+    std::lock_guard<std::mutex> guard(registryLock);
+    factories()[kernel::lower(name)] = std::move(factory);
+}
+
+std::shared_ptr<DeviceObject> makePersonality(const std::string& name, const DeviceBinding& binding) {
+    ensureDrivePersonalities();
+    PersonalityFactory factory;
+    {
+        std::lock_guard<std::mutex> guard(registryLock);
+        auto it = factories().find(kernel::lower(name));
+        if (it != factories().end()) factory = it->second;
+    }
+    if (factory) {
+        if (auto device = factory(binding)) return device;
+    }
+    // A port without a driver of its own answers nothing; a disk still serves blocks.
+    if (binding.disk == nullptr) return std::make_shared<DeviceObject>();
+    return makeBlockDevice(binding);
+}
+
+// ---- Errors ----------------------------------------------------------------------------------
+
+MachineError::MachineError(const std::string& key, const std::string& expected)
+    : std::runtime_error(key + ": expected " + expected), key_(key) {}
+
+MachineError::MachineError(const std::string& message) : std::runtime_error(message) {}
+
+// ---- Parts -----------------------------------------------------------------------------------
+
+nlohmann::json::json_pointer Controller::pointer() const {
+    return nlohmann::json::json_pointer("/controllers/" + std::to_string(index));
+}
+
+nlohmann::json::json_pointer Disk::pointer() const {
+    return nlohmann::json::json_pointer("/disks/" + std::to_string(number));
+}
+
+bool CaseLess::operator()(const std::string& a, const std::string& b) const {
+    return kernel::lower(a) < kernel::lower(b);
+}
+
+DevNode* Machine::Impl::node(DWORD devInst) {
+    if (devInst == 0 || devInst > nodes.size()) return nullptr;
+    return &nodes[devInst - 1];
+}
+
+// ---- Machine ---------------------------------------------------------------------------------
+
+Machine::Machine() : impl_(std::make_unique<Impl>()) {}
+Machine::~Machine() = default;
+
+const Controller* Machine::controller(const std::string& name) const {
+    for (const auto& c : controllers_)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+void Machine::addDevice(const std::string& path, std::shared_ptr<DeviceObject> device) {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    impl_->devices[kernel::lower(path)] = std::move(device);
+}
+
+std::shared_ptr<DeviceObject> Machine::device(const std::string& path) const {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    auto it = impl_->devices.find(kernel::lower(path));
+    return it == impl_->devices.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> Machine::devicePaths() const {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    std::vector<std::string> paths;
+    for (const auto& [path, device] : impl_->devices) paths.push_back(path);
+    return paths;
+}
+
+void Machine::persist(const std::function<void(nlohmann::json&)>& edit) {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    nlohmann::json next = impl_->document;
+    edit(next);
+    if (!file_.empty()) writeFileAtomically(file_, next.dump(2) + "\n");
+    impl_->document = std::move(next);
+}
+
+void Machine::persist(const nlohmann::json::json_pointer& at, nlohmann::json value) {
+    persist([&](nlohmann::json& doc) { doc[at] = std::move(value); });
+}
+
+nlohmann::json Machine::document() const {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    return impl_->document;
+}
+
+void Machine::record(std::string action, std::string target, std::string detail) {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    impl_->journal.push_back({std::move(action), std::move(target), std::move(detail)});
+}
+
+std::vector<JournalEntry> Machine::journal() const {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    return impl_->journal;
+}
+
+void Machine::clearJournal() {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    impl_->journal.clear();
+}
+
+DWORD Machine::takeFault(const std::string& operation, const std::string& path, DWORD ioctl) {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    std::string p = kernel::lower(path);
+    for (auto& f : impl_->faults) {
+        if (f.operation != operation || (!f.path.empty() && f.path != p)) continue;
+        if (f.ioctl && *f.ioctl != ioctl) continue;
+        if (f.times) {
+            if (*f.times == 0) continue;
+            --*f.times;
+        }
+        return f.error;
+    }
+    return ERROR_SUCCESS;
+}
+
+// ---- The process's machine -------------------------------------------------------------------
+
+namespace {
+
+std::mutex installLock;
+std::shared_ptr<Machine>& installed() {
+    static auto* slot = new std::shared_ptr<Machine>;
+    return *slot;
+}
+
+std::shared_ptr<Machine> loadFromEnvironment() {
+    const char* named = std::getenv("DRAVO_SIM_MACHINE");
+    const char* reset = std::getenv("DRAVO_SIM_RESET");
+    try {
+        if (named != nullptr && named[0] != 0) return Machine::fromFile(named);
+        return Machine::builtIn(builtInStateFile(), reset != nullptr && std::string(reset) == "1");
+    } catch (const std::exception& e) {
+        // A machine that cannot be read is the user's input at fault: say what is wrong and
+        // stop before any device, registry value or file has been touched.
+        std::cerr << "simulated machine: " << e.what() << std::endl;
+        std::_Exit(78);
+    }
+}
+
+}  // namespace
+
+void install(std::shared_ptr<Machine> machine) {
+    std::lock_guard<std::mutex> guard(installLock);
+    installed() = std::move(machine);
+}
+
+std::shared_ptr<Machine> current() {
+    std::lock_guard<std::mutex> guard(installLock);
+    if (!installed()) installed() = loadFromEnvironment();
+    return installed();
+}
+
+std::string builtInStateFile() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0) {
+        base = std::string(home) + "/.local/state";
+    } else {
+        base = "/tmp";
+    }
+    return base + "/dravo-sim/machine.json";
+}
+
+}  // namespace sim

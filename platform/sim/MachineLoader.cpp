@@ -1,0 +1,343 @@
+// Building a machine from its JSON description. Everything is read and checked before any
+// part is built, so a bad file changes nothing and names the key at fault.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/sim/internal/JsonReader.h"
+#include "platform/sim/internal/Kernel.h"
+#include "platform/sim/internal/MachineImpl.h"
+#include "platform/win/errors.h"
+
+namespace sim {
+namespace {
+
+constexpr ULONGLONG kMaxDword = 0xFFFFFFFFull;
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string hex(ULONGLONG value, int digits) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%0*llX", digits, static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+// Device-instance ids keep letters, digits and underscores; blanks become underscores, as the
+// SCSI port driver writes vendor and product fields into them.
+std::string idField(const std::string& text, size_t width) {
+    std::string out;
+    for (char c : text) {
+        if (out.size() == width) break;
+        unsigned char u = static_cast<unsigned char>(c);
+        out += (std::isalnum(u) || c == '-' || c == '.') ? static_cast<char>(std::toupper(u)) : '_';
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
+
+// A stable per-controller number for the instance suffix, as Windows derives one from the
+// parent's location.
+std::string uniquePart(const std::string& seed) {
+    ULONGLONG h = 1469598103934665603ull;
+    for (char c : seed) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hex(h & 0xFFFFFFFFull, 8);
+}
+
+std::string defaultClassCode(const std::string& mode) {
+    if (mode == "raid") return "010400";
+    if (mode == "ide") return "010185";
+    if (mode == "nvme") return "010802";
+    if (mode == "sas") return "010700";
+    return "010601";
+}
+
+Controller readController(const JsonReader& r, size_t index) {
+    r.value().is_object() ? void() : r.fail("an object");
+    JsonReader(r).allow({"name", "pci", "classCode", "service", "mode", "personality", "instanceId",
+                         "description", "manufacturer", "location", "driver", "port", "disableFails",
+                         "needsReboot", "settings"});
+    Controller c;
+    c.index = index;
+    c.name = r.member("name").text();
+    if (c.name.empty()) r.member("name").fail("a non-empty name");
+    JsonReader pci = r.member("pci");
+    JsonReader(pci).allow({"vendor", "device", "subsystem", "revision"});
+    if (!pci.has("vendor")) pci.member("vendor");
+    if (!pci.has("device")) pci.member("device");
+    c.vendorId = pci.hexOr("vendor", 4, "");
+    c.deviceId = pci.hexOr("device", 4, "");
+    c.subsystem = pci.hexOr("subsystem", 8, "00000000");
+    c.revision = pci.hexOr("revision", 2, "00");
+    c.service = r.member("service").text();
+    c.mode = r.textOr("mode", "ahci");
+    if (c.mode != "ahci" && c.mode != "raid" && c.mode != "ide" && c.mode != "nvme" && c.mode != "sas")
+        r.member("mode").fail("one of ahci, raid, ide, nvme, sas");
+    c.classCode = r.hexOr("classCode", 6, defaultClassCode(c.mode));
+    c.personality = r.textOr("personality", "");
+    c.portNumber = static_cast<UCHAR>(r.numberOr("port", index, 255));
+    unsigned devfn = static_cast<unsigned>(index + 1) * 8;
+    c.instanceId = r.textOr("instanceId", "PCI\\VEN_" + c.vendorId + "&DEV_" + c.deviceId + "&SUBSYS_" +
+                                              c.subsystem + "&REV_" + c.revision + "\\3&" +
+                                              uniquePart("pci" + std::to_string(index)) + "&0&" +
+                                              hex(devfn, 2));
+    c.description = r.textOr("description", "Storage controller");
+    c.manufacturer = r.textOr("manufacturer", "Standard storage controllers");
+    c.location = r.textOr("location", "PCI bus 0, device " + std::to_string(index + 1) + ", function 0");
+    if (r.has("driver")) {
+        JsonReader d = r.member("driver");
+        JsonReader(d).allow({"version", "date", "provider", "manufacturer", "description"});
+        c.driver.version = d.textOr("version", "");
+        c.driver.date = d.textOr("date", "");
+        c.driver.provider = d.textOr("provider", "");
+        c.driver.manufacturer = d.textOr("manufacturer", c.manufacturer);
+        c.driver.description = d.textOr("description", c.description);
+        if (!c.driver.date.empty()) {
+            const std::string& s = c.driver.date;
+            bool ok = s.size() == 10 && s[4] == '-' && s[7] == '-';
+            for (size_t i = 0; ok && i < s.size(); ++i)
+                if (i != 4 && i != 7) ok = std::isdigit(static_cast<unsigned char>(s[i])) != 0;
+            if (!ok) d.member("date").fail("a date as YYYY-MM-DD");
+        }
+    }
+    c.disableFails = r.flagOr("disableFails", false);
+    c.needsReboot = r.flagOr("needsReboot", false);
+    if (r.has("settings")) c.extra = r.member("settings").requireObject().value();
+    return c;
+}
+
+Disk readDisk(const JsonReader& r, size_t number, const std::vector<Controller>& controllers,
+              size_t earlierOnController) {
+    JsonReader(r).allow({"controller", "address", "stack", "instanceId", "friendlyName", "hardwareIds",
+                         "sectorSize", "sectors", "partitions", "storageSpaces", "drive"});
+    Disk d;
+    d.number = number;
+    d.controller = r.member("controller").text();
+    const Controller* controller = nullptr;
+    for (const auto& c : controllers)
+        if (c.name == d.controller) controller = &c;
+    if (controller == nullptr) {
+        std::string names;
+        for (const auto& c : controllers) names += (names.empty() ? "" : ", ") + c.name;
+        r.member("controller").fail("the name of a controller (" + (names.empty() ? "none defined" : names) + ")");
+    }
+    if (r.has("address")) {
+        JsonReader a = r.member("address");
+        JsonReader(a).allow({"path", "target", "lun"});
+        d.pathId = static_cast<UCHAR>(a.numberOr("path", 0, 255));
+        d.targetId = static_cast<UCHAR>(a.numberOr("target", 0, 255));
+        d.lun = static_cast<UCHAR>(a.numberOr("lun", 0, 255));
+    } else {
+        // Disks without an address take the next target id on their controller.
+        d.targetId = static_cast<UCHAR>(earlierOnController);
+    }
+    d.stack = r.member("stack").text();
+    if (d.stack.empty()) r.member("stack").fail("the name of a driver stack");
+    if (r.has("drive")) d.drive = r.member("drive").requireObject().value();
+    else d.drive = nlohmann::json::object();
+
+    auto driveText = [&](const char* name, const std::string& fallback) {
+        auto it = d.drive.find(name);
+        return it != d.drive.end() && it->is_string() ? it->get<std::string>() : fallback;
+    };
+    std::string model = driveText("model", "Simulated Disk");
+    std::string protocol = kernel::lower(driveText("protocol", ""));
+    std::string vendor = driveText("vendor", protocol == "nvme" ? "NVMe" : "");
+    std::string firmware = driveText("firmware", "");
+
+    d.friendlyName = r.textOr("friendlyName", model);
+    std::string address = hex(d.pathId, 2) + hex(d.targetId, 2) + hex(d.lun, 2);
+    d.instanceId = r.textOr("instanceId", "SCSI\\DISK&VEN_" + idField(vendor, 8) + "&PROD_" + idField(model, 16) +
+                                              "\\4&" + uniquePart(controller->instanceId) + "&0&" + address);
+    if (r.has("hardwareIds")) {
+        d.hardwareIds = r.member("hardwareIds").texts();
+    } else {
+        std::string v = idField(vendor, 8), p = idField(model, 16), f = idField(firmware, 4);
+        d.hardwareIds = {"SCSI\\Disk" + v + std::string(8 - v.size(), '_') + p + std::string(16 - p.size(), '_') + f,
+                         "SCSI\\Disk" + v + std::string(8 - v.size(), '_') + p, "SCSI\\Disk" + v, "SCSI\\" + v + p,
+                         "GenDisk"};
+    }
+    ULONGLONG sectorSize = r.numberOr("sectorSize", 512, 65536);
+    if (sectorSize < 512 || (sectorSize & (sectorSize - 1)) != 0)
+        r.member("sectorSize").fail("a power of two from 512 to 65536");
+    d.sectorSize = static_cast<DWORD>(sectorSize);
+    d.sectors = r.numberOr("sectors", 2097152, 0xFFFFFFFFFFFFull);
+    if (r.has("partitions")) {
+        JsonReader parts = r.member("partitions");
+        size_t n = parts.arraySize();
+        for (size_t i = 0; i < n; ++i) {
+            JsonReader p = parts.element(i);
+            JsonReader(p).allow({"offset", "length", "volume"});
+            Partition part;
+            part.offset = p.member("offset").number(~0ull);
+            part.length = p.member("length").number(~0ull);
+            part.volume = upper(p.textOr("volume", ""));
+            if (!part.volume.empty() &&
+                (part.volume.size() != 2 || part.volume[1] != ':' || part.volume[0] < 'A' || part.volume[0] > 'Z'))
+                p.member("volume").fail("a drive letter and colon such as \"C:\"");
+            if (part.offset + part.length > d.sectors * d.sectorSize)
+                p.fail("a partition inside the disk's " + std::to_string(d.sectors * d.sectorSize) + " bytes");
+            d.partitions.push_back(part);
+        }
+    }
+    d.storageSpaces = r.flagOr("storageSpaces", false);
+    std::string iface = d.storageSpaces ? "{7fccc86c-228a-40ad-8a58-f590af7bfdce}"
+                                        : "{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
+    std::string tail = d.instanceId;
+    for (char& c : tail)
+        if (c == '\\') c = '#';
+    d.interfacePath = "\\\\?\\" + kernel::lower(tail) + "#" + iface;
+    return d;
+}
+
+Fault readFault(const JsonReader& r) {
+    JsonReader(r).allow({"operation", "path", "ioctl", "error", "times"});
+    Fault f;
+    f.operation = r.member("operation").text();
+    if (f.operation != "open" && f.operation != "ioctl" && f.operation != "read" && f.operation != "write")
+        r.member("operation").fail("one of open, ioctl, read, write");
+    f.path = kernel::lower(r.textOr("path", ""));
+    if (r.has("ioctl")) f.ioctl = static_cast<DWORD>(r.member("ioctl").number(kMaxDword));
+    f.error = static_cast<DWORD>(r.member("error").number(kMaxDword));
+    if (f.error == 0) r.member("error").fail("a Windows error code other than 0");
+    if (r.has("times")) f.times = static_cast<unsigned>(r.member("times").number(1000000));
+    return f;
+}
+
+}  // namespace
+
+std::shared_ptr<Machine> Machine::fromJson(const nlohmann::json& doc, const std::string& origin) {
+    try {
+        JsonReader root(doc, "");
+        root.allow({"description", "kernelVersion", "controllers", "disks", "registry", "faults", "rescanFails"});
+        std::shared_ptr<Machine> m(new Machine());
+        m->kernelVersion_ = root.textOr("kernelVersion", "10.0.19041.1");
+        {
+            int parts = 0;
+            bool ok = !m->kernelVersion_.empty();
+            std::string field;
+            for (char c : m->kernelVersion_ + ".") {
+                if (c == '.') {
+                    ok = ok && !field.empty() && field.size() <= 5 && std::stoul(field) <= 65535;
+                    field.clear();
+                    ++parts;
+                } else if (std::isdigit(static_cast<unsigned char>(c))) {
+                    field += c;
+                } else {
+                    ok = false;
+                }
+            }
+            if (!ok || parts != 4) root.member("kernelVersion").fail("four numbers from 0 to 65535 such as \"10.0.19041.1\"");
+        }
+        if (root.has("controllers")) {
+            JsonReader list = root.member("controllers");
+            size_t n = list.arraySize();
+            for (size_t i = 0; i < n; ++i) {
+                Controller c = readController(list.element(i), i);
+                for (const auto& other : m->controllers_) {
+                    if (other.name == c.name) list.element(i).member("name").fail("a name no other controller has");
+                    if (other.portNumber == c.portNumber)
+                        list.element(i).fail("a port number no other controller has (set \"port\")");
+                }
+                m->controllers_.push_back(std::move(c));
+            }
+        }
+        if (root.has("disks")) {
+            JsonReader list = root.member("disks");
+            size_t n = list.arraySize();
+            for (size_t i = 0; i < n; ++i) {
+                std::string name = list.element(i).has("controller") && list.element(i).value()["controller"].is_string()
+                                       ? list.element(i).value()["controller"].get<std::string>()
+                                       : std::string();
+                size_t earlier = 0;
+                for (const auto& d : m->disks_) earlier += d.controller == name ? 1 : 0;
+                m->disks_.push_back(readDisk(list.element(i), i, m->controllers_, earlier));
+                for (size_t j = 0; j + 1 < m->disks_.size(); ++j)
+                    if (kernel::lower(m->disks_[j].instanceId) == kernel::lower(m->disks_.back().instanceId))
+                        list.element(i).fail("a disk whose instance id differs from disks[" + std::to_string(j) +
+                                             "] (give it another address or instanceId)");
+            }
+        }
+        if (root.has("faults")) {
+            JsonReader list = root.member("faults");
+            size_t n = list.arraySize();
+            for (size_t i = 0; i < n; ++i) m->impl_->faults.push_back(readFault(list.element(i)));
+        }
+        m->rescanFails_ = root.flagOr("rescanFails", false);
+        m->impl_->document = doc;
+
+        buildDeviceTree(*m);
+        buildRegistry(*m, root.has("registry") ? root.member("registry").requireObject().value()
+                                               : nlohmann::json::object());
+
+        // Device objects last: their factories may read anything above.
+        for (const auto& c : m->controllers_) {
+            DeviceBinding port{*m, c, nullptr};
+            m->impl_->devices[kernel::lower("\\\\.\\SCSI" + std::to_string(c.portNumber) + ":")] =
+                makePersonality(c.personality, port);
+        }
+        for (size_t i = 0; i < m->disks_.size(); ++i) {
+            const Disk& d = m->disks_[i];
+            const Controller& c = *m->controller(d.controller);
+            DeviceBinding binding{*m, c, &d};
+            std::shared_ptr<DeviceObject> device;
+            try {
+                device = makeDiskClassDevice(d, makePersonality(d.stack, binding));
+            } catch (const MachineError& e) {
+                // Drive engines name keys inside the drive profile.
+                throw MachineError("disks[" + std::to_string(i) + "].drive." + e.what());
+            }
+            m->impl_->devices[kernel::lower("\\\\.\\PHYSICALDRIVE" + std::to_string(d.number))] = device;
+            m->impl_->devices[kernel::lower(d.interfacePath)] = device;
+        }
+        return m;
+    } catch (const MachineError& e) {
+        throw MachineError(origin + ": " + e.what());
+    } catch (const nlohmann::json::exception& e) {
+        throw MachineError(origin + ": " + e.what());
+    }
+}
+
+std::shared_ptr<Machine> Machine::fromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw MachineError(path + ": cannot be read (no such file, or no permission)");
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        throw MachineError(path + ": not valid JSON: " + e.what());
+    }
+    auto machine = fromJson(doc, path);
+    machine->file_ = path;
+    return machine;
+}
+
+std::shared_ptr<Machine> Machine::builtIn(const std::string& stateFile, bool reset) {
+    bool exists = static_cast<bool>(std::ifstream(stateFile));
+    if (reset || !exists) {
+        auto slash = stateFile.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            std::string dir = stateFile.substr(0, slash);
+            std::string made;
+            std::stringstream parts(dir.substr(1));
+            std::string part;
+            while (std::getline(parts, part, '/')) {
+                made += "/" + part;
+                ::mkdir(made.c_str(), 0755);
+            }
+        }
+        // Validate before writing, so a broken built-in never replaces a good state file.
+        fromJson(nlohmann::json::parse(builtInDocument()), "built-in machine");
+        writeFileAtomically(stateFile, builtInDocument());
+    }
+    return fromFile(stateFile);
+}
+
+}  // namespace sim

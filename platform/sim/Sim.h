@@ -1,0 +1,283 @@
+// The simulated machine behind the Windows interfaces: the in-process API for the simulator's
+// own components (drive engines, adapters) and for tests.
+//
+// Extension points
+// ----------------
+// * Driver personalities. Every device path of the machine ("\\.\PHYSICALDRIVEn", its
+//   device-interface path, "\\.\SCSIn:") is bound to a DeviceObject: the driver stack that
+//   answers DeviceIoControl, ReadFile and WriteFile on that path. A disk names its stack in the
+//   machine file ("stack"), a controller its port driver ("personality"); both are looked up in
+//   the personality registry (registerPersonality) when the machine is built. The factory gets a
+//   DeviceBinding: the machine, the controller, and the disk (null for the port object). A name
+//   without a registered factory falls back to the plain block device. Factories may throw
+//   MachineError to reject a bad "drive" profile; the loader adds the file name to the message.
+//   Drive engines register their factories in sim::registerDrivePersonalities
+//   (platform/sim/drives/Personalities.cpp), which the machine calls once before its first build;
+//   static registrars would be dropped by the linker from the static library.
+// * State write-back. Machine::persist edits the machine document and writes it back to the
+//   machine file atomically (temporary file in the same directory, fsync, rename, fsync of the
+//   directory), so the next run sees the change and a killed run leaves the old file whole.
+//   Disk::pointer() / Controller::pointer() give the JSON pointer of an element ("/disks/2"),
+//   e.g. persist(disk.pointer() / "drive" / "firmware", "1.2").
+// * Journal. Machine::record appends what the toolkit did to the machine (registry writes,
+//   execution state, disables, rescans, resets); tests read it with Machine::journal.
+// * Devices in code. Machine::addDevice binds any DeviceObject to a path, for unit tests that
+//   drive one command path against one fake driver.
+// * Time. setClock installs a clock; Sleep, the performance counter and timed waits use it, so
+//   tests never wait for real seconds (ManualClock advances on Sleep).
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/win/types.h"
+
+namespace sim {
+
+// ---- Devices ---------------------------------------------------------------------------------
+
+// What a driver answers to one request: a Windows error code (ERROR_SUCCESS when it succeeded)
+// and the bytes it returned. The kernel never reports more bytes than the output buffer holds.
+struct IoResult {
+    DWORD error = 0;
+    DWORD bytes = 0;
+};
+
+// One driver stack as seen through a device path. Calls on one object are serialised by the
+// kernel; different objects may be called from different threads at once. The input of
+// deviceIoControl is a private copy, so an implementation may write its output freely even when
+// the caller passed one buffer for both (METHOD_BUFFERED requests do).
+class DeviceObject {
+public:
+    virtual ~DeviceObject() = default;
+    // CreateFileA on the path: ERROR_SUCCESS to accept, or the error to fail the open with.
+    virtual DWORD open(DWORD desiredAccess, DWORD shareMode);
+    // Unknown control codes answer ERROR_INVALID_FUNCTION, as a real driver does.
+    virtual IoResult deviceIoControl(DWORD code, std::span<const BYTE> in, std::span<BYTE> out);
+    // Block access at a byte offset (the handle's file pointer or the OVERLAPPED offset).
+    virtual IoResult read(ULONGLONG offset, std::span<BYTE> out);
+    virtual IoResult write(ULONGLONG offset, std::span<const BYTE> in);
+
+    std::mutex& ioLock() { return ioLock_; }
+
+private:
+    std::mutex ioLock_;
+};
+
+// ---- The machine's parts ---------------------------------------------------------------------
+
+struct DriverInfo {
+    std::string version;       // "10.0.19041.1"
+    std::string date;          // "2006-06-21" (year-month-day)
+    std::string provider;
+    std::string manufacturer;
+    std::string description;
+};
+
+struct Controller {
+    size_t index = 0;
+    std::string name;           // the machine file's handle for it ("ahci0")
+    std::string vendorId;       // PCI ids as 4 hex digits, upper case
+    std::string deviceId;
+    std::string subsystem;      // 8 hex digits
+    std::string revision;       // 2 hex digits
+    std::string classCode;      // 6 hex digits, e.g. "010601"
+    std::string service;        // driver service name ("storahci")
+    std::string mode;           // "ahci", "raid", "ide", "nvme"
+    std::string personality;    // driver personality of "\\.\SCSIn:"
+    std::string instanceId;
+    std::string description;
+    std::string manufacturer;
+    std::string location;
+    DriverInfo driver;
+    UCHAR portNumber = 0;       // n of "\\.\SCSIn:"
+    bool disableFails = false;  // the class installer refuses DIF_PROPERTYCHANGE
+    bool needsReboot = false;   // install flags report DI_NEEDREBOOT after a state change
+    nlohmann::json extra;       // personality-specific settings ("settings")
+
+    nlohmann::json::json_pointer pointer() const;
+};
+
+struct Partition {
+    ULONGLONG offset = 0;   // bytes
+    ULONGLONG length = 0;   // bytes
+    std::string volume;     // drive letter with colon ("C:"), or empty
+};
+
+struct Disk {
+    size_t number = 0;           // n of "\\.\PHYSICALDRIVEn"
+    std::string controller;      // name of its controller
+    UCHAR pathId = 0;
+    UCHAR targetId = 0;
+    UCHAR lun = 0;
+    std::string stack;           // driver stack it sits behind
+    std::string instanceId;
+    std::string friendlyName;
+    std::vector<std::string> hardwareIds;
+    std::string interfacePath;   // "\\?\scsi#disk&...#{53f56307-...}"
+    DWORD sectorSize = 512;
+    ULONGLONG sectors = 0;
+    std::vector<Partition> partitions;
+    bool storageSpaces = false;  // member of a Storage Spaces pool (hidden-pool interface)
+    nlohmann::json drive;        // the drive's profile, for the drive engines
+
+    nlohmann::json::json_pointer pointer() const;
+};
+
+class Machine;
+
+struct DeviceBinding {
+    Machine& machine;
+    const Controller& controller;
+    const Disk* disk;  // null for the controller's port object
+};
+
+using PersonalityFactory = std::function<std::shared_ptr<DeviceObject>(const DeviceBinding&)>;
+
+// Registers (or replaces) the factory for a stack or personality name.
+void registerPersonality(const std::string& name, PersonalityFactory factory);
+// Defined by the drive engines; registers their personalities.
+void registerDrivePersonalities();
+
+// A machine description that cannot be used: `key` is the path of the offending element
+// ("disks[1].stack"), `expected` what would have been accepted. what() is the full message;
+// the loader prefixes the file name.
+class MachineError : public std::runtime_error {
+public:
+    MachineError(const std::string& key, const std::string& expected);
+    MachineError(const std::string& message);
+    const std::string& key() const { return key_; }
+
+private:
+    std::string key_;
+};
+
+struct JournalEntry {
+    std::string action;   // "registry.set", "execution-state", "device.disable", ...
+    std::string target;   // what it acted on (key path, instance id, device path)
+    std::string detail;   // the value, flags or outcome
+};
+
+// ---- Time ------------------------------------------------------------------------------------
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual ULONGLONG nowNanoseconds() = 0;
+    virtual void sleep(DWORD milliseconds) = 0;
+    // Waits until `ready` holds or `milliseconds` have passed (never INFINITE); `lock` is held
+    // on entry and exit. Returns `ready()`.
+    virtual bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, DWORD milliseconds,
+                         const std::function<bool()>& ready) = 0;
+};
+
+// A clock that only moves when told to, or when slept on.
+class ManualClock : public Clock {
+public:
+    ULONGLONG nowNanoseconds() override;
+    void sleep(DWORD milliseconds) override;
+    bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, DWORD milliseconds,
+                 const std::function<bool()>& ready) override;
+    void advance(ULONGLONG nanoseconds);
+    ULONGLONG slept() const;  // total milliseconds slept
+
+private:
+    mutable std::mutex lock_;
+    ULONGLONG now_ = 0;
+    ULONGLONG slept_ = 0;
+};
+
+// Null restores the real clock.
+void setClock(std::shared_ptr<Clock> clock);
+std::shared_ptr<Clock> clock();
+
+// ---- Console ---------------------------------------------------------------------------------
+
+// Overrides the terminal size that GetConsoleScreenBufferInfo reports (columns, rows), as if
+// standard output were a terminal of that size; nullopt returns to the real terminal.
+void setConsoleSize(std::optional<std::pair<int, int>> columnsRows);
+// Delivers a console control event to the registered handlers on a thread of their own, as a
+// signal does, and waits for it. Returns true when a handler claimed it.
+bool deliverConsoleEvent(DWORD event);
+
+// ---- The machine -----------------------------------------------------------------------------
+
+class Machine : public std::enable_shared_from_this<Machine> {
+public:
+    // Builds a machine from a document; `origin` names it in error messages (the file name).
+    // Throws MachineError.
+    static std::shared_ptr<Machine> fromJson(const nlohmann::json& doc, const std::string& origin = "machine");
+    // Reads, validates and builds the machine of a file; later state changes go back to it.
+    static std::shared_ptr<Machine> fromFile(const std::string& path);
+    // The built-in machine, kept in stateFile (created, or recreated when reset is true).
+    static std::shared_ptr<Machine> builtIn(const std::string& stateFile, bool reset);
+    static const char* builtInDocument();
+
+    ~Machine();
+
+    const std::vector<Controller>& controllers() const { return controllers_; }
+    const std::vector<Disk>& disks() const { return disks_; }
+    const Controller* controller(const std::string& name) const;
+    const std::string& kernelVersion() const { return kernelVersion_; }
+    const std::string& file() const { return file_; }  // empty for a machine built in code
+
+    // Device namespace. Paths compare ignoring case.
+    void addDevice(const std::string& path, std::shared_ptr<DeviceObject> device);
+    std::shared_ptr<DeviceObject> device(const std::string& path) const;
+    std::vector<std::string> devicePaths() const;
+
+    // State write-back (see the header comment). Throws std::runtime_error when the file
+    // cannot be written; the file and the document are then unchanged.
+    void persist(const std::function<void(nlohmann::json&)>& edit);
+    void persist(const nlohmann::json::json_pointer& at, nlohmann::json value);
+    nlohmann::json document() const;
+
+    void record(std::string action, std::string target, std::string detail = {});
+    std::vector<JournalEntry> journal() const;
+    void clearJournal();
+
+    // Faults of the machine file's "faults" list, consulted by the kernel: the error to fail an
+    // operation ("open", "ioctl", "read", "write") on a path with, or ERROR_SUCCESS.
+    DWORD takeFault(const std::string& operation, const std::string& path, DWORD ioctl = 0);
+    bool rescanFails() const { return rescanFails_; }
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    Machine();
+    std::string kernelVersion_;
+    std::string file_;
+    std::vector<Controller> controllers_;
+    std::vector<Disk> disks_;
+    bool rescanFails_ = false;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Installs a machine for the process (null uninstalls); later calls see it.
+void install(std::shared_ptr<Machine> machine);
+// The installed machine. When none is installed, the first call loads the file named by
+// DRAVO_SIM_MACHINE, or the built-in machine (state under $XDG_STATE_HOME or ~/.local/state,
+// reset by DRAVO_SIM_RESET=1). A machine that cannot be loaded ends the process with a message
+// naming the file and key, before anything was touched.
+std::shared_ptr<Machine> current();
+// The state file of the built-in machine.
+std::string builtInStateFile();
+
+// Writes `contents` to `path` atomically: temporary file beside it, fsync, rename, fsync of the
+// directory. Throws std::runtime_error naming the path on failure; `path` is then unchanged.
+void writeFileAtomically(const std::string& path, const std::string& contents);
+// Test seam: called after the temporary file is written and before it is renamed.
+void setWriteBackHook(std::function<void(const std::string& tempPath)> hook);
+
+}  // namespace sim

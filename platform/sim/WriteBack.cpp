@@ -1,0 +1,86 @@
+// Atomic replacement of a file: a run that is killed half-way leaves either the old file or
+// the new one, never a mix, because the rename is the only step that changes what the name
+// points at.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include "platform/sim/Sim.h"
+
+namespace sim {
+namespace {
+
+std::mutex hookLock;
+std::function<void(const std::string&)>& hookSlot() {
+    static auto* hook = new std::function<void(const std::string&)>;
+    return *hook;
+}
+
+[[noreturn]] void failWith(const std::string& what, const std::string& path, int error) {
+    throw std::runtime_error("cannot " + what + " " + path + ": " + std::strerror(error));
+}
+
+std::string directoryOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+void setWriteBackHook(std::function<void(const std::string&)> hook) {
+    std::lock_guard<std::mutex> guard(hookLock);
+    hookSlot() = std::move(hook);
+}
+
+void writeFileAtomically(const std::string& path, const std::string& contents) {
+    std::string temp = path + ".tmp." + std::to_string(getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) failWith("create", temp, errno);
+    size_t done = 0;
+    while (done < contents.size()) {
+        ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            failWith("write", temp, error);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        failWith("flush", temp, error);
+    }
+    ::close(fd);
+    {
+        std::function<void(const std::string&)> hook;
+        {
+            std::lock_guard<std::mutex> guard(hookLock);
+            hook = hookSlot();
+        }
+        if (hook) hook(temp);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        failWith("replace", path, error);
+    }
+    // The rename itself must reach the disk for the new state to survive a power loss.
+    int dir = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,35 @@
+// Kernel objects behind file and device handles.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/sim/Sim.h"
+#include "platform/sim/internal/Kernel.h"
+
+namespace sim::kernel {
+
+class DeviceHandle : public Object {
+public:
+    std::shared_ptr<Machine> machine;  // the machine the device belongs to stays alive
+    std::shared_ptr<DeviceObject> device;
+    std::string path;
+    ULONGLONG position = 0;
+    bool overlapped = false;
+    DWORD access = 0;
+};
+
+// A host file (any path outside the device namespaces), or a standard stream.
+class FileHandle : public Object {
+public:
+    FileHandle(int fd, bool owned, bool overlapped) : fd(fd), owned(owned), overlapped(overlapped) {}
+    void closed() override;
+    int fd;
+    bool owned;
+    bool overlapped;
+};
+
+void signalEvent(HANDLE event);
+void resetEventObject(HANDLE event);
+
+}  // namespace sim::kernel

@@ -1,0 +1,93 @@
+// The machine's inner state: device namespace, registry tree, device tree, journal, faults.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sim/Sim.h"
+#include "platform/win/types.h"
+
+namespace sim {
+
+struct CaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+struct RegValue {
+    DWORD type = 0;
+    std::vector<BYTE> data;
+};
+
+struct RegKey {
+    std::string name;
+    std::string path;  // from the root below HKEY_LOCAL_MACHINE, "\"-separated
+    // Windows enumerates subkeys in name order, ignoring case.
+    std::map<std::string, std::unique_ptr<RegKey>, CaseLess> subkeys;
+    std::vector<std::pair<std::string, RegValue>> values;  // in creation order
+
+    RegKey* child(const std::string& name) const;
+    RegKey* createChild(const std::string& name);
+    const RegValue* value(const std::string& name) const;
+    void setValue(const std::string& name, RegValue value);
+};
+
+struct DevInterface {
+    GUID classGuid;
+    std::string path;  // "\\?\..." as Windows spells it, lower case
+};
+
+struct DevNode {
+    DWORD devInst = 0;  // 1 is the root
+    std::string instanceId;
+    GUID classGuid{};
+    DWORD parent = 0;
+    std::vector<DWORD> children;
+    std::vector<DevInterface> interfaces;
+    std::map<DWORD, RegValue> properties;  // SPDRP_* -> value
+    std::optional<DriverInfo> driver;
+    bool disabled = false;
+    bool disableFails = false;
+    bool needsReboot = false;
+    DWORD installFlags = 0;
+    DWORD installFlagsEx = 0;
+};
+
+struct Fault {
+    std::string operation;  // "open", "ioctl", "read", "write"
+    std::string path;       // lower case; empty matches any
+    std::optional<DWORD> ioctl;
+    DWORD error = 0;
+    std::optional<unsigned> times;  // unlimited when empty
+};
+
+struct Machine::Impl {
+    mutable std::mutex lock;
+    nlohmann::json document;
+    std::map<std::string, std::shared_ptr<DeviceObject>> devices;  // by lower-case path
+    std::vector<JournalEntry> journal;
+    std::vector<Fault> faults;
+    RegKey registryRoot;  // HKEY_LOCAL_MACHINE
+    std::vector<DevNode> nodes;  // nodes[i].devInst == i + 1
+    DWORD executionState = 0;
+
+    DevNode* node(DWORD devInst);
+};
+
+// Builds the device tree and the registry (generated Enum keys first, then the file's own
+// "registry" section) of a machine whose controllers and disks are parsed. Throws MachineError.
+void buildRegistry(Machine& machine, const nlohmann::json& registry);
+void buildDeviceTree(Machine& machine);
+// Registry values as the machine file writes them, and back.
+RegValue regValueFromJson(const nlohmann::json& value, const std::string& key);
+nlohmann::json regValueToJson(const RegValue& value);
+RegKey* registryKey(Machine& machine, const std::string& path, bool create);
+
+std::shared_ptr<DeviceObject> makeBlockDevice(const DeviceBinding& binding);
+std::shared_ptr<DeviceObject> makeDiskClassDevice(const Disk& disk, std::shared_ptr<DeviceObject> stack);
+std::shared_ptr<DeviceObject> makePersonality(const std::string& name, const DeviceBinding& binding);
+
+}  // namespace sim

@@ -1,0 +1,8 @@
+// The Windows interfaces the toolkit calls, in one include. Topic headers may be included
+// on their own as well.
+#pragma once
+
+#include "platform/win/types.h"
+#include "platform/win/errors.h"
+#include "platform/win/kernel.h"
+#include "platform/win/console.h"
