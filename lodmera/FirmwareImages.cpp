@@ -1,0 +1,53 @@
+#include <array>
+#include <cstddef>
+
+#include "dravo/core/Logging.h"
+#include "dravo/core/Memory.h"
+#include "lodmera/FirmwareModule.h"
+#include "lodmera/ImageCatalogue.h"
+
+// The five images, back to back in catalogue order (ImageStore.S). Hidden, so the module reads
+// them PC-relative and nothing outside the library can name them.
+extern "C" __attribute__((visibility("hidden"))) const uint8_t lodmera_image_store[];
+
+namespace lodmera {
+
+namespace {
+
+// Lookup order: the boot package first, then the intermediate and the target images, larger
+// variant before smaller.
+constexpr std::array<std::size_t, 5> kLookupOrder{4, 3, 2, 1, 0};
+
+}  // namespace
+
+dravo::core::Status bufferTooSmall() { return dravo::core::Status(37, "Provided buffer is not large enough."); }
+
+const uint8_t* FindFirmwareImage(const std::string& name, uint32_t* imageSize) {
+    DRAVO_FUNCTION_TRACE();
+    for (std::size_t index : kLookupOrder) {
+        const CatalogueEntry& entry = kImageCatalogue[index];
+        if (name == entry.name) {
+            *imageSize = entry.size;
+            return lodmera_image_store + catalogueOffset(index);
+        }
+    }
+    return nullptr;
+}
+
+uint32_t CopyToCallerBuffer(const uint8_t* data, uint32_t dataSize, uint8_t* buffer, uint32_t* size) {
+    DRAVO_FUNCTION_TRACE();
+    if (size == nullptr) return static_cast<uint32_t>(dravo::core::statuses::invalidArguments().code);
+    dravo::core::Status status;
+    if (*size < dataSize) {
+        status = bufferTooSmall();
+    } else if (buffer == nullptr) {
+        status = dravo::core::statuses::invalidArguments();
+    } else {
+        // The capacity test above already guarantees the copy fits.
+        dravo::core::memory::memCopy(buffer, *size, data, dataSize);
+    }
+    *size = dataSize;
+    return static_cast<uint32_t>(status.code);
+}
+
+}  // namespace lodmera
