@@ -49,9 +49,11 @@ namespace detail {
 
 // This library's own switch. The firmware module links a private copy of the core while the
 // logging core itself lives in the shared Boost.Log library, so each copy must be able to stay
-// silent on its own; hidden visibility keeps the module from binding to the program's flag.
-extern std::atomic<bool> enabled __attribute__((visibility("hidden")));
-extern std::atomic<int> minimumSeverity __attribute__((visibility("hidden")));
+// silent on its own. The module's link keeps every symbol of its copy local (a version script);
+// without that, the program's exported definitions would preempt the module's and its
+// statements would follow the program's switch.
+extern std::atomic<bool> enabled;
+extern std::atomic<int> minimumSeverity;
 
 inline bool isProcessing(Severity severity) {
     return enabled.load(std::memory_order_relaxed) &&
