@@ -1,0 +1,356 @@
+#include "platform/sim/drives/DriveProfile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/sim/drives/JsonFields.h"
+
+namespace sim::drives {
+
+using nlohmann::json;
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// "0x30" or "0x30:1" (address and page, or page and subpage).
+uint32_t pairKey(const std::string& key, const std::string& what) {
+    auto colon = key.find(':');
+    uint64_t a = parseUnsigned(json(key.substr(0, colon)), what);
+    uint64_t b = colon == std::string::npos ? 0 : parseUnsigned(json(key.substr(colon + 1)), what);
+    if (a > 0xFF || b > 0xFFFF) throw std::invalid_argument(what + ": key out of range: " + key);
+    return static_cast<uint32_t>((a << 16) | b);
+}
+
+Bytes fixedBytes(const json& v, const std::filesystem::path& base, const std::string& what, std::size_t size) {
+    Bytes b = jsonBytes(v, base, what);
+    if (b.size() != size) throw std::invalid_argument(what + ": expected " + std::to_string(size) + " bytes");
+    return b;
+}
+
+const char* resetName(ResetKind k) {
+    switch (k) {
+        case ResetKind::Controller: return "controller";
+        case ResetKind::Conventional: return "conventional";
+        case ResetKind::NvmSubsystem: return "nvmSubsystem";
+        case ResetKind::PowerCycle: return "powerCycle";
+    }
+    return "controller";
+}
+
+ResetKind resetFromName(const std::string& s) {
+    for (ResetKind k : {ResetKind::Controller, ResetKind::Conventional, ResetKind::NvmSubsystem, ResetKind::PowerCycle})
+        if (s == resetName(k)) return k;
+    throw std::invalid_argument("unknown reset kind \"" + s + "\"");
+}
+
+std::string hexKey(unsigned v) {
+    static const char* d = "0123456789ABCDEF";
+    return std::string("0x") + d[(v >> 4) & 15] + d[v & 15];
+}
+
+std::vector<NvmeNamespace> parseNamespaces(const json& arr, const std::filesystem::path& base) {
+    std::vector<NvmeNamespace> out;
+    for (const auto& n : arr) {
+        NvmeNamespace ns;
+        ns.nsid = static_cast<uint32_t>(jsonUnsigned(n, "nsid", out.size() + 1));
+        ns.sizeBlocks = jsonUnsigned(n, "blocks", 0);
+        ns.capacityBlocks = jsonUnsigned(n, "capacityBlocks", ns.sizeBlocks);
+        ns.lbaSize = static_cast<uint32_t>(jsonUnsigned(n, "lbaSize", 512));
+        if (n.contains("eui64")) ns.eui64 = fixedBytes(n["eui64"], base, "eui64", 8);
+        if (n.contains("nguid")) ns.nguid = fixedBytes(n["nguid"], base, "nguid", 16);
+        ns.attached = jsonBool(n, "attached", true);
+        if (ns.nsid == 0 || ns.nsid == 0xFFFFFFFFu) throw std::invalid_argument("namespace: bad nsid");
+        if (ns.lbaSize < 512 || (ns.lbaSize & (ns.lbaSize - 1)) != 0) throw std::invalid_argument("namespace: bad lbaSize");
+        out.push_back(ns);
+    }
+    return out;
+}
+
+json namespacesToJson(const std::vector<NvmeNamespace>& v) {
+    json arr = json::array();
+    for (const auto& ns : v) {
+        json n = {{"nsid", ns.nsid}, {"blocks", ns.sizeBlocks}, {"capacityBlocks", ns.capacityBlocks},
+                  {"lbaSize", ns.lbaSize}, {"attached", ns.attached}};
+        if (!ns.eui64.empty()) n["eui64"] = toHex(ns.eui64);
+        if (!ns.nguid.empty()) n["nguid"] = toHex(ns.nguid);
+        arr.push_back(n);
+    }
+    return arr;
+}
+
+void parseHealth(const json& h, Health& out) {
+    if (h.contains("temperatureC")) {
+        if (!h["temperatureC"].is_number_integer()) throw std::invalid_argument("temperatureC: not an integer");
+        out.temperatureC = h["temperatureC"].get<int>();
+    }
+    out.percentageUsed = static_cast<uint8_t>(jsonUnsigned(h, "percentageUsed", out.percentageUsed));
+    out.criticalWarning = static_cast<uint8_t>(jsonUnsigned(h, "criticalWarning", out.criticalWarning));
+    out.availableSpare = static_cast<uint8_t>(jsonUnsigned(h, "availableSpare", out.availableSpare));
+    out.availableSpareThreshold = static_cast<uint8_t>(jsonUnsigned(h, "availableSpareThreshold", out.availableSpareThreshold));
+    out.powerOnHours = jsonUnsigned(h, "powerOnHours", out.powerOnHours);
+    out.powerCycles = jsonUnsigned(h, "powerCycles", out.powerCycles);
+    out.unsafeShutdowns = jsonUnsigned(h, "unsafeShutdowns", out.unsafeShutdowns);
+    out.mediaErrors = jsonUnsigned(h, "mediaErrors", out.mediaErrors);
+    out.errorLogEntries = jsonUnsigned(h, "errorLogEntries", out.errorLogEntries);
+    out.dataUnitsRead = jsonUnsigned(h, "dataUnitsRead", out.dataUnitsRead);
+    out.dataUnitsWritten = jsonUnsigned(h, "dataUnitsWritten", out.dataUnitsWritten);
+    out.hostReadCommands = jsonUnsigned(h, "hostReadCommands", out.hostReadCommands);
+    out.hostWriteCommands = jsonUnsigned(h, "hostWriteCommands", out.hostWriteCommands);
+    if (h.contains("smartAttributes")) {
+        for (const auto& a : h["smartAttributes"]) {
+            SmartAttribute s;
+            s.id = static_cast<uint8_t>(jsonUnsigned(a, "id", 0));
+            if (s.id == 0) throw std::invalid_argument("smartAttributes: id 0");
+            s.flags = static_cast<uint16_t>(jsonUnsigned(a, "flags", 0x0032));
+            s.current = static_cast<uint8_t>(jsonUnsigned(a, "current", 100));
+            s.worst = static_cast<uint8_t>(jsonUnsigned(a, "worst", s.current));
+            s.threshold = static_cast<uint8_t>(jsonUnsigned(a, "threshold", 0));
+            s.raw = jsonUnsigned(a, "raw", 0) & 0xFFFFFFFFFFFFull;
+            out.smartAttributes.push_back(s);
+        }
+    }
+}
+
+NvmeFeature parseFeature(const json& f, const std::filesystem::path& base) {
+    NvmeFeature nf;
+    if (!f.is_object()) {
+        nf.current = nf.defaultValue = static_cast<uint32_t>(parseUnsigned(f, "feature"));
+        return nf;
+    }
+    nf.defaultValue = static_cast<uint32_t>(jsonUnsigned(f, "default", jsonUnsigned(f, "value", 0)));
+    nf.current = static_cast<uint32_t>(jsonUnsigned(f, "value", nf.defaultValue));
+    nf.saveable = jsonBool(f, "saveable", false);
+    nf.changeable = jsonBool(f, "changeable", true);
+    nf.namespaceSpecific = jsonBool(f, "namespaceSpecific", false);
+    if (f.contains("data")) nf.data = jsonBytes(f["data"], base, "feature data");
+    return nf;
+}
+
+void parseNvme(const json& n, const std::filesystem::path& base, NvmeProfile& out) {
+    out.vid = static_cast<uint16_t>(jsonUnsigned(n, "vid", out.vid));
+    out.ssvid = static_cast<uint16_t>(jsonUnsigned(n, "ssvid", out.ssvid));
+    out.ieeeOui = static_cast<uint32_t>(jsonUnsigned(n, "ieeeOui", out.ieeeOui)) & 0xFFFFFF;
+    out.controllerId = static_cast<uint16_t>(jsonUnsigned(n, "controllerId", out.controllerId));
+    if (n.contains("subsystemControllers"))
+        for (const auto& c : n["subsystemControllers"]) out.subsystemControllers.push_back(static_cast<uint16_t>(parseUnsigned(c, "subsystemControllers")));
+    out.version = static_cast<uint32_t>(jsonUnsigned(n, "version", out.version));
+    out.mdts = static_cast<uint8_t>(jsonUnsigned(n, "mdts", out.mdts));
+    out.fwug = static_cast<uint8_t>(jsonUnsigned(n, "fwug", out.fwug));
+    if (n.contains("frmw")) {
+        const json& f = n["frmw"];
+        out.firmwareSlots = static_cast<uint8_t>(jsonUnsigned(f, "slots", out.firmwareSlots));
+        out.slot1ReadOnly = jsonBool(f, "slot1ReadOnly", out.slot1ReadOnly);
+        out.activateWithoutReset = jsonBool(f, "activateWithoutReset", out.activateWithoutReset);
+    }
+    if (out.firmwareSlots < 1 || out.firmwareSlots > 7) throw std::invalid_argument("frmw.slots: 1 to 7");
+    if (n.contains("activationReset")) out.activationReset = resetFromName(n["activationReset"].get<std::string>());
+    out.oacs = static_cast<uint16_t>(jsonUnsigned(n, "oacs", out.oacs));
+    out.oncs = static_cast<uint16_t>(jsonUnsigned(n, "oncs", out.oncs));
+    out.lpa = static_cast<uint8_t>(jsonUnsigned(n, "lpa", out.lpa));
+    out.aerl = static_cast<uint8_t>(jsonUnsigned(n, "aerl", out.aerl));
+    out.vwc = static_cast<uint8_t>(jsonUnsigned(n, "vwc", out.vwc));
+    out.fna = static_cast<uint8_t>(jsonUnsigned(n, "fna", out.fna));
+    out.sanicap = static_cast<uint32_t>(jsonUnsigned(n, "sanicap", out.sanicap));
+    out.maxNamespaces = static_cast<uint32_t>(jsonUnsigned(n, "maxNamespaces", out.maxNamespaces));
+    out.totalCapacityBytes = jsonUnsigned(n, "totalCapacityBytes", out.totalCapacityBytes);
+    out.subnqn = jsonString(n, "subnqn", out.subnqn);
+    if (n.contains("namespaces")) out.namespaces = parseNamespaces(n["namespaces"], base);
+    if (n.contains("features"))
+        for (const auto& [k, v] : n["features"].items())
+            out.features[static_cast<uint8_t>(parseUnsigned(json(k), "features"))] = parseFeature(v, base);
+    if (n.contains("vendorCommands"))
+        for (const auto& [k, v] : n["vendorCommands"].items()) {
+            uint64_t opc = parseUnsigned(json(k), "vendorCommands");
+            if (opc < 0xC0 || opc > 0xFF) throw std::invalid_argument("vendorCommands: opcode outside C0h-FFh");
+            VendorCommand vc;
+            if (v.contains("data")) vc.data = jsonBytes(v["data"], base, "vendorCommands data");
+            vc.dw0 = static_cast<uint32_t>(jsonUnsigned(v, "dw0", 0));
+            vc.sct = static_cast<uint8_t>(jsonUnsigned(v, "sct", 0));
+            vc.sc = static_cast<uint8_t>(jsonUnsigned(v, "sc", 0));
+            out.vendorCommands[static_cast<uint8_t>(opc)] = vc;
+        }
+    if (n.contains("uuids"))
+        for (const auto& u : n["uuids"]) out.uuids.push_back(fixedBytes(u, base, "uuids", 16));
+    if (n.contains("vendorIdentify")) out.vendorIdentify = jsonBytes(n["vendorIdentify"], base, "vendorIdentify");
+    if (out.vendorIdentify.size() > 1024) throw std::invalid_argument("vendorIdentify: more than 1024 bytes");
+}
+
+void parseScsi(const json& s, const std::filesystem::path& base, ScsiProfile& out) {
+    out.vendor = jsonString(s, "vendor", out.vendor);
+    out.product = jsonString(s, "product", out.product);
+    out.revision = jsonString(s, "revision", out.revision);
+    out.version = static_cast<uint8_t>(jsonUnsigned(s, "version", out.version));
+    if (s.contains("vpd"))
+        for (const auto& [k, v] : s["vpd"].items())
+            out.vpd[static_cast<uint8_t>(parseUnsigned(json(k), "vpd"))] = jsonBytes(v, base, "vpd " + k);
+    if (s.contains("modePages"))
+        for (const auto& [k, v] : s["modePages"].items())
+            out.modePages[static_cast<uint16_t>(pairKey(k, "modePages") >> 8)] = jsonBytes(v, base, "modePages " + k);
+    if (s.contains("logPages"))
+        for (const auto& [k, v] : s["logPages"].items())
+            out.logPages[static_cast<uint16_t>(pairKey(k, "logPages") >> 8)] = jsonBytes(v, base, "logPages " + k);
+}
+
+void parseRecorded(const json& r, const std::filesystem::path& base, Recorded& out) {
+    if (r.contains("identifyDevice")) out.identifyDevice = fixedBytes(r["identifyDevice"], base, "identifyDevice", 512);
+    if (r.contains("identifyController"))
+        out.identifyController = fixedBytes(r["identifyController"], base, "identifyController", 4096);
+    if (r.contains("identifyNamespace")) {
+        const json& ns = r["identifyNamespace"];
+        if (ns.is_object() && !ns.contains("file")) {
+            for (const auto& [k, v] : ns.items())
+                out.identifyNamespace[static_cast<uint32_t>(parseUnsigned(json(k), "identifyNamespace"))] =
+                    fixedBytes(v, base, "identifyNamespace", 4096);
+        } else {
+            out.identifyNamespace[1] = fixedBytes(ns, base, "identifyNamespace", 4096);
+        }
+    }
+    if (r.contains("inquiry")) {
+        out.inquiry = jsonBytes(r["inquiry"], base, "inquiry");
+        if (out.inquiry->size() < 36) throw std::invalid_argument("inquiry: fewer than 36 bytes");
+    }
+    if (r.contains("vpd"))
+        for (const auto& [k, v] : r["vpd"].items())
+            out.vpd[static_cast<uint8_t>(parseUnsigned(json(k), "vpd"))] = jsonBytes(v, base, "vpd " + k);
+}
+
+}  // namespace
+
+Protocol protocolFromName(const std::string& name) {
+    std::string n = lower(name);
+    if (n == "ata" || n == "sata") return Protocol::Ata;
+    if (n == "scsi" || n == "sas") return Protocol::Scsi;
+    if (n == "nvme") return Protocol::Nvme;
+    throw std::invalid_argument("protocol: unknown \"" + name + "\"");
+}
+
+std::string protocolName(Protocol p) {
+    switch (p) {
+        case Protocol::Ata: return "ATA";
+        case Protocol::Scsi: return "SCSI";
+        case Protocol::Nvme: return "NVMe";
+    }
+    return "ATA";
+}
+
+bool DriveProfile::supportsDownloadMode(uint8_t mode) const {
+    return std::find(downloadMicrocodeModes.begin(), downloadMicrocodeModes.end(), mode) != downloadMicrocodeModes.end();
+}
+
+json DriveState::toJson() const {
+    json j = {{"firmware", firmware}, {"smartEnabled", smartEnabled}};
+    if (!pendingFirmware.empty()) j["pendingFirmware"] = pendingFirmware;
+    if (!slots.empty()) {
+        j["slots"] = slots;
+        j["activeSlot"] = activeSlot;
+        if (nextSlot != 0) {
+            j["nextSlot"] = nextSlot;
+            j["nextSlotNeeds"] = resetName(nextSlotNeeds);
+        }
+    }
+    if (maxAddress != 0) j["maxAddress"] = maxAddress;
+    if (!savedFeatures.empty()) {
+        json f = json::object();
+        for (const auto& [fid, v] : savedFeatures) f[hexKey(fid)] = v;
+        j["savedFeatures"] = f;
+    }
+    if (!writtenLogs.empty()) {
+        json l = json::object();
+        for (const auto& [k, v] : writtenLogs) l[hexKey(k >> 16) + ":" + std::to_string(k & 0xFFFF)] = toHex(v);
+        j["writtenLogs"] = l;
+    }
+    if (namespaces) j["namespaces"] = namespacesToJson(*namespaces);
+    return j;
+}
+
+DriveState DriveState::fromJson(const json& j) {
+    DriveState s;
+    s.firmware = jsonString(j, "firmware");
+    s.pendingFirmware = jsonString(j, "pendingFirmware");
+    if (j.contains("slots"))
+        for (const auto& v : j["slots"]) s.slots.push_back(v.get<std::string>());
+    s.activeSlot = static_cast<uint8_t>(jsonUnsigned(j, "activeSlot", 1));
+    s.nextSlot = static_cast<uint8_t>(jsonUnsigned(j, "nextSlot", 0));
+    if (j.contains("nextSlotNeeds")) s.nextSlotNeeds = resetFromName(j["nextSlotNeeds"].get<std::string>());
+    s.maxAddress = jsonUnsigned(j, "maxAddress", 0);
+    s.smartEnabled = jsonBool(j, "smartEnabled", true);
+    if (j.contains("savedFeatures"))
+        for (const auto& [k, v] : j["savedFeatures"].items())
+            s.savedFeatures[static_cast<uint8_t>(parseUnsigned(json(k), "savedFeatures"))] =
+                static_cast<uint32_t>(parseUnsigned(v, "savedFeatures"));
+    if (j.contains("writtenLogs"))
+        for (const auto& [k, v] : j["writtenLogs"].items())
+            s.writtenLogs[pairKey(k, "writtenLogs")] = parseHex(v.get<std::string>());
+    if (j.contains("namespaces")) s.namespaces = parseNamespaces(j["namespaces"], {});
+    return s;
+}
+
+DriveProfile DriveProfile::fromJson(const json& j, const std::filesystem::path& baseDir) {
+    if (!j.is_object()) throw std::invalid_argument("drive: not an object");
+    DriveProfile p;
+    try {
+        p.protocol = protocolFromName(jsonString(j, "protocol", "ATA"));
+        p.model = jsonString(j, "model");
+        p.serial = jsonString(j, "serial");
+        p.firmware = jsonString(j, "firmware");
+        p.wwn = jsonUnsigned(j, "wwn", 0);
+        p.capacityBlocks = jsonUnsigned(j, "capacityBlocks", 0);
+        p.logicalSectorSize = static_cast<uint32_t>(jsonUnsigned(j, "logicalSectorSize", 512));
+        p.physicalSectorSize = static_cast<uint32_t>(jsonUnsigned(j, "physicalSectorSize", p.logicalSectorSize));
+        if (p.logicalSectorSize < 512 || p.physicalSectorSize % p.logicalSectorSize != 0)
+            throw std::invalid_argument("sector sizes: logical below 512 or physical not a multiple of it");
+        p.rotationRate = static_cast<uint16_t>(jsonUnsigned(j, "rotationRate", 1));
+        p.firmwareFamily = jsonString(j, "firmwareFamily");
+
+        const json f = j.value("features", json::object());
+        p.lba48 = jsonBool(f, "lba48", p.lba48);
+        p.smart = jsonBool(f, "smart", p.smart);
+        p.security = jsonBool(f, "security", p.security);
+        p.tcg = jsonBool(f, "tcg", p.tcg);
+        p.sanitize = jsonBool(f, "sanitize", p.sanitize);
+        p.trim = jsonBool(f, "trim", p.trim);
+        p.sct = jsonBool(f, "sct", p.sct);
+        p.hpa = jsonBool(f, "hpa", p.hpa);
+        p.accessibleMaxAddress = jsonBool(f, "accessibleMaxAddress", p.accessibleMaxAddress);
+        if (f.contains("downloadMicrocodeModes")) {
+            p.downloadMicrocodeModes.clear();
+            for (const auto& m : f["downloadMicrocodeModes"])
+                p.downloadMicrocodeModes.push_back(static_cast<uint8_t>(parseUnsigned(m, "downloadMicrocodeModes")));
+        }
+        p.downloadMinBlocks = static_cast<uint16_t>(jsonUnsigned(f, "downloadMinBlocks", p.downloadMinBlocks));
+        p.downloadMaxBlocks = static_cast<uint16_t>(jsonUnsigned(f, "downloadMaxBlocks", p.downloadMaxBlocks));
+
+        if (j.contains("health")) parseHealth(j["health"], p.health);
+        if (j.contains("logs"))
+            for (const auto& [k, v] : j["logs"].items()) {
+                uint32_t key = pairKey(k, "logs");
+                if (p.protocol == Protocol::Nvme) key >>= 16;
+                p.logs[key] = jsonBytes(v, baseDir, "logs " + k);
+            }
+        if (j.contains("nvme")) parseNvme(j["nvme"], baseDir, p.nvme);
+        if (j.contains("scsi")) parseScsi(j["scsi"], baseDir, p.scsi);
+        if (j.contains("recorded")) parseRecorded(j["recorded"], baseDir, p.recorded);
+        if (j.contains("faults"))
+            for (const auto& fj : j["faults"]) p.faults.push_back(FaultSpec::fromJson(fj));
+
+        if (p.protocol == Protocol::Nvme && p.nvme.namespaces.empty() && p.capacityBlocks != 0) {
+            NvmeNamespace ns;
+            ns.sizeBlocks = ns.capacityBlocks = p.capacityBlocks;
+            ns.lbaSize = p.logicalSectorSize;
+            p.nvme.namespaces.push_back(ns);
+        }
+        p.state = j.contains("state") ? DriveState::fromJson(j["state"]) : DriveState{};
+    } catch (const json::exception& e) {
+        throw std::invalid_argument(std::string("drive: ") + e.what());
+    }
+    return p;
+}
+
+}  // namespace sim::drives

@@ -1,0 +1,195 @@
+// A simulated drive's profile: what the drive is (identity, geometry, feature set, health, logs,
+// recorded answers, the firmware family it accepts) and the part of it that changes and persists
+// (DriveState). Parsed from a disk's "drive" object of the machine file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/sim/drives/Faults.h"
+#include "platform/sim/drives/Wire.h"
+
+namespace sim::drives {
+
+enum class Protocol { Ata, Scsi, Nvme };
+Protocol protocolFromName(const std::string& name);  // "ATA", "SCSI", "NVMe" (any case)
+std::string protocolName(Protocol p);
+
+struct SmartAttribute {
+    uint8_t id = 0;
+    uint16_t flags = 0;
+    uint8_t current = 100;
+    uint8_t worst = 100;
+    uint8_t threshold = 0;
+    uint64_t raw = 0;  // 48 bits are stored
+};
+
+struct Health {
+    int temperatureC = 35;
+    uint8_t percentageUsed = 0;
+    uint8_t criticalWarning = 0;
+    uint8_t availableSpare = 100;
+    uint8_t availableSpareThreshold = 10;
+    uint64_t powerOnHours = 0;
+    uint64_t powerCycles = 0;
+    uint64_t unsafeShutdowns = 0;
+    uint64_t mediaErrors = 0;
+    uint64_t errorLogEntries = 0;
+    uint64_t dataUnitsRead = 0;
+    uint64_t dataUnitsWritten = 0;
+    uint64_t hostReadCommands = 0;
+    uint64_t hostWriteCommands = 0;
+    std::vector<SmartAttribute> smartAttributes;
+};
+
+struct NvmeNamespace {
+    uint32_t nsid = 1;
+    uint64_t sizeBlocks = 0;      // NSZE
+    uint64_t capacityBlocks = 0;  // NCAP
+    uint32_t lbaSize = 512;
+    Bytes eui64;  // 8 bytes or empty
+    Bytes nguid;  // 16 bytes or empty
+    bool attached = true;
+};
+
+// A feature of Get/Set Features: its values and what the controller allows on it.
+struct NvmeFeature {
+    uint32_t current = 0;
+    uint32_t defaultValue = 0;
+    std::optional<uint32_t> saved;
+    bool saveable = false;
+    bool changeable = true;
+    bool namespaceSpecific = false;
+    Bytes data;  // the data structure of features that carry one (APST, timestamp, vendor)
+};
+
+// An answer that a vendor admin command gets: data for a read, DW0 and status.
+struct VendorCommand {
+    Bytes data;
+    uint32_t dw0 = 0;
+    uint8_t sct = 0;
+    uint8_t sc = 0;
+};
+
+// Which reset a committed image needs before it runs.
+enum class ResetKind { Controller, Conventional, NvmSubsystem, PowerCycle };
+
+struct NvmeProfile {
+    uint16_t vid = 0;
+    uint16_t ssvid = 0;
+    uint32_t ieeeOui = 0;
+    uint16_t controllerId = 1;
+    std::vector<uint16_t> subsystemControllers;  // controller ids in the NVM subsystem
+    uint32_t version = 0x00010400;
+    uint8_t mdts = 5;  // transfers up to 2^mdts pages of 4 KiB
+    uint8_t fwug = 0;  // 4 KiB units; 0 none stated, FFh no restriction
+    uint8_t firmwareSlots = 1;
+    bool slot1ReadOnly = false;
+    bool activateWithoutReset = false;       // FRMW bit 4: commit action 3 may run the image at once
+    ResetKind activationReset = ResetKind::Controller;  // what a committed image needs before it runs
+    uint16_t oacs = 0x0006;  // firmware commit/download, format
+    uint16_t oncs = 0x0014;  // DSM, save/select in features
+    uint8_t lpa = 0x06;      // command effects log, extended data for Get Log Page
+    uint8_t aerl = 3;
+    uint8_t vwc = 1;
+    uint8_t fna = 0;
+    uint32_t sanicap = 0;
+    uint32_t maxNamespaces = 1;
+    uint64_t totalCapacityBytes = 0;  // TNVMCAP; 0 means derived from the namespaces
+    std::string subnqn;
+    std::vector<NvmeNamespace> namespaces;
+    std::map<uint8_t, NvmeFeature> features;           // vendor and overridden standard features
+    std::map<uint8_t, VendorCommand> vendorCommands;   // admin opcodes C0h-FFh
+    std::vector<Bytes> uuids;                          // 16 bytes each
+    Bytes vendorIdentify;                              // bytes 3072..4095 of Identify Controller
+};
+
+struct ScsiProfile {
+    std::string vendor;    // T10 vendor identification, 8 characters
+    std::string product;   // product identification, 16 characters; default: model
+    std::string revision;  // default: the running firmware revision
+    uint8_t version = 0x06;  // SPC-4
+    std::map<uint8_t, Bytes> vpd;        // additional or replacing VPD pages (whole page)
+    std::map<uint16_t, Bytes> modePages; // page<<8 | subpage -> page bytes (with page header)
+    std::map<uint16_t, Bytes> logPages;  // page<<8 | subpage -> parameter bytes (without header)
+};
+
+// Answers captured from a real device; the engine answers them as they are, patching only the
+// fields its own state owns.
+struct Recorded {
+    std::optional<Bytes> identifyDevice;          // 512 bytes
+    std::optional<Bytes> identifyController;      // 4096 bytes
+    std::map<uint32_t, Bytes> identifyNamespace;  // by nsid, 4096 bytes
+    std::optional<Bytes> inquiry;
+    std::map<uint8_t, Bytes> vpd;
+};
+
+// What changes while the drive runs and persists across runs (written back to the machine file).
+struct DriveState {
+    std::string firmware;                 // the running revision
+    std::string pendingFirmware;          // a saved image waiting for its activation (ATA/SCSI deferred)
+    std::vector<std::string> slots;       // NVMe firmware slots 1..n ("" empty)
+    uint8_t activeSlot = 1;
+    uint8_t nextSlot = 0;                 // slot that runs after the next reset, 0 none
+    ResetKind nextSlotNeeds = ResetKind::Controller;
+    uint64_t maxAddress = 0;              // ATA accessible max address (LBA of the last sector + 1)
+    bool maxAddressSet = false;           // a volatile SET MAX has been issued since power-on
+    bool smartEnabled = true;
+    std::map<uint8_t, uint32_t> savedFeatures;  // NVMe saved feature values
+    std::map<uint32_t, Bytes> writtenLogs;       // ATA host logs written by WRITE LOG EXT
+    std::optional<std::vector<NvmeNamespace>> namespaces;  // after namespace management
+
+    nlohmann::json toJson() const;
+    static DriveState fromJson(const nlohmann::json& j);
+};
+
+struct DriveProfile {
+    Protocol protocol = Protocol::Ata;
+    std::string model;
+    std::string serial;
+    std::string firmware;
+    uint64_t wwn = 0;
+    uint64_t capacityBlocks = 0;
+    uint32_t logicalSectorSize = 512;
+    uint32_t physicalSectorSize = 512;
+    uint16_t rotationRate = 1;  // non-rotating medium
+    std::string firmwareFamily;
+
+    // ATA feature set
+    bool lba48 = true;
+    bool smart = true;
+    bool security = false;
+    bool tcg = false;
+    bool sanitize = false;
+    bool trim = true;
+    bool sct = true;
+    bool hpa = true;
+    bool accessibleMaxAddress = false;
+    std::vector<uint8_t> downloadMicrocodeModes{0x03, 0x07, 0x0E, 0x0F};
+    uint16_t downloadMinBlocks = 1;
+    uint16_t downloadMaxBlocks = 0xFFFF;
+
+    Health health;
+    std::map<uint32_t, Bytes> logs;  // ATA: address<<16 | page; NVMe: LID
+    NvmeProfile nvme;
+    ScsiProfile scsi;
+    Recorded recorded;
+    std::vector<FaultSpec> faults;
+    DriveState state;
+
+    bool supportsDownloadMode(uint8_t mode) const;
+
+    // Parses a "drive" object; files named by {"file": ...} are read relative to baseDir.
+    // Throws std::invalid_argument with the offending key on bad input.
+    static DriveProfile fromJson(const nlohmann::json& j, const std::filesystem::path& baseDir = {});
+};
+
+inline uint32_t ataLogKey(uint8_t address, uint16_t page) { return (static_cast<uint32_t>(address) << 16) | page; }
+
+}  // namespace sim::drives

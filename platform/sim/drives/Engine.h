@@ -1,0 +1,32 @@
+// What every drive engine shares: how a command ended at the transport level, a drive that can
+// vanish from the bus, and a hook that the machine uses to write changed state back.
+#pragma once
+
+#include <functional>
+
+namespace sim::drives {
+
+// Completed: the drive answered (with success or an error status, which the answer carries).
+// TimedOut: the drive never answered this command. Gone: the drive is no longer on the bus.
+enum class Outcome { Completed, TimedOut, Gone };
+
+enum class DataDirection { None, In, Out };
+
+class EngineBase {
+public:
+    bool present() const { return present_; }
+    // Called after any change of the persistent state (firmware, slots, max address, saved
+    // features, written logs), so that the owner can write it back at once.
+    void setStateListener(std::function<void()> listener) { listener_ = std::move(listener); }
+
+protected:
+    void stateChanged() {
+        if (listener_) listener_();
+    }
+    bool present_ = true;
+
+private:
+    std::function<void()> listener_;
+};
+
+}  // namespace sim::drives

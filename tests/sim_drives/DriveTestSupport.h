@@ -1,0 +1,69 @@
+// Helpers shared by the drive engine tests: firmware images built with the image format the
+// generator uses, and running the independent decoders (hdparm, sg3_utils) on answered bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/sim/drives/DriveProfile.h"
+#include "tools/fwimage/ImageFormat.h"
+
+namespace sim::drives::test {
+
+inline std::vector<uint8_t> makeImage(const std::string& family, const std::string& revision, std::size_t size = 3000,
+                                      fwimage::Kind kind = fwimage::Kind::Firmware) {
+    std::vector<uint8_t> img(size);
+    for (std::size_t i = fwimage::kHeaderSize; i < size; ++i) img[i] = static_cast<uint8_t>(i * 7 + 3);
+    fwimage::writeHeader(img.data(), img.size(), kind, family, revision, "B2UB_512");
+    return img;
+}
+
+inline bool toolAvailable(const std::string& tool) {
+    std::string cmd = "command -v " + tool + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// Runs a shell command and returns its standard output.
+inline std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    pclose(p);
+    return out;
+}
+
+inline std::filesystem::path writeTemp(const std::string& name, const std::string& content) {
+    auto dir = std::filesystem::temp_directory_path() / ("sim_drives_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto path = dir / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+// Bytes as the hex text that sg3_utils' --inhex reads (16 bytes a line).
+inline std::string hexLines(const std::vector<uint8_t>& b) {
+    std::string s;
+    char tmp[4];
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        std::snprintf(tmp, sizeof tmp, "%02x", b[i]);
+        s += tmp;
+        s += (i % 16 == 15) ? '\n' : ' ';
+    }
+    return s + '\n';
+}
+
+inline DriveProfile profileFrom(const char* json) { return DriveProfile::fromJson(nlohmann::json::parse(json)); }
+
+}  // namespace sim::drives::test
