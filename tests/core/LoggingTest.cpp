@@ -190,24 +190,28 @@ TEST_F(Logging, ReopeningTruncatesAndRenamingMovesTheFile) {
     ASSERT_EQ(written.size(), 1u);
     EXPECT_TRUE(written[0].ends_with(": after"));
 
+    writeText(second, "kept\n");
     logging::setLogFile(second, true);
     EXPECT_TRUE(logging::fileOpen);
     DRAVO_LOG(info) << "moved";
     EXPECT_EQ(lines(readText(first)).size(), 1u);
-    EXPECT_TRUE(readText(second).find(": moved\n") != std::string::npos);
+    auto secondLines = lines(readText(second));
+    ASSERT_EQ(secondLines.size(), 2u);
+    EXPECT_EQ(secondLines[0], "kept");
+    EXPECT_TRUE(secondLines[1].ends_with(": moved"));
 
     // A repeated set-up keeps the open file and still writes each record once.
     logging::initialize();
     logging::setEnabled(true);
     DRAVO_LOG(info) << "once";
-    auto secondLines = lines(readText(second));
-    ASSERT_EQ(secondLines.size(), 2u);
-    EXPECT_TRUE(secondLines[1].ends_with(": once"));
+    secondLines = lines(readText(second));
+    ASSERT_EQ(secondLines.size(), 3u);
+    EXPECT_TRUE(secondLines[2].ends_with(": once"));
 
     logging::closeLogFile();
     EXPECT_FALSE(logging::fileOpen);
     DRAVO_LOG(info) << "nowhere";
-    EXPECT_EQ(lines(readText(second)).size(), 2u);
+    EXPECT_EQ(lines(readText(second)).size(), 3u);
 }
 
 TEST_F(Logging, TargetsThatAreNoWritableRegularFileAreRefused) {
