@@ -134,23 +134,29 @@ struct IdentifierScript {
     core::Status answer;
 };
 
-class RecordingProtocolIdentifier : public core::ProtocolIdentifier {
+// Runs a script against a device: records the label, writes the attributes, answers.
+core::Status runIdentifierScript(const IdentifierScript& script, core::Device& device);
+
+// An identifier of either kind that runs its script.
+template <class Base>
+class RecordingIdentifier : public Base {
 public:
-    explicit RecordingProtocolIdentifier(IdentifierScript script);
-    core::Status identify(core::Device& device) override;
-    std::unique_ptr<core::ProtocolIdentifier> clone() const override;
+    explicit RecordingIdentifier(IdentifierScript script) : script(std::move(script)) {}
+
+    core::Status identify(core::Device& device) override { return runIdentifierScript(script, device); }
+
+    std::unique_ptr<Base> clone() const override
+    {
+        auto copy = std::make_unique<RecordingIdentifier>(script);
+        copy->copyFrom(*this);
+        return copy;
+    }
 
     IdentifierScript script;
 };
 
-class RecordingProductIdentifier : public core::ProductIdentifier {
-public:
-    explicit RecordingProductIdentifier(IdentifierScript script);
-    core::Status identify(core::Device& device) override;
-    std::unique_ptr<core::ProductIdentifier> clone() const override;
-
-    IdentifierScript script;
-};
+using RecordingProtocolIdentifier = RecordingIdentifier<core::ProtocolIdentifier>;
+using RecordingProductIdentifier = RecordingIdentifier<core::ProductIdentifier>;
 
 // A gate that holds threads until it is opened.
 class Latch {
