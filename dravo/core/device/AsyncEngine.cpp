@@ -25,11 +25,14 @@ AsyncEngine::~AsyncEngine()
 {
     // A variant that forgot to stop still must not leave threads running on freed queues;
     // uninitialize is the variant's and can no longer be called here.
+    // Nothing queued is sent any more: send belongs to the variant, which is gone already.
     boost::unique_lock<boost::mutex> lifecycle(lifecycleLock);
+    std::deque<std::unique_ptr<AsyncEngineCommand>> unsent;
     {
         boost::unique_lock<boost::mutex> lock(pendingLock);
         stopped = true;
         sendersRunning = false;
+        unsent.swap(pending);
     }
     pendingNotEmpty.notify_all();
     pendingNotFull.notify_all();
