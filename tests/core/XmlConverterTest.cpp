@@ -315,6 +315,7 @@ TEST(XmlConverterReading, NestingIsLimitedBeforeTheTextIsParsed) {
         nested(5000, "<Object><!-- </Object> --><?pi </Object>?><![CDATA[</Object>]]>", "</Object>"),
         "<!DOCTYPE d [ <!ELEMENT x ANY> ]>" + nested(5000, "<Object>", "</Object>"),
         nested(5000, "<List><Object>", "</Object></List>"),
+        nested(5000, "<Object><?></Object>?>", "</Object>"),
     };
     for (const auto& text : tooDeep) {
         capture.clear();

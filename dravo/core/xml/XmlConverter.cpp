@@ -60,6 +60,8 @@ public:
                 }
                 --depth;
             } else if (*p == '?') {
+                // The reader looks for the end behind the '?', so "<?>" does not end itself.
+                ++p;
                 if (!skipPast("?>")) {
                     return false;
                 }
