@@ -8,7 +8,8 @@ namespace sim::drives {
 
 // Completed: the drive answered (with success or an error status, which the answer carries).
 // TimedOut: the drive never answered this command. Gone: the drive is no longer on the bus.
-enum class Outcome { Completed, TimedOut, Gone };
+// Pending: accepted and held (an NVMe Asynchronous Event Request waiting for an event).
+enum class Outcome { Completed, TimedOut, Gone, Pending };
 
 enum class DataDirection { None, In, Out };
 
