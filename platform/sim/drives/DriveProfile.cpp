@@ -187,6 +187,11 @@ void parseScsi(const json& s, const std::filesystem::path& base, ScsiProfile& ou
     out.product = jsonString(s, "product", out.product);
     out.revision = jsonString(s, "revision", out.revision);
     out.version = static_cast<uint8_t>(jsonUnsigned(s, "version", out.version));
+    if (s.contains("writeBufferModes")) {
+        out.writeBufferModes.clear();
+        for (const auto& m : s["writeBufferModes"])
+            out.writeBufferModes.push_back(static_cast<uint8_t>(parseUnsigned(m, "writeBufferModes")));
+    }
     if (s.contains("vpd"))
         for (const auto& [k, v] : s["vpd"].items())
             out.vpd[static_cast<uint8_t>(parseUnsigned(json(k), "vpd"))] = jsonBytes(v, base, "vpd " + k);

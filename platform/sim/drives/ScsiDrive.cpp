@@ -1,0 +1,196 @@
+#include "platform/sim/drives/ScsiDrive.h"
+
+#include <algorithm>
+
+namespace sim::drives {
+
+std::string satRevision(const std::string& firmware) {
+    std::string rev = firmware;
+    rev.resize(8, ' ');
+    std::string last = rev.substr(4, 4);
+    return last == "    " ? rev.substr(0, 4) : last;
+}
+
+ScsiDrive::ScsiDrive(DriveProfile profile) : profile_(std::move(profile)) {
+    if (profile_.recorded.inquiry) {
+        const Bytes& q = *profile_.recorded.inquiry;
+        if (profile_.scsi.vendor.empty()) profile_.scsi.vendor = getAscii(q, 8, 8);
+        if (profile_.scsi.product.empty()) profile_.scsi.product = getAscii(q, 16, 16);
+        if (profile_.model.empty()) profile_.model = profile_.scsi.product;
+        if (profile_.firmware.empty()) profile_.firmware = getAscii(q, 32, 4);
+    }
+    if (auto serial = profile_.recorded.vpd.find(0x80); serial != profile_.recorded.vpd.end() && profile_.serial.empty())
+        profile_.serial = getAscii(serial->second, 4, static_cast<std::size_t>(getBe(serial->second, 2, 2)));
+    if (profile_.state.firmware.empty()) profile_.state.firmware = profile_.firmware;
+    for (const auto& f : profile_.faults) faults_.add(f);
+}
+
+void ScsiDrive::powerCycle() {
+    present_ = true;
+    download_.clear();
+    if (!profile_.state.pendingFirmware.empty()) activate(profile_.state.pendingFirmware);
+}
+
+void ScsiDrive::activate(const std::string& revision) {
+    profile_.state.firmware = revision;
+    profile_.state.pendingFirmware.clear();
+    stateChanged();
+}
+
+scsi::Identity ScsiDrive::identity() const {
+    scsi::Identity id;
+    id.vendor = profile_.scsi.vendor;
+    if (id.vendor.empty()) id.vendor = profile_.model.substr(0, std::min<std::size_t>(8, profile_.model.find(' ')));
+    id.product = profile_.scsi.product.empty() ? profile_.model : profile_.scsi.product;
+    id.revision = profile_.state.firmware.substr(0, 4);
+    id.serial = profile_.serial;
+    id.naa = profile_.wwn;
+    id.t10Suffix = id.product + profile_.serial;
+    id.version = profile_.scsi.version;
+    return id;
+}
+
+scsi::Geometry ScsiDrive::geometry() const {
+    scsi::Geometry g;
+    g.blocks = profile_.capacityBlocks;
+    g.blockSize = profile_.logicalSectorSize;
+    g.physicalBlockSize = profile_.physicalSectorSize;
+    g.rotationRate = profile_.rotationRate;
+    g.thinProvisioned = profile_.trim;
+    return g;
+}
+
+Bytes ScsiDrive::inquiryData() const {
+    if (profile_.recorded.inquiry) {
+        Bytes q = *profile_.recorded.inquiry;
+        putAscii(q, 32, profile_.state.firmware.substr(0, 4), 4);  // the revision is the running firmware's
+        return q;
+    }
+    return scsi::standardInquiry(identity());
+}
+
+std::map<uint8_t, Bytes> ScsiDrive::vpdPages() const {
+    std::map<uint8_t, Bytes> pages;
+    const scsi::Identity id = identity();
+    pages[0x80] = scsi::vpdSerial(profile_.serial);
+    pages[0x83] = scsi::vpdDeviceIdentification(id);
+    pages[0xB0] = scsi::vpdBlockLimits(65535, profile_.trim);
+    pages[0xB1] = scsi::vpdBlockCharacteristics(profile_.rotationRate);
+    for (const auto& [page, bytes] : profile_.recorded.vpd) pages[page] = bytes;
+    for (const auto& [page, bytes] : profile_.scsi.vpd) pages[page] = bytes;
+    std::vector<uint8_t> list{0x00};
+    for (const auto& [page, bytes] : pages) list.push_back(page);
+    pages[0x00] = scsi::vpdSupportedPages(list);
+    return pages;
+}
+
+Bytes ScsiDrive::vpdPage(uint8_t page) const {
+    auto pages = vpdPages();
+    auto it = pages.find(page);
+    return it == pages.end() ? Bytes{} : it->second;
+}
+
+ScsiResult ScsiDrive::execute(std::span<const uint8_t> cdb, std::span<uint8_t> data) {
+    if (!present_) return ScsiResult{Outcome::Gone, 0, {}, 0};
+    if (cdb.empty()) return invalidOpcode();
+    if (auto fault = faults_.check(cdb[0], cdb.size() > 1 ? static_cast<uint16_t>(cdb[1] & 0x1F) : 0)) {
+        switch (fault->action) {
+            case FaultAction::Timeout: return ScsiResult{Outcome::TimedOut, 0, {}, 0};
+            case FaultAction::Disappear:
+                present_ = false;
+                download_.clear();
+                return ScsiResult{Outcome::Gone, 0, {}, 0};
+            case FaultAction::Status: return scsiCheck(fault->senseKey, fault->asc, fault->ascq, mode_.descriptorSense);
+        }
+    }
+    const scsi::Geometry g = geometry();
+    ScsiResult r;
+    switch (cdb[0]) {
+        case 0x00: r = scsiGood(); break;  // TEST UNIT READY
+        case 0x03: {                       // REQUEST SENSE: nothing pending
+            if (cdb.size() < 6) return invalidFieldInCdb();
+            Bytes s = (cdb[1] & 0x01) ? descriptorSense({}) : fixedSense({});
+            r = scsiGood(copyOut(data.first(std::min<std::size_t>(cdb[4], data.size())), s));
+            break;
+        }
+        case 0x12: r = scsi::answerInquiry(cdb, data, inquiryData(), vpdPages()); break;
+        case 0x25: r = scsiGood(copyOut(data, scsi::readCapacity10(g))); break;
+        case 0x9E:
+            if (cdb.size() < 16 || (cdb[1] & 0x1F) != 0x10) return invalidFieldInCdb();
+            r = scsiGood(copyOut(data.first(std::min<std::size_t>(getBe(cdb, 10, 4), data.size())), scsi::readCapacity16(g)));
+            break;
+        case 0x1A: case 0x5A: r = scsi::answerModeSense(cdb, data, g, mode_, profile_.scsi.modePages); break;
+        case 0x15: case 0x55: r = scsiGood(); break;  // MODE SELECT: settings are accepted, not kept
+        case 0x4D: {
+            scsi::LogValues v{profile_.health.temperatureC, profile_.health.percentageUsed,
+                              profile_.health.percentageUsed >= 100 || profile_.health.criticalWarning != 0};
+            r = scsi::answerLogSense(cdb, data, v, profile_.scsi.logPages);
+            break;
+        }
+        case 0x3B: r = writeBuffer(cdb, data); break;
+        case 0xA2: case 0xB5: r = securityProtocol(cdb, data); break;
+        case 0xA0: r = scsi::answerReportLuns(cdb, data); break;
+        default:
+            if (auto m = scsi::answerMedia(cdb, data, g)) {
+                r = *m;
+                break;
+            }
+            r = invalidOpcode();
+    }
+    if (!r.ok() && mode_.descriptorSense && r.sense.size() == 18) r.sense = descriptorSense(r.senseKey());
+    return r;
+}
+
+ScsiResult ScsiDrive::writeBuffer(std::span<const uint8_t> cdb, std::span<uint8_t> data) {
+    if (cdb.size() < 10) return invalidFieldInCdb();
+    const uint8_t mode = cdb[1] & 0x1F;
+    const uint8_t bufferId = cdb[2];
+    const std::size_t offset = static_cast<std::size_t>(getBe(cdb, 3, 3));
+    const std::size_t length = static_cast<std::size_t>(getBe(cdb, 6, 3));
+    const auto& modes = profile_.scsi.writeBufferModes;
+    if (std::find(modes.begin(), modes.end(), mode) == modes.end() || bufferId != 0) return invalidFieldInCdb();
+    if (mode == 0x0F) {
+        if (profile_.state.pendingFirmware.empty()) return scsiCheck(scsi::kIllegalRequest, 0x2C, 0x00);
+        activate(profile_.state.pendingFirmware);
+        return scsiGood();
+    }
+    if (mode != 0x05 && mode != 0x07 && mode != 0x0D && mode != 0x0E) return invalidFieldInCdb();
+    if (data.size() < length) return scsiCheck(scsi::kIllegalRequest, 0x1A, 0x00);  // parameter list length error
+    if (mode == 0x05 && offset != 0) return invalidFieldInCdb();
+    if (length == 0) return scsiGood();
+    if (download_.addChunk(offset, std::span<const uint8_t>(data.data(), length)) != ChunkResult::Accepted) {
+        download_.clear();
+        return invalidFieldInCdb();
+    }
+    if (mode != 0x05 && !download_.complete()) {
+        if (download_.size() >= 64 && download_.check(profile_.firmwareFamily).result == ImageCheck::Foreign) {
+            download_.clear();
+            return invalidFieldInParameterList();
+        }
+        return scsiGood(length);
+    }
+    CheckedImage image = download_.check(profile_.firmwareFamily);
+    download_.clear();
+    if (image.result != ImageCheck::Valid) return invalidFieldInParameterList();
+    if (mode == 0x0D || mode == 0x0E) {
+        profile_.state.pendingFirmware = image.revision;
+        stateChanged();
+    } else {
+        activate(image.revision);
+    }
+    return scsiGood(length);
+}
+
+ScsiResult ScsiDrive::securityProtocol(std::span<const uint8_t> cdb, std::span<uint8_t> data) {
+    if (!profile_.tcg) return invalidOpcode();
+    if (cdb.size() < 12) return invalidFieldInCdb();
+    // Until the TCG engine exists only the list of security protocols is answered.
+    if (cdb[0] != 0xA2 || cdb[1] != 0x00 || getBe(cdb, 2, 2) != 0) return invalidFieldInCdb();
+    Bytes list(512, 0);
+    putBe(list, 6, 2, 2);
+    list[8] = 0x00;
+    list[9] = 0x01;
+    return scsiGood(copyOut(data.first(std::min<std::size_t>(getBe(cdb, 6, 4), data.size())), list));
+}
+
+}  // namespace sim::drives

@@ -1,0 +1,48 @@
+// A native SCSI (SAS) drive: SPC/SBC commands in, status and sense out, with the firmware
+// download of WRITE BUFFER.
+#pragma once
+
+#include "platform/sim/drives/DriveProfile.h"
+#include "platform/sim/drives/Faults.h"
+#include "platform/sim/drives/FirmwareStore.h"
+#include "platform/sim/drives/ScsiPages.h"
+#include "platform/sim/drives/ScsiTarget.h"
+
+namespace sim::drives {
+
+class ScsiDrive : public ScsiTarget {
+public:
+    explicit ScsiDrive(DriveProfile profile);
+
+    ScsiResult execute(std::span<const uint8_t> cdb, std::span<uint8_t> data) override;
+
+    // Power-on or hard reset: a drop is over, deferred microcode starts.
+    void powerCycle();
+
+    FaultInjector& faults() { return faults_; }
+    const DriveProfile& profile() const { return profile_; }
+    const DriveState& state() const { return profile_.state; }
+    const std::string& runningFirmware() const { return profile_.state.firmware; }
+
+    Bytes inquiryData() const;
+    Bytes vpdPage(uint8_t page) const;  // empty when the drive has no such page
+
+private:
+    ScsiResult writeBuffer(std::span<const uint8_t> cdb, std::span<uint8_t> data);
+    ScsiResult securityProtocol(std::span<const uint8_t> cdb, std::span<uint8_t> data);
+    std::map<uint8_t, Bytes> vpdPages() const;
+    scsi::Identity identity() const;
+    scsi::Geometry geometry() const;
+    void activate(const std::string& revision);
+
+    DriveProfile profile_;
+    FaultInjector faults_;
+    FirmwareStore download_;
+    scsi::ModeState mode_;
+};
+
+// The four characters of an 8-character ATA firmware revision that a SAT layer reports as the
+// INQUIRY product revision: the last four, unless they are blank.
+std::string satRevision(const std::string& firmware);
+
+}  // namespace sim::drives

@@ -1,0 +1,70 @@
+// Builders of the SPC/SBC data that both SCSI targets answer: standard INQUIRY, the VPD pages,
+// READ CAPACITY, mode pages and log pages. The targets decide the values, these the layout.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/sim/drives/ScsiTarget.h"
+#include "platform/sim/drives/Wire.h"
+
+namespace sim::drives::scsi {
+
+struct Identity {
+    std::string vendor;    // 8
+    std::string product;   // 16
+    std::string revision;  // 4
+    std::string serial;
+    uint64_t naa = 0;      // NAA designator (0: none)
+    std::string t10Suffix; // text after the vendor in the T10 vendor id designator
+    uint8_t version = 0x06;
+};
+
+struct Geometry {
+    uint64_t blocks = 0;
+    uint32_t blockSize = 512;
+    uint32_t physicalBlockSize = 512;
+    uint16_t rotationRate = 1;
+    bool thinProvisioned = false;
+};
+
+Bytes standardInquiry(const Identity& id);
+Bytes vpdSupportedPages(const std::vector<uint8_t>& pages);
+Bytes vpdSerial(const std::string& serial);
+Bytes vpdDeviceIdentification(const Identity& id);
+Bytes vpdBlockLimits(uint32_t maxTransferBlocks, bool unmap);
+Bytes vpdBlockCharacteristics(uint16_t rotationRate);
+Bytes readCapacity10(const Geometry& g);
+Bytes readCapacity16(const Geometry& g);
+
+// INQUIRY handling shared by the targets: EVPD, page code and allocation length from the CDB.
+ScsiResult answerInquiry(std::span<const uint8_t> cdb, std::span<uint8_t> data, const Bytes& standard,
+                         const std::map<uint8_t, Bytes>& vpd);
+
+struct ModeState {
+    bool writeCache = true;
+    bool descriptorSense = false;
+};
+// MODE SENSE (6) and (10); extra pages (with their page headers) from the profile.
+ScsiResult answerModeSense(std::span<const uint8_t> cdb, std::span<uint8_t> data, const Geometry& g,
+                           const ModeState& m, const std::map<uint16_t, Bytes>& extra);
+
+struct LogValues {
+    int temperatureC = 35;
+    uint8_t percentageUsed = 0;
+    bool failurePredicted = false;
+};
+ScsiResult answerLogSense(std::span<const uint8_t> cdb, std::span<uint8_t> data, const LogValues& v,
+                          const std::map<uint16_t, Bytes>& extra);
+
+// READ/WRITE (6, 10, 12, 16), VERIFY and SYNCHRONIZE CACHE against the capacity; nullopt when
+// the opcode is none of them. The medium is not modelled: reads return zeros.
+std::optional<ScsiResult> answerMedia(std::span<const uint8_t> cdb, std::span<uint8_t> data, const Geometry& g);
+
+ScsiResult answerReportLuns(std::span<const uint8_t> cdb, std::span<uint8_t> data);
+
+}  // namespace sim::drives::scsi
