@@ -341,6 +341,7 @@ DriveProfile DriveProfile::fromJson(const json& j, const std::filesystem::path& 
             }
         if (j.contains("nvme")) parseNvme(j["nvme"], baseDir, p.nvme);
         if (j.contains("scsi")) parseScsi(j["scsi"], baseDir, p.scsi);
+        if (p.scsi.vendor.empty()) p.scsi.vendor = jsonString(j, "vendor");
         if (j.contains("recorded")) parseRecorded(j["recorded"], baseDir, p.recorded);
         if (j.contains("faults"))
             for (const auto& fj : j["faults"]) p.faults.push_back(FaultSpec::fromJson(fj));

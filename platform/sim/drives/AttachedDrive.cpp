@@ -1,0 +1,112 @@
+#include "platform/sim/drives/AttachedDrive.h"
+
+#include <filesystem>
+#include <map>
+
+namespace sim::drives {
+
+namespace {
+
+struct MachineDrives {
+    std::weak_ptr<Machine> machine;
+    std::map<size_t, std::shared_ptr<AttachedDrive>> byDisk;
+};
+
+std::mutex registryLock;
+std::map<const Machine*, MachineDrives>& registry() {
+    static auto* r = new std::map<const Machine*, MachineDrives>;
+    return *r;
+}
+
+// The disk's own geometry fills what the profile leaves open, so that a disk's block path and
+// its drive agree on the capacity.
+nlohmann::json withDiskDefaults(nlohmann::json drive, const Disk& disk) {
+    if (!drive.contains("logicalSectorSize")) drive["logicalSectorSize"] = disk.sectorSize;
+    if (!drive.contains("capacityBlocks") && !drive.contains("recorded")) {
+        uint64_t logical = drive["logicalSectorSize"].is_number_unsigned() ? drive["logicalSectorSize"].get<uint64_t>()
+                                                                            : disk.sectorSize;
+        drive["capacityBlocks"] = disk.sectors * disk.sectorSize / (logical ? logical : 512);
+    }
+    return drive;
+}
+
+}  // namespace
+
+AttachedDrive::AttachedDrive(DriveProfile profile, std::weak_ptr<Machine> machine,
+                             nlohmann::json::json_pointer statePointer)
+    : protocol_(profile.protocol), machine_(std::move(machine)), statePointer_(std::move(statePointer)) {
+    switch (protocol_) {
+        case Protocol::Ata:
+            ata_ = std::make_unique<AtaDrive>(std::move(profile));
+            sat_ = std::make_unique<SatLayer>(*ata_);
+            ata_->setStateListener([this] { writeBack(); });
+            break;
+        case Protocol::Nvme:
+            nvme_ = std::make_unique<NvmeController>(std::move(profile));
+            nvme_->setStateListener([this] { writeBack(); });
+            break;
+        case Protocol::Scsi:
+            scsi_ = std::make_unique<ScsiDrive>(std::move(profile));
+            scsi_->setStateListener([this] { writeBack(); });
+            break;
+    }
+}
+
+ScsiTarget* AttachedDrive::scsiTarget() {
+    if (scsi_) return scsi_.get();
+    return sat_.get();
+}
+
+bool AttachedDrive::present() const {
+    if (ata_) return ata_->present();
+    if (nvme_) return nvme_->present();
+    return scsi_->present();
+}
+
+void AttachedDrive::powerCycle() {
+    if (ata_) ata_->powerCycle();
+    if (nvme_) nvme_->reset(ResetKind::PowerCycle);
+    if (scsi_) scsi_->powerCycle();
+}
+
+DriveState AttachedDrive::state() const {
+    if (ata_) return ata_->state();
+    if (nvme_) return nvme_->state();
+    return scsi_->state();
+}
+
+void AttachedDrive::writeBack() {
+    auto machine = machine_.lock();
+    if (!machine) return;
+    try {
+        machine->persist(statePointer_, state().toJson());
+    } catch (const std::exception& e) {
+        // The drive has changed whatever the file says; the journal tells the test that the
+        // next run will not see it.
+        machine->record("drive.state", statePointer_.to_string(), std::string("write-back failed: ") + e.what());
+    }
+}
+
+std::shared_ptr<AttachedDrive> attachDrive(Machine& machine, const Disk& disk) {
+    std::lock_guard<std::mutex> guard(registryLock);
+    auto& all = registry();
+    for (auto it = all.begin(); it != all.end();)
+        it = it->second.machine.expired() ? all.erase(it) : std::next(it);
+    auto& entry = all[&machine];
+    if (entry.machine.expired()) entry.machine = machine.weak_from_this();
+    if (auto found = entry.byDisk.find(disk.number); found != entry.byDisk.end()) return found->second;
+    if (!disk.drive.is_object() || !disk.drive.contains("protocol")) return nullptr;
+    std::filesystem::path base =
+        machine.file().empty() ? std::filesystem::current_path() : std::filesystem::path(machine.file()).parent_path();
+    DriveProfile profile;
+    try {
+        profile = DriveProfile::fromJson(withDiskDefaults(disk.drive, disk), base);
+    } catch (const std::invalid_argument& e) {
+        throw MachineError(e.what());
+    }
+    auto drive = std::make_shared<AttachedDrive>(std::move(profile), entry.machine, disk.pointer() / "drive" / "state");
+    entry.byDisk[disk.number] = drive;
+    return drive;
+}
+
+}  // namespace sim::drives
