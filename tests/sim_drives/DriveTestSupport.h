@@ -44,8 +44,20 @@ inline std::string run(const std::string& cmd) {
     return out;
 }
 
+inline std::filesystem::path tempDir() {
+    return std::filesystem::temp_directory_path() / ("sim_drives_" + std::to_string(::getpid()));
+}
+
+// Removes the scratch files of the decoder runs when the test program ends.
+inline struct TempDirCleanup {
+    ~TempDirCleanup() {
+        std::error_code ec;
+        std::filesystem::remove_all(tempDir(), ec);
+    }
+} tempDirCleanup;
+
 inline std::filesystem::path writeTemp(const std::string& name, const std::string& content) {
-    auto dir = std::filesystem::temp_directory_path() / ("sim_drives_" + std::to_string(::getpid()));
+    auto dir = tempDir();
     std::filesystem::create_directories(dir);
     auto path = dir / name;
     std::ofstream(path, std::ios::binary) << content;

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/sim/drives/AttachedDrive.h"
+#include "tests/sim_drives/DriveTestSupport.h"
+
+namespace sim::drives {
+namespace {
+
+std::vector<uint8_t> readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The images the firmware module ships, as the build generates them, go through each engine's
+// download path and run.
+TEST(GeneratedImages, AcceptedByEveryEngine) {
+    const std::filesystem::path dir = std::filesystem::path(VANTREL_BINARY_DIR) / "fwimages";
+    const auto ataImage = readFile(dir / "ZKS3_QVL050b2PB_512");
+    const auto nvmeImage = readFile(dir / "BRZKS1_QVL049b2PB_512");
+    if (ataImage.empty() || nvmeImage.empty()) GTEST_SKIP() << "firmware images not generated in " << dir;
+
+    AtaDrive ata(test::profileFrom(R"({"protocol": "ATA", "firmware": "ZKS2", "capacityBlocks": 1000,
+                                       "firmwareFamily": "Saldrick"})"));
+    std::vector<uint8_t> padded = ataImage;
+    padded.resize((padded.size() + 511) / 512 * 512, 0);
+    const std::size_t blocks = padded.size() / 512;
+    for (std::size_t b = 0; b < blocks; b += 256) {
+        std::size_t n = std::min<std::size_t>(256, blocks - b);
+        AtaTaskFile t;
+        t.command = 0x92;
+        t.features = 0x03;
+        t.count = static_cast<uint8_t>(n);
+        t.lbaLow = static_cast<uint8_t>(n >> 8);
+        t.lbaMid = static_cast<uint8_t>(b);
+        t.lbaHigh = static_cast<uint8_t>(b >> 8);
+        ASSERT_TRUE(ata.execute(t, std::span<uint8_t>(padded.data() + b * 512, n * 512)).ok()) << "block " << b;
+    }
+    EXPECT_EQ(ata.runningFirmware(), "ZKS3");
+
+    NvmeController nvme(test::profileFrom(R"({"protocol": "NVMe", "firmware": "BRZKS0", "capacityBlocks": 1000,
+                                              "firmwareFamily": "Saldrick", "nvme": {"frmw": {"slots": 2}}})"));
+    std::vector<uint8_t> dw = nvmeImage;
+    dw.resize((dw.size() + 3) / 4 * 4, 0);
+    for (std::size_t off = 0; off < dw.size(); off += 4096) {
+        std::size_t len = std::min<std::size_t>(4096, dw.size() - off);
+        NvmeCommand c;
+        c.opcode = 0x11;
+        c.cdw[0] = static_cast<uint32_t>(len / 4 - 1);
+        c.cdw[1] = static_cast<uint32_t>(off / 4);
+        ASSERT_TRUE(nvme.submitAdmin(c, std::span<uint8_t>(dw.data() + off, len)).ok());
+    }
+    NvmeCommand commit;
+    commit.opcode = 0x10;
+    commit.cdw[0] = 2 | (1 << 3);
+    ASSERT_TRUE(nvme.submitAdmin(commit, {}).ok());
+    nvme.reset(ResetKind::Controller);
+    EXPECT_EQ(nvme.runningFirmware(), "BRZKS1");
+}
+
+class CaptureTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tool_ = std::filesystem::path(VANTREL_BINARY_DIR) / "bin" / "drive_capture";
+        if (!std::filesystem::exists(tool_)) GTEST_SKIP() << "drive_capture not built";
+        dir_ = std::filesystem::temp_directory_path() / ("sim_drives_capture_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    int runTool(const std::string& args) { return std::system((tool_.string() + " " + args + " 2>/dev/null").c_str()); }
+
+    std::filesystem::path tool_;
+    std::filesystem::path dir_;
+};
+
+TEST_F(CaptureTool, AtaCaptureBecomesAMachineThatReplaysIt) {
+    AtaDrive source(test::profileFrom(R"({"protocol": "ATA", "model": "Captured SSD", "serial": "CAP77",
+                                          "firmware": "ZKS1", "capacityBlocks": 500118192})"));
+    Bytes id = source.identifyDevice();
+    std::ofstream(dir_ / "identify.txt") << test::hexLines(id);
+    const auto machineFile = dir_ / "machine.json";
+    ASSERT_EQ(runTool("--protocol ata --identify-device " + (dir_ / "identify.txt").string() +
+                      " --family Saldrick -o " + machineFile.string()),
+              0);
+    auto machine = Machine::fromFile(machineFile.string());
+    ASSERT_EQ(machine->disks().size(), 1u);
+    EXPECT_EQ(machine->disks()[0].sectors, 500118192u);
+    auto drive = attachDrive(*machine, machine->disks()[0]);
+    ASSERT_TRUE(drive && drive->ata());
+    Bytes answered(512);
+    AtaTaskFile t;
+    t.command = 0xEC;
+    ASSERT_TRUE(drive->ata()->execute(t, answered).ok());
+    EXPECT_EQ(answered, id);
+    EXPECT_NE(runTool("--protocol ata -o " + machineFile.string()), 0);  // nothing captured
+}
+
+TEST_F(CaptureTool, ScsiCaptureKeepsIdentityForIndependentDecoder) {
+    ScsiDrive source(test::profileFrom(R"({"protocol": "SCSI", "vendor": "SALDRICK", "model": "SAS SSD 1600",
+                                           "serial": "SASCAP9", "firmware": "ZKS1", "capacityBlocks": 3125627568})"));
+    Bytes inq = source.inquiryData();
+    Bytes serial = source.vpdPage(0x80);
+    std::ofstream(dir_ / "inquiry.bin", std::ios::binary).write(reinterpret_cast<const char*>(inq.data()),
+                                                                 static_cast<std::streamsize>(inq.size()));
+    std::ofstream(dir_ / "vpd80.txt") << test::hexLines(serial);
+    const auto machineFile = dir_ / "machine.json";
+    ASSERT_EQ(runTool("--protocol scsi --inquiry " + (dir_ / "inquiry.bin").string() + " --vpd 0x80=" +
+                      (dir_ / "vpd80.txt").string() + " --capacity 3125627568 -o " + machineFile.string()),
+              0);
+    auto machine = Machine::fromFile(machineFile.string());
+    auto drive = attachDrive(*machine, machine->disks()[0]);
+    ASSERT_TRUE(drive && drive->scsi());
+    EXPECT_EQ(drive->scsi()->inquiryData(), inq);
+    EXPECT_EQ(drive->scsi()->vpdPage(0x80), serial);
+    EXPECT_EQ(drive->scsi()->profile().serial, "SASCAP9");
+    if (!test::toolAvailable("sg_inq")) GTEST_SKIP() << "sg3_utils not installed";
+    auto file = test::writeTemp("captured_inq.hex", test::hexLines(drive->scsi()->inquiryData()));
+    std::string out = test::run("sg_inq --inhex=" + file.string() + " 2>&1");
+    EXPECT_NE(out.find("Vendor identification: SALDRICK"), std::string::npos) << out;
+    EXPECT_NE(out.find("Product identification: SAS SSD 1600"), std::string::npos) << out;
+    EXPECT_NE(out.find("Product revision level: ZKS1"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace sim::drives
