@@ -139,19 +139,27 @@ bool AtaDrive::thresholdExceeded() const {
     return false;
 }
 
-Bytes AtaDrive::smartData() const {
+namespace {
+
+// SMART data and thresholds share one frame: a revision word, then 30 twelve-byte entries.
+template <class Fill>
+Bytes smartTable(const std::vector<SmartAttribute>& attributes, Fill fill) {
     Bytes b(512, 0);
     putLe(b, 0, 0x0010, 2);
-    std::size_t n = 0;
-    for (const auto& a : profile_.health.smartAttributes) {
-        if (n == 30) break;
-        std::size_t off = 2 + 12 * n++;
-        b[off] = a.id;
-        putLe(b, off + 1, a.flags, 2);
-        b[off + 3] = a.current;
-        b[off + 4] = a.worst;
-        putLe(b, off + 5, a.raw, 6);
-    }
+    for (std::size_t n = 0; n < attributes.size() && n < 30; ++n) fill(b, 2 + 12 * n, attributes[n]);
+    return b;
+}
+
+}  // namespace
+
+Bytes AtaDrive::smartData() const {
+    Bytes b = smartTable(profile_.health.smartAttributes, [](Bytes& t, std::size_t off, const SmartAttribute& a) {
+        t[off] = a.id;
+        putLe(t, off + 1, a.flags, 2);
+        t[off + 3] = a.current;
+        t[off + 4] = a.worst;
+        putLe(t, off + 5, a.raw, 6);
+    });
     b[362] = 0x82;   // off-line data collection completed, auto off-line enabled
     b[363] = 0x00;   // last self-test completed without error
     putLe(b, 364, 30, 2);
@@ -165,15 +173,10 @@ Bytes AtaDrive::smartData() const {
 }
 
 Bytes AtaDrive::smartThresholds() const {
-    Bytes b(512, 0);
-    putLe(b, 0, 0x0010, 2);
-    std::size_t n = 0;
-    for (const auto& a : profile_.health.smartAttributes) {
-        if (n == 30) break;
-        std::size_t off = 2 + 12 * n++;
-        b[off] = a.id;
-        b[off + 1] = a.threshold;
-    }
+    Bytes b = smartTable(profile_.health.smartAttributes, [](Bytes& t, std::size_t off, const SmartAttribute& a) {
+        t[off] = a.id;
+        t[off + 1] = a.threshold;
+    });
     sealChecksum(b);
     return b;
 }

@@ -96,7 +96,8 @@ std::array<uint8_t, 16> NvmeCompletion::toBytes() const {
 
 NvmeController::NvmeController(DriveProfile profile) : profile_(std::move(profile)) {
     if (profile_.recorded.identifyController) deriveFromIdentify(profile_);
-    for (auto& [nsid, bytes] : profile_.recorded.identifyNamespace) {
+    for (auto& [capturedNsid, bytes] : profile_.recorded.identifyNamespace) {
+        const uint32_t nsid = capturedNsid;  // a copy: lambdas may not capture structured bindings
         auto it = std::find_if(profile_.nvme.namespaces.begin(), profile_.nvme.namespaces.end(),
                                [&](const NvmeNamespace& n) { return n.nsid == nsid; });
         if (it == profile_.nvme.namespaces.end()) {

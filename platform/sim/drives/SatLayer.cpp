@@ -104,19 +104,6 @@ ScsiResult SatLayer::execute(std::span<const uint8_t> cdb, std::span<uint8_t> da
     ScsiResult r;
     switch (cdb[0]) {
         case 0x85: case 0xA1: return passThrough(cdb, data);
-        case 0x00: r = scsiGood(); break;
-        case 0x03: {
-            if (cdb.size() < 6) return invalidFieldInCdb();
-            Bytes s = (cdb[1] & 0x01) ? descriptorSense({}) : fixedSense({});
-            r = scsiGood(copyOut(data.first(std::min<std::size_t>(cdb[4], data.size())), s));
-            break;
-        }
-        case 0x12: r = scsi::answerInquiry(cdb, data, inquiryData(), vpdPages(id)); break;
-        case 0x25: r = scsiGood(copyOut(data, scsi::readCapacity10(g))); break;
-        case 0x9E:
-            if (cdb.size() < 16 || (cdb[1] & 0x1F) != 0x10) return invalidFieldInCdb();
-            r = scsiGood(copyOut(data.first(std::min<std::size_t>(getBe(cdb, 10, 4), data.size())), scsi::readCapacity16(g)));
-            break;
         case 0x1A: case 0x5A: {
             scsi::ModeState m = mode_;
             m.writeCache = idWord(id, 85) & 0x0020;
@@ -151,16 +138,12 @@ ScsiResult SatLayer::execute(std::span<const uint8_t> cdb, std::span<uint8_t> da
         }
         case 0x3B: return writeBuffer(cdb, data);
         case 0xA2: case 0xB5: return securityProtocol(cdb, data);
-        case 0xA0: r = scsi::answerReportLuns(cdb, data); break;
-        default:
-            if (auto m = scsi::answerMedia(cdb, data, g)) {
-                r = *m;
-                break;
-            }
-            r = invalidOpcode();
+        default: {
+            auto common = scsi::answerCommon(cdb, data, inquiryData(), vpdPages(id), g);
+            r = common ? *common : invalidOpcode();
+        }
     }
-    if (!r.ok() && mode_.descriptorSense && r.sense.size() == 18) r.sense = descriptorSense(r.senseKey());
-    return r;
+    return scsi::withSenseFormat(r, mode_.descriptorSense);
 }
 
 ScsiResult SatLayer::passThrough(std::span<const uint8_t> cdb, std::span<uint8_t> data) {

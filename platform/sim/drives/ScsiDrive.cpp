@@ -104,41 +104,22 @@ ScsiResult ScsiDrive::execute(std::span<const uint8_t> cdb, std::span<uint8_t> d
         }
     }
     const scsi::Geometry g = geometry();
-    ScsiResult r;
     switch (cdb[0]) {
-        case 0x00: r = scsiGood(); break;  // TEST UNIT READY
-        case 0x03: {                       // REQUEST SENSE: nothing pending
-            if (cdb.size() < 6) return invalidFieldInCdb();
-            Bytes s = (cdb[1] & 0x01) ? descriptorSense({}) : fixedSense({});
-            r = scsiGood(copyOut(data.first(std::min<std::size_t>(cdb[4], data.size())), s));
-            break;
-        }
-        case 0x12: r = scsi::answerInquiry(cdb, data, inquiryData(), vpdPages()); break;
-        case 0x25: r = scsiGood(copyOut(data, scsi::readCapacity10(g))); break;
-        case 0x9E:
-            if (cdb.size() < 16 || (cdb[1] & 0x1F) != 0x10) return invalidFieldInCdb();
-            r = scsiGood(copyOut(data.first(std::min<std::size_t>(getBe(cdb, 10, 4), data.size())), scsi::readCapacity16(g)));
-            break;
-        case 0x1A: case 0x5A: r = scsi::answerModeSense(cdb, data, g, mode_, profile_.scsi.modePages); break;
-        case 0x15: case 0x55: r = scsiGood(); break;  // MODE SELECT: settings are accepted, not kept
+        case 0x1A: case 0x5A:
+            return scsi::withSenseFormat(scsi::answerModeSense(cdb, data, g, mode_, profile_.scsi.modePages),
+                                         mode_.descriptorSense);
+        case 0x15: case 0x55: return scsiGood();  // MODE SELECT: settings are accepted, not kept
         case 0x4D: {
             scsi::LogValues v{profile_.health.temperatureC, profile_.health.percentageUsed,
                               profile_.health.percentageUsed >= 100 || profile_.health.criticalWarning != 0};
-            r = scsi::answerLogSense(cdb, data, v, profile_.scsi.logPages);
-            break;
+            return scsi::withSenseFormat(scsi::answerLogSense(cdb, data, v, profile_.scsi.logPages), mode_.descriptorSense);
         }
-        case 0x3B: r = writeBuffer(cdb, data); break;
-        case 0xA2: case 0xB5: r = securityProtocol(cdb, data); break;
-        case 0xA0: r = scsi::answerReportLuns(cdb, data); break;
-        default:
-            if (auto m = scsi::answerMedia(cdb, data, g)) {
-                r = *m;
-                break;
-            }
-            r = invalidOpcode();
+        case 0x3B: return scsi::withSenseFormat(writeBuffer(cdb, data), mode_.descriptorSense);
+        case 0xA2: case 0xB5: return scsi::withSenseFormat(securityProtocol(cdb, data), mode_.descriptorSense);
+        default: break;
     }
-    if (!r.ok() && mode_.descriptorSense && r.sense.size() == 18) r.sense = descriptorSense(r.senseKey());
-    return r;
+    auto common = scsi::answerCommon(cdb, data, inquiryData(), vpdPages(), g);
+    return scsi::withSenseFormat(common ? *common : invalidOpcode(), mode_.descriptorSense);
 }
 
 ScsiResult ScsiDrive::writeBuffer(std::span<const uint8_t> cdb, std::span<uint8_t> data) {

@@ -333,5 +333,29 @@ ScsiResult answerReportLuns(std::span<const uint8_t> cdb, std::span<uint8_t> dat
     return scsiGood(copyOut(data.first(std::min(alloc, data.size())), out));
 }
 
+std::optional<ScsiResult> answerCommon(std::span<const uint8_t> cdb, std::span<uint8_t> data, const Bytes& inquiry,
+                                       const std::map<uint8_t, Bytes>& vpd, const Geometry& g) {
+    switch (cdb[0]) {
+        case 0x00: return scsiGood();  // TEST UNIT READY
+        case 0x03: {                   // REQUEST SENSE: nothing pending
+            if (cdb.size() < 6) return invalidFieldInCdb();
+            Bytes s = (cdb[1] & 0x01) ? descriptorSense({}) : fixedSense({});
+            return scsiGood(copyOut(data.first(std::min<std::size_t>(cdb[4], data.size())), s));
+        }
+        case 0x12: return answerInquiry(cdb, data, inquiry, vpd);
+        case 0x25: return scsiGood(copyOut(data, readCapacity10(g)));
+        case 0x9E:
+            if (cdb.size() < 16 || (cdb[1] & 0x1F) != 0x10) return invalidFieldInCdb();
+            return scsiGood(copyOut(data.first(std::min<std::size_t>(getBe(cdb, 10, 4), data.size())), readCapacity16(g)));
+        case 0xA0: return answerReportLuns(cdb, data);
+        default: return answerMedia(cdb, data, g);
+    }
+}
+
+ScsiResult withSenseFormat(ScsiResult r, bool descriptor) {
+    if (!r.ok() && descriptor && r.sense.size() == 18) r.sense = descriptorSense(r.senseKey());
+    return r;
+}
+
 }  // namespace scsi
 }  // namespace sim::drives

@@ -67,4 +67,13 @@ std::optional<ScsiResult> answerMedia(std::span<const uint8_t> cdb, std::span<ui
 
 ScsiResult answerReportLuns(std::span<const uint8_t> cdb, std::span<uint8_t> data);
 
+// The commands every disk answers the same way from its identity and geometry: TEST UNIT
+// READY, REQUEST SENSE, INQUIRY, READ CAPACITY (10) and (16), REPORT LUNS and the media
+// commands. nullopt for any other opcode.
+std::optional<ScsiResult> answerCommon(std::span<const uint8_t> cdb, std::span<uint8_t> data, const Bytes& inquiry,
+                                       const std::map<uint8_t, Bytes>& vpd, const Geometry& g);
+
+// Sense in the format the control mode page asks for.
+ScsiResult withSenseFormat(ScsiResult r, bool descriptor);
+
 }  // namespace sim::drives::scsi
