@@ -11,6 +11,7 @@
 namespace dravo::commands::ata {
 
 std::string taskFileToString(const TaskFile& taskFile) {
+    DRAVO_FUNCTION_TRACE();
     static constexpr std::array<std::string_view, 8> labels = {
         "  Feature / Error  : 0x", "  Sector Count     : 0x", "  LBA Low          : 0x",
         "  LBA Mid          : 0x", "  LBA High         : 0x", "  Device           : 0x",

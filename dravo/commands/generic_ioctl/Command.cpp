@@ -31,6 +31,7 @@ std::string payloadSection(const std::string& heading, uint32_t announced, const
 }  // namespace
 
 std::string getControlCodeName(uint32_t controlCode) {
+    DRAVO_FUNCTION_TRACE();
     static const std::map<uint32_t, std::string> names = {
         {IOCTL_STORAGE_RESET_BUS, "IOCTL_STORAGE_RESET_BUS"},
         {IOCTL_SCSI_MINIPORT, "IOCTL_SCSI_MINIPORT"},
@@ -96,6 +97,7 @@ Reset::Reset() : CloneableCommand("Reset") {
 }
 
 std::string Reset::toString() const {
+    DRAVO_FUNCTION_TRACE();
     const unsigned pathId = inputBuffer.size() > 0 ? *inputBuffer.at(0) : 0;
     return Command::toString() + "  PathId: " + std::to_string(pathId) + "\n";
 }
@@ -133,6 +135,7 @@ core::CommandResult VexaNVMePrivateIoctl::getResult(const core::CommandResult& r
 }
 
 void VexaNVMePrivateIoctl::setTimeout(uint32_t seconds) {
+    DRAVO_FUNCTION_TRACE();
     if (inputBuffer.size() >= offsetof(SRB_IO_CONTROL, Timeout) + sizeof(ULONG)) {
         detail::writeLittleEndian32(inputBuffer, offsetof(SRB_IO_CONTROL, Timeout), seconds);
     }

@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "dravo/core/Logging.h"
+
 namespace dravo::command_paths::nvme::vexa {
 
 namespace {
@@ -60,6 +62,7 @@ const std::map<uint32_t, std::string>& messages() {
 }  // namespace
 
 core::Status driverReturnCodeToStatus(uint32_t returnCode) {
+    DRAVO_FUNCTION_TRACE();
     if (returnCode == 0) {
         return core::statuses::success();
     }

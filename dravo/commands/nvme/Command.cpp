@@ -17,6 +17,7 @@ uint32_t high(uint64_t value) { return static_cast<uint32_t>(value >> 32); }
 }  // namespace
 
 std::string dword0ToString(uint32_t cdw0) {
+    DRAVO_FUNCTION_TRACE();
     std::string text = entryLine("  DWord 0:           0x", cdw0);
     text += entryLine("    OPC:             0x", cdw0 & 0xFF);
     text += entryLine("    FUSE:            0x", (cdw0 >> 8) & 0x3);
@@ -26,6 +27,7 @@ std::string dword0ToString(uint32_t cdw0) {
 }
 
 std::string submissionEntryToString(const SubmissionQueueEntry& entry) {
+    DRAVO_FUNCTION_TRACE();
     // Every command is shown under the admin heading; the flags below tell the queue.
     std::string text = "NVMe Admin Command:\n" + dword0ToString(entry.cdw0);
     text += entryLine("  DWord 1 (NSID):    0x", entry.nsid);
@@ -116,7 +118,10 @@ Identify::Identify() : CloneableCommand("Identify") {
     transferBytes = 4096;
 }
 
-void Identify::setCNS(uint8_t cns) { submissionEntry.cdw10 = (submissionEntry.cdw10 & ~0xFFu) | cns; }
+void Identify::setCNS(uint8_t cns) {
+    DRAVO_FUNCTION_TRACE();
+    submissionEntry.cdw10 = (submissionEntry.cdw10 & ~0xFFu) | cns;
+}
 
 SetFeatures::SetFeatures() : CloneableCommand("SetFeatures") {
     setOpcode(0x09);
@@ -146,6 +151,7 @@ FirmwareCommit::FirmwareCommit() : CloneableCommand("FirmwareActivate") {
 }
 
 void FirmwareCommit::setCommitAction(uint8_t action) {
+    DRAVO_FUNCTION_TRACE();
     submissionEntry.cdw10 = (submissionEntry.cdw10 & ~0x38u) | ((static_cast<uint32_t>(action) & 0x7u) << 3);
 }
 
@@ -196,11 +202,15 @@ VUReadCommand::VUReadCommand() : CloneableCommand("VUReadCommand") {
 }
 
 void VUReadCommand::setNumberOfDwords(uint32_t n) {
+    DRAVO_FUNCTION_TRACE();
     submissionEntry.cdw10 = n;
     // 64 bits: four times a dword count near 2^32 does not fit 32.
     transferBytes = 4 * static_cast<uint64_t>(n);
 }
 
-void VUReadCommand::setCDW12(uint8_t value) { submissionEntry.cdw12 = value; }
+void VUReadCommand::setCDW12(uint8_t value) {
+    DRAVO_FUNCTION_TRACE();
+    submissionEntry.cdw12 = value;
+}
 
 }  // namespace dravo::commands::nvme

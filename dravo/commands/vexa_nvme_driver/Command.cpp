@@ -11,7 +11,10 @@ Command::Command(const std::string& name) : core::Command(core::commandset::VEXA
 
 Reset::Reset() : CloneableCommand("Reset") {}
 
-std::string Reset::toString() const { return name + "\n"; }
+std::string Reset::toString() const {
+    DRAVO_FUNCTION_TRACE();
+    return name + "\n";
+}
 
 std::unique_ptr<core::xml::XmlObject> Reset::toXmlObject() const {
     DRAVO_FUNCTION_TRACE();

@@ -19,12 +19,14 @@ const std::string ProtocolResult::NAME = "ATA";
 ProtocolResult::ProtocolResult() : core::ProtocolResult(NAME) {}
 
 std::unique_ptr<core::ProtocolResult> ProtocolResult::clone() const {
+    DRAVO_FUNCTION_TRACE();
     auto copy = std::make_unique<ProtocolResult>();
     copy->copyFrom(*this);
     return copy;
 }
 
 void ProtocolResult::copyFrom(const ProtocolResult& other) {
+    DRAVO_FUNCTION_TRACE();
     currentTaskFile = other.currentTaskFile;
     previousTaskFile = other.previousTaskFile;
     core::ProtocolResult::copyFrom(other);

@@ -17,17 +17,20 @@ const std::string ProtocolResult::NAME = "NVME";
 ProtocolResult::ProtocolResult() : core::ProtocolResult(NAME) {}
 
 std::unique_ptr<core::ProtocolResult> ProtocolResult::clone() const {
+    DRAVO_FUNCTION_TRACE();
     auto copy = std::make_unique<ProtocolResult>();
     copy->copyFrom(*this);
     return copy;
 }
 
 void ProtocolResult::copyFrom(const ProtocolResult& other) {
+    DRAVO_FUNCTION_TRACE();
     completion = other.completion;
     core::ProtocolResult::copyFrom(other);
 }
 
 core::Status ProtocolResult::getStatus() const {
+    DRAVO_FUNCTION_TRACE();
     // A path that stored no whole entry has no verdict from the drive, and a missing status
     // field must never read as a successful command.
     if (completion.size() < entrySize) {

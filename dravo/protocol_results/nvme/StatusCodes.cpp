@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dravo/commands/detail/Describe.h"
+#include "dravo/core/Logging.h"
 #include "dravo/protocol_results/nvme/ProtocolResult.h"
 
 namespace dravo::protocol_results::nvme {
@@ -148,6 +149,7 @@ uint16_t statusField(const uint8_t* entry) { return static_cast<uint16_t>(entry[
 }  // namespace
 
 core::Status statusFromCompletion(const uint8_t* entry) {
+    DRAVO_FUNCTION_TRACE();
     const uint16_t field = statusField(entry);
     const auto code = static_cast<uint8_t>((field >> 1) & 0xFF);
     const auto type = static_cast<uint8_t>((field >> 9) & 0x7);
@@ -172,6 +174,7 @@ core::Status statusFromCompletion(const uint8_t* entry) {
 }
 
 std::string completionEntryToString(const uint8_t* entry) {
+    DRAVO_FUNCTION_TRACE();
     using commands::detail::valueLine;
     auto little = [entry](uint32_t offset, uint32_t count) {
         uint64_t value = 0;

@@ -19,12 +19,14 @@ const std::string ProtocolResult::NAME = "SCSI";
 ProtocolResult::ProtocolResult() : core::ProtocolResult(NAME) {}
 
 std::unique_ptr<core::ProtocolResult> ProtocolResult::clone() const {
+    DRAVO_FUNCTION_TRACE();
     auto copy = std::make_unique<ProtocolResult>();
     copy->copyFrom(*this);
     return copy;
 }
 
 void ProtocolResult::copyFrom(const ProtocolResult& other) {
+    DRAVO_FUNCTION_TRACE();
     sense = other.sense;
     core::ProtocolResult::copyFrom(other);
 }
@@ -42,6 +44,7 @@ std::unique_ptr<core::xml::XmlObject> ProtocolResult::toXmlObject() const {
 }
 
 std::string senseDataToString(const core::Payload& sense) {
+    DRAVO_FUNCTION_TRACE();
     const uint32_t count = sense.size();
     std::string text;
     if (count >= 8) {
@@ -53,6 +56,7 @@ std::string senseDataToString(const core::Payload& sense) {
 }
 
 std::string descriptorSenseToString(const core::Payload& sense) {
+    DRAVO_FUNCTION_TRACE();
     if (sense.size() < 8) {
         return "";
     }
@@ -71,6 +75,7 @@ std::string descriptorSenseToString(const core::Payload& sense) {
 }
 
 std::string fixedSenseToString(const core::Payload& sense) {
+    DRAVO_FUNCTION_TRACE();
     const uint32_t count = sense.size();
     if (count < 8) {
         return "";
