@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "tests/commands/TypeOf.h"
 #include "dravo/commands/ata/Command.h"
 #include "dravo/core/xml/XmlElement.h"
 #include "dravo/protocol_results/ata/ProtocolResult.h"
@@ -120,7 +121,7 @@ TEST(AtaCommands, CloneKeepsClassSetAndEveryField) {
         command->transferBlocks = 9;
         auto copy = command->clone();
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(typeid(*copy), typeid(*command));
+        EXPECT_EQ(testsupport::typeOf(*copy), testsupport::typeOf(*command));
         expectSameCommand(*command, dynamic_cast<const commands::ata::Command&>(*copy));
         // The copy is independent of its source.
         command->currentTaskFile.lbaLow = 0x56;

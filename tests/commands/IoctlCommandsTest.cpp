@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "tests/commands/TypeOf.h"
 #include "dravo/commands/generic_ioctl/Command.h"
 #include "dravo/commands/generic_ioctl/DriverReturnCode.h"
 #include "dravo/commands/mmio/Command.h"
@@ -117,7 +118,7 @@ TEST(GenericIoctl, ResetCarriesThePathIdAndPrintsSeparateSections) {
         "  Output Payload (Size: 0 Bytes):\n\n  Bytes Returned: 0\n  PathId: 2\n";
     EXPECT_EQ(reset.toString(), expected);
     auto copy = reset.clone();
-    EXPECT_EQ(typeid(*copy), typeid(commands::generic_ioctl::Reset));
+    EXPECT_EQ(testsupport::typeOf(*copy), typeid(commands::generic_ioctl::Reset));
     EXPECT_EQ(copy->toString(), expected);
 
     auto xml = reset.toXmlObject();
@@ -220,7 +221,7 @@ TEST(DriverCommands, ResetClonesToItselfWithItsSet) {
     EXPECT_EQ(reset.getCommandSet(), "nvme::vexa::driver");
     EXPECT_EQ(reset.toString(), "Reset\n");
     auto copy = reset.clone();
-    EXPECT_EQ(typeid(*copy), typeid(commands::vexa_nvme_driver::Reset));
+    EXPECT_EQ(testsupport::typeOf(*copy), typeid(commands::vexa_nvme_driver::Reset));
     EXPECT_EQ(copy->getCommandSet(), "nvme::vexa::driver");
     EXPECT_EQ(copy->getName(), "Reset");
     auto xml = reset.toXmlObject();
@@ -254,7 +255,7 @@ TEST(MmioCommands, ClassesTextXmlAndClone) {
         EXPECT_EQ(row.command->generalPurpose, 0u);
         row.command->generalPurpose = 17;
         auto copy = row.command->clone();
-        EXPECT_EQ(typeid(*copy), typeid(*row.command));
+        EXPECT_EQ(testsupport::typeOf(*copy), testsupport::typeOf(*row.command));
         EXPECT_EQ(dynamic_cast<const commands::mmio::Command&>(*copy).generalPurpose, 17u);
     }
     commands::mmio::Identify identify;

@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "tests/commands/TypeOf.h"
 #include "dravo/commands/nvme/Command.h"
 #include "dravo/core/Strings.h"
 #include "dravo/core/xml/XmlElement.h"
@@ -98,7 +99,7 @@ TEST(NvmeCommands, CloneKeepsClassEntryFlagsAndCompletionRecord) {
         command->submissionQueueId = 2;
         command->asyncCompletion.context = 99;
         auto copy = command->clone();
-        EXPECT_EQ(typeid(*copy), typeid(*command));
+        EXPECT_EQ(testsupport::typeOf(*copy), testsupport::typeOf(*command));
         const auto& nvme = dynamic_cast<const Command&>(*copy);
         EXPECT_EQ(nvme.getName(), row.name);
         EXPECT_EQ(nvme.getCommandSet(), "NVME");

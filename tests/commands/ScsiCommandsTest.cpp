@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "tests/commands/TypeOf.h"
 #include "dravo/commands/ata/Command.h"
 #include "dravo/commands/scsi/Command.h"
 #include "dravo/core/Strings.h"
@@ -72,7 +73,7 @@ TEST(ScsiCommands, EachClassPresetsItsCdbAndDirection) {
 
         command->lba = 77;
         auto copy = command->clone();
-        EXPECT_EQ(typeid(*copy), typeid(*command));
+        EXPECT_EQ(testsupport::typeOf(*copy), testsupport::typeOf(*command));
         const auto& scsi = dynamic_cast<const Command&>(*copy);
         EXPECT_EQ(scsi.getName(), row.name);
         EXPECT_EQ(scsi.lba, 77u);
@@ -236,7 +237,7 @@ TEST(ScsiCommands, SecurityProtocolLengthInBytesOrWholeSectors) {
 TEST(AtaPassThrough, IdentifyDeviceAndReadLogExtended) {
     auto identify = commands::scsi::Command::createFromATA(commands::ata::IdentifyDevice());
     ASSERT_NE(identify, nullptr);
-    EXPECT_EQ(typeid(*identify), typeid(commands::scsi::ReadCommand));
+    EXPECT_EQ(testsupport::typeOf(*identify), typeid(commands::scsi::ReadCommand));
     EXPECT_EQ(identify->getName(), "IdentifyDevice");
     EXPECT_EQ(bytesOf(identify->cdb), (Bytes{0xA1, 0x08, 0x2E, 0x00, 0x01, 0x00, 0x00, 0x00, 0x40, 0xEC, 0x00, 0x00}));
     EXPECT_EQ(identify->transferBlocks, 1u);
@@ -284,7 +285,7 @@ TEST(AtaPassThrough, ProtocolAndDirectionFollowTheFlags) {
         EXPECT_EQ(wrapped->cdb.size(), row.extended ? 16u : 12u);
         EXPECT_EQ(*wrapped->cdb.at(1), row.byte1);
         EXPECT_EQ(*wrapped->cdb.at(2), row.byte2);
-        EXPECT_EQ(typeid(*wrapped), row.kind);
+        EXPECT_EQ(testsupport::typeOf(*wrapped), row.kind);
         EXPECT_EQ(wrapped->transferBlocks, row.kind == typeid(NonDataCommand) ? 0u : 3u);
     }
 }
