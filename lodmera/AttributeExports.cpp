@@ -4,7 +4,6 @@
 
 #include "dravo/core/AttributeCollection.h"
 #include "dravo/core/Logging.h"
-#include "dravo/core/Memory.h"
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/xml/XmlConverter.h"
@@ -43,22 +42,6 @@ uint32_t answerWithAttributes(const dravo::core::AttributeCollection& attributes
 }
 
 }  // namespace
-
-dravo::core::Status CopyXmlToCallerBuffer(const std::string& text, uint8_t* buffer, uint32_t* size) {
-    DRAVO_FUNCTION_TRACE();
-    const uint64_t needed = static_cast<uint64_t>(text.size()) + 1;
-    dravo::core::Status status;
-    if (*size < needed) {
-        status = bufferTooSmall();
-    } else if (buffer == nullptr) {
-        status = dravo::core::statuses::invalidArguments();
-    } else {
-        dravo::core::memory::memCopy(buffer, *size, text.data(), text.size());
-        buffer[text.size()] = 0;
-    }
-    *size = static_cast<uint32_t>(needed);
-    return status;
-}
 
 }  // namespace lodmera
 

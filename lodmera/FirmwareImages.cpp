@@ -2,7 +2,6 @@
 #include <cstddef>
 
 #include "dravo/core/Logging.h"
-#include "dravo/core/Memory.h"
 #include "lodmera/FirmwareModule.h"
 #include "lodmera/ImageCatalogue.h"
 
@@ -20,8 +19,6 @@ constexpr std::array<std::size_t, 5> kLookupOrder{4, 3, 2, 1, 0};
 
 }  // namespace
 
-dravo::core::Status bufferTooSmall() { return dravo::core::Status(37, "Provided buffer is not large enough."); }
-
 const uint8_t* FindFirmwareImage(const std::string& name, uint32_t* imageSize) {
     DRAVO_FUNCTION_TRACE();
     for (std::size_t index : kLookupOrder) {
@@ -32,22 +29,6 @@ const uint8_t* FindFirmwareImage(const std::string& name, uint32_t* imageSize) {
         }
     }
     return nullptr;
-}
-
-uint32_t CopyToCallerBuffer(const uint8_t* data, uint32_t dataSize, uint8_t* buffer, uint32_t* size) {
-    DRAVO_FUNCTION_TRACE();
-    if (size == nullptr) return static_cast<uint32_t>(dravo::core::statuses::invalidArguments().code);
-    dravo::core::Status status;
-    if (*size < dataSize) {
-        status = bufferTooSmall();
-    } else if (buffer == nullptr) {
-        status = dravo::core::statuses::invalidArguments();
-    } else {
-        // The capacity test above already guarantees the copy fits.
-        dravo::core::memory::memCopy(buffer, *size, data, dataSize);
-    }
-    *size = dataSize;
-    return static_cast<uint32_t>(status.code);
 }
 
 }  // namespace lodmera
