@@ -101,13 +101,7 @@ TEST(AtaDriveRoundTrip, FortyEightBitAddressArrivesWhole) {
 
     const uint64_t lba = (1ULL << 40) | 0x00A1B2C3D4ULL;
     commands::ata::SetMaxAddressExtended setMax;
-    setMax.lba = lba;
-    setMax.currentTaskFile.lbaLow = static_cast<uint8_t>(lba);
-    setMax.currentTaskFile.lbaMid = static_cast<uint8_t>(lba >> 8);
-    setMax.currentTaskFile.lbaHigh = static_cast<uint8_t>(lba >> 16);
-    setMax.previousTaskFile.lbaLow = static_cast<uint8_t>(lba >> 24);
-    setMax.previousTaskFile.lbaMid = static_cast<uint8_t>(lba >> 32);
-    setMax.previousTaskFile.lbaHigh = static_cast<uint8_t>(lba >> 40);
+    testsupport::setLba48(setMax, lba);
     const Exchange set = execute(drive, setMax, none);
     ASSERT_EQ(set.result.checkErrorResult(), core::statuses::success());
     EXPECT_EQ(drive.accessibleCapacity(), lba + 1);
