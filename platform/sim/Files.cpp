@@ -102,7 +102,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     auto machine = sim::current();
     if (DWORD fault = machine->takeFault("open", path)) return fail(fault, INVALID_HANDLE_VALUE);
     auto device = machine->device(path);
-    if (!device) return fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+    if (!device || !machine->present(path)) return fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     if (dwCreationDisposition != OPEN_EXISTING && dwCreationDisposition != OPEN_ALWAYS)
         return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     DWORD refused;

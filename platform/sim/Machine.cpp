@@ -107,6 +107,14 @@ std::shared_ptr<DeviceObject> Machine::device(const std::string& path) const {
     return it == impl_->devices.end() ? nullptr : it->second;
 }
 
+bool Machine::present(const std::string& path) const {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    auto it = impl_->pathNodes.find(kernel::lower(path));
+    if (it == impl_->pathNodes.end()) return true;  // devices added in code have no node
+    DevNode* n = impl_->node(it->second);
+    return n != nullptr && !n->disabled && !impl_->removed(it->second);
+}
+
 std::vector<std::string> Machine::devicePaths() const {
     std::lock_guard<std::mutex> guard(impl_->lock);
     std::vector<std::string> paths;

@@ -235,6 +235,8 @@ public:
     void addDevice(const std::string& path, std::shared_ptr<DeviceObject> device);
     std::shared_ptr<DeviceObject> device(const std::string& path) const;
     std::vector<std::string> devicePaths() const;
+    // False while the path's device node, or one above it, is disabled.
+    bool present(const std::string& path) const;
 
     // State write-back (see the header comment). Throws std::runtime_error when the file
     // cannot be written; the file and the document are then unchanged.
@@ -273,6 +275,10 @@ void install(std::shared_ptr<Machine> machine);
 std::shared_ptr<Machine> current();
 // The state file of the built-in machine.
 std::string builtInStateFile();
+
+// What the loader said about modules that failed to load or export (dlerror texts); also
+// appended to the file named by DRAVO_SIM_LOG when it is set.
+std::vector<std::string> loaderDiagnostics();
 
 // Writes `contents` to `path` atomically: temporary file beside it, fsync, rename, fsync of the
 // directory. Throws std::runtime_error naming the path on failure; `path` is then unchanged.

@@ -109,9 +109,12 @@ VANTREL_DECLARE_HANDLE(HMENU);
 using HMODULE = HINSTANCE;
 using PHKEY = HKEY*;
 
-using FARPROC = INT_PTR(WINAPI*)();
-using NEARPROC = INT_PTR(WINAPI*)();
-using PROC = INT_PTR(WINAPI*)();
+// Windows returns INT_PTR from these; the compilers treat only `void (*)()` as the generic
+// function pointer that casts to an export's real type without -Wcast-function-type, so
+// that is the type here (same size, same use: always cast before the call).
+using FARPROC = void(WINAPI*)();
+using NEARPROC = void(WINAPI*)();
+using PROC = void(WINAPI*)();
 
 // Handle values are pointer-sized; -1 is the failure value of CreateFileA.
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))

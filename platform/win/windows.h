@@ -6,3 +6,7 @@
 #include "platform/win/errors.h"
 #include "platform/win/kernel.h"
 #include "platform/win/console.h"
+#include "platform/win/registry.h"
+#include "platform/win/version.h"
+#include "platform/win/setupapi.h"
+#include "platform/win/cfgmgr.h"

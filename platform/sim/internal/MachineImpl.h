@@ -72,9 +72,11 @@ struct Machine::Impl {
     std::vector<Fault> faults;
     RegKey registryRoot;  // HKEY_LOCAL_MACHINE
     std::vector<DevNode> nodes;  // nodes[i].devInst == i + 1
+    std::map<std::string, DWORD> pathNodes;  // device path (lower case) -> its node
     DWORD executionState = 0;
 
     DevNode* node(DWORD devInst);
+    bool removed(DWORD devInst);
 };
 
 // Builds the device tree and the registry (generated Enum keys first, then the file's own
@@ -82,9 +84,15 @@ struct Machine::Impl {
 void buildRegistry(Machine& machine, const nlohmann::json& registry);
 void buildDeviceTree(Machine& machine);
 // Registry values as the machine file writes them, and back.
+RegValue regText(const std::string& text);
+RegValue regMultiText(const std::vector<std::string>& items);
+RegValue regDword(DWORD value);
+std::string guidText(const GUID& guid);  // "{53f56307-b6bf-11d0-94f2-00a0c91efb8b}"
+
 RegValue regValueFromJson(const nlohmann::json& value, const std::string& key);
 nlohmann::json regValueToJson(const RegValue& value);
 RegKey* registryKey(Machine& machine, const std::string& path, bool create);
+std::vector<std::string> splitPathForRegistry(const std::string& path);
 
 std::shared_ptr<DeviceObject> makeBlockDevice(const DeviceBinding& binding);
 std::shared_ptr<DeviceObject> makeDiskClassDevice(const Disk& disk, std::shared_ptr<DeviceObject> stack);

@@ -1,0 +1,264 @@
+// Modules over the dynamic loader, and the system's directories and execution state.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "platform/sim/internal/Kernel.h"
+#include "platform/sim/internal/MachineImpl.h"
+#include "platform/win/kernel.h"
+
+using sim::kernel::fail;
+
+namespace {
+
+class Module : public sim::kernel::Object {
+public:
+    void* library = nullptr;  // dlopen handle; null for the program itself
+    std::string path;
+    unsigned references = 1;
+    void closed() override {
+        if (library != nullptr) ::dlclose(library);
+    }
+};
+
+std::mutex moduleLock;
+std::map<std::string, HMODULE>& modulesByPath() {
+    static auto* map = new std::map<std::string, HMODULE>;
+    return *map;
+}
+std::string dllDirectory;
+std::vector<std::string> loaderMessages;
+
+std::string programPath() {
+    char buffer[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+std::string directoryOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void note(const std::string& line) {
+    loaderMessages.push_back(line);
+    if (const char* log = std::getenv("DRAVO_SIM_LOG"); log != nullptr && log[0] != 0)
+        std::ofstream(log, std::ios::app) << line << "\n";
+}
+
+// A bare name is looked for where Windows would look for it among the places that exist
+// here: the library directory set by SetDllDirectoryA, then the program's directory. The
+// dynamic loader's own search path is never used.
+std::string resolve(const std::string& name) {
+    if (!name.empty() && name[0] == '/') return name;
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return {};
+    for (const std::string& dir : {dllDirectory, directoryOf(programPath())}) {
+        if (dir.empty()) continue;
+        std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0) return candidate;
+    }
+    return {};
+}
+
+}  // namespace
+
+namespace sim {
+std::vector<std::string> loaderDiagnostics() {
+    std::lock_guard<std::mutex> guard(moduleLock);
+    return loaderMessages;
+}
+}  // namespace sim
+
+HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
+    if (lpLibFileName == nullptr || lpLibFileName[0] == 0) return fail(ERROR_INVALID_PARAMETER, HMODULE{nullptr});
+    std::lock_guard<std::mutex> guard(moduleLock);
+    std::string path = resolve(lpLibFileName);
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        note(std::string("LoadLibraryA ") + lpLibFileName + ": no such file");
+        return fail(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
+    }
+    if (!S_ISREG(st.st_mode)) {
+        note("LoadLibraryA " + path + ": not a regular file");
+        return fail(ERROR_ACCESS_DENIED, HMODULE{nullptr});
+    }
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real) != nullptr) path = real;
+    if (auto it = modulesByPath().find(path); it != modulesByPath().end()) {
+        if (auto m = sim::kernel::lookupAs<Module>(reinterpret_cast<HANDLE>(it->second))) {
+            ++m->references;
+            return it->second;
+        }
+    }
+    ::dlerror();
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = ::dlerror();
+        note("LoadLibraryA " + path + ": " + (why != nullptr ? why : "not a loadable library"));
+        return fail(ERROR_BAD_EXE_FORMAT, HMODULE{nullptr});
+    }
+    auto m = std::make_shared<Module>();
+    m->library = library;
+    m->path = path;
+    HMODULE h = reinterpret_cast<HMODULE>(sim::kernel::insert(m));
+    modulesByPath()[path] = h;
+    return h;
+}
+
+BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+    std::lock_guard<std::mutex> guard(moduleLock);
+    auto m = sim::kernel::lookupAs<Module>(reinterpret_cast<HANDLE>(hLibModule));
+    if (!m) return fail(ERROR_INVALID_HANDLE, FALSE);
+    if (m->library == nullptr) return TRUE;  // the program is never unloaded
+    if (--m->references == 0) {
+        modulesByPath().erase(m->path);
+        sim::kernel::remove(reinterpret_cast<HANDLE>(hLibModule));
+    }
+    return TRUE;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+    auto m = sim::kernel::lookupAs<Module>(reinterpret_cast<HANDLE>(hModule));
+    if (!m) return fail(ERROR_INVALID_HANDLE, FARPROC{nullptr});
+    // Exports by ordinal (a name pointer below 64K) do not exist for shared objects.
+    if (reinterpret_cast<ULONG_PTR>(lpProcName) < 0x10000) return fail(ERROR_PROC_NOT_FOUND, FARPROC{nullptr});
+    void* library = m->library != nullptr ? m->library : ::dlopen(nullptr, RTLD_NOW);
+    ::dlerror();
+    void* symbol = ::dlsym(library, lpProcName);
+    if (symbol == nullptr) {
+        const char* why = ::dlerror();
+        std::lock_guard<std::mutex> guard(moduleLock);
+        note(std::string("GetProcAddress ") + lpProcName + ": " + (why != nullptr ? why : "no such export"));
+        return fail(ERROR_PROC_NOT_FOUND, FARPROC{nullptr});
+    }
+    FARPROC proc;
+    std::memcpy(&proc, &symbol, sizeof proc);
+    return proc;
+}
+
+namespace {
+
+// The module of the program itself, created on first use.
+HMODULE programModule() {
+    static HMODULE h = [] {
+        auto m = std::make_shared<Module>();
+        m->path = programPath();
+        return reinterpret_cast<HMODULE>(sim::kernel::insert(m));
+    }();
+    return h;
+}
+
+}  // namespace
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
+    if (lpModuleName == nullptr) return programModule();
+    std::lock_guard<std::mutex> guard(moduleLock);
+    for (const auto& [path, h] : modulesByPath()) {
+        std::string base = path.substr(path.rfind('/') + 1);
+        if (sim::kernel::equalsIgnoreCase(base, lpModuleName) || path == lpModuleName) return h;
+    }
+    return fail(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
+}
+
+BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule) {
+    if (phModule == nullptr) return fail(ERROR_INVALID_PARAMETER, FALSE);
+    *phModule = nullptr;
+    if ((dwFlags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) == 0) {
+        HMODULE h = GetModuleHandleA(lpModuleName);
+        if (h == nullptr) return FALSE;
+        *phModule = h;
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
+    Dl_info info{};
+    if (lpModuleName == nullptr || ::dladdr(lpModuleName, &info) == 0 || info.dli_fname == nullptr)
+        return fail(ERROR_MOD_NOT_FOUND, FALSE);
+    std::string path = info.dli_fname;
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real) != nullptr) path = real;
+    if (path == programPath()) {
+        *phModule = programModule();
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
+    std::lock_guard<std::mutex> guard(moduleLock);
+    if (auto it = modulesByPath().find(path); it != modulesByPath().end()) {
+        *phModule = it->second;
+    } else {
+        // A library the loader brought in without LoadLibraryA: known from now on, and pinned.
+        auto m = std::make_shared<Module>();
+        m->path = path;
+        *phModule = reinterpret_cast<HMODULE>(sim::kernel::insert(m));
+        modulesByPath()[path] = *phModule;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
+    std::string path;
+    if (hModule == nullptr) {
+        path = programPath();
+    } else {
+        auto m = sim::kernel::lookupAs<Module>(reinterpret_cast<HANDLE>(hModule));
+        if (!m) return fail(ERROR_MOD_NOT_FOUND, DWORD{0});
+        path = m->path;
+    }
+    if (lpFilename == nullptr || nSize == 0) return fail(ERROR_INSUFFICIENT_BUFFER, DWORD{0});
+    if (path.size() >= nSize) {
+        // Truncated and terminated, as Windows does, with the size as the result.
+        std::memcpy(lpFilename, path.data(), nSize - 1);
+        lpFilename[nSize - 1] = 0;
+        return fail(ERROR_INSUFFICIENT_BUFFER, nSize);
+    }
+    std::memcpy(lpFilename, path.c_str(), path.size() + 1);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(path.size());
+}
+
+BOOL WINAPI SetDllDirectoryA(LPCSTR lpPathName) {
+    std::lock_guard<std::mutex> guard(moduleLock);
+    dllDirectory = lpPathName == nullptr ? std::string() : std::string(lpPathName);
+    return TRUE;
+}
+
+DWORD WINAPI GetDllDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
+    std::lock_guard<std::mutex> guard(moduleLock);
+    return sim::kernel::copyOutText(dllDirectory, lpBuffer, nBufferLength);
+}
+
+// The Windows directories keep their Windows names: nothing is read from them but the kernel
+// library's version resource, which the machine answers, and libraries that do not exist here.
+UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
+    return sim::kernel::copyOutText("C:\\Windows\\system32", lpBuffer, uSize);
+}
+
+UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
+    return sim::kernel::copyOutText("C:\\Windows", lpBuffer, uSize);
+}
+
+EXECUTION_STATE WINAPI SetThreadExecutionState(EXECUTION_STATE esFlags) {
+    constexpr DWORD valid = ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED | ES_USER_PRESENT | ES_AWAYMODE_REQUIRED | ES_CONTINUOUS;
+    // Away mode only makes sense held continuously; Windows refuses it otherwise.
+    if ((esFlags & ~valid) != 0 || ((esFlags & ES_AWAYMODE_REQUIRED) != 0 && (esFlags & ES_CONTINUOUS) == 0))
+        return fail(ERROR_INVALID_PARAMETER, EXECUTION_STATE{0});
+    auto machine = sim::current();
+    EXECUTION_STATE previous;
+    {
+        std::lock_guard<std::mutex> guard(machine->impl().lock);
+        previous = machine->impl().executionState | ES_CONTINUOUS;
+        if ((esFlags & ES_CONTINUOUS) != 0) machine->impl().executionState = esFlags & ~ES_CONTINUOUS;
+    }
+    char detail[16];
+    std::snprintf(detail, sizeof detail, "0x%08X", esFlags);
+    machine->record("execution-state", "thread", detail);
+    return previous;
+}
