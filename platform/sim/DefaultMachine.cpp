@@ -1,4 +1,6 @@
-// The built-in machine, used when no machine file is named.
+// The built-in machine, used when no machine file is named: the maker's drives behind four
+// different driver stacks (inbox AHCI, inbox NVMe, the maker's NVMe driver, the chipset RAID
+// driver) and one drive of another maker.
 #include "platform/sim/Sim.h"
 
 namespace sim {
@@ -8,11 +10,40 @@ const char* Machine::builtInDocument() {
   "description": "built-in machine",
   "kernelVersion": "10.0.19041.1",
   "controllers": [
-    {"name": "sata0", "pci": {"vendor": "8086", "device": "A352"}, "service": "storahci", "mode": "ahci",
-     "description": "Standard SATA AHCI Controller", "manufacturer": "Standard SATA AHCI Controller"}
+    {"name": "sata0", "pci": {"vendor": "F1A0", "device": "2822", "revision": "10"}, "service": "storahci",
+     "mode": "ahci", "personality": "ahci", "description": "Standard SATA AHCI Controller",
+     "manufacturer": "Standard SATA AHCI Controller",
+     "driver": {"version": "10.0.19041.1", "date": "2006-06-21", "provider": "System"}},
+    {"name": "nvme0", "pci": {"vendor": "F1A0", "device": "F1A8", "subsystem": "3900F1A0", "revision": "03"},
+     "service": "stornvme", "mode": "nvme", "personality": "stornvme", "description": "Standard NVM Express Controller",
+     "manufacturer": "Standard NVM Express Controller",
+     "driver": {"version": "10.0.19041.1", "date": "2006-06-21", "provider": "System"}},
+    {"name": "nvme1", "pci": {"vendor": "F1A0", "device": "F1A6", "subsystem": "3901F1A0", "revision": "01"},
+     "service": "vexanvme", "mode": "nvme", "personality": "vexa", "description": "Quarnell NVMe Controller",
+     "manufacturer": "Orvik Corporation",
+     "driver": {"version": "1.9.0.1003", "date": "2021-03-15", "provider": "Orvik Corporation"}},
+    {"name": "raid0", "pci": {"vendor": "F1A0", "device": "282A", "revision": "10"}, "service": "qurxsvc",
+     "mode": "raid", "personality": "qurx", "description": "Qurx Chipset SATA/PCIe RAID Controller",
+     "manufacturer": "Orvik Corporation",
+     "driver": {"version": "17.11.0.1000", "date": "2022-05-10", "provider": "Orvik Corporation"}}
   ],
   "disks": [
-    {"controller": "sata0", "stack": "block", "sectors": 2097152}
+    {"controller": "sata0", "stack": "ahci", "sectors": 1000215216,
+     "partitions": [{"offset": 1048576, "length": 511052365824, "volume": "C:"}],
+     "drive": {"protocol": "ATA", "model": "QUARNELL QN545 SATA 512GB", "serial": "QN545A000001", "firmware": "QN10",
+               "capacityBlocks": 1000215216, "firmwareFamily": "QN545"}},
+    {"controller": "nvme0", "stack": "stornvme", "sectors": 1953525168,
+     "drive": {"protocol": "NVMe", "model": "QUARNELL QN760 NVMe 1TB", "serial": "QN760B000002", "firmware": "QN20",
+               "capacityBlocks": 1953525168, "firmwareFamily": "QN760"}},
+    {"controller": "nvme1", "stack": "vexa", "sectors": 3907029168,
+     "drive": {"protocol": "NVMe", "model": "QUARNELL QN860 NVMe 2TB", "serial": "QN860C000003", "firmware": "QN30",
+               "capacityBlocks": 3907029168, "firmwareFamily": "QN860"}},
+    {"controller": "raid0", "stack": "qurx", "sectors": 500118192,
+     "drive": {"protocol": "ATA", "model": "QUARNELL QN545 SATA 256GB", "serial": "QN545D000004", "firmware": "QN10",
+               "capacityBlocks": 500118192, "firmwareFamily": "QN545"}},
+    {"controller": "sata0", "stack": "ahci", "sectors": 468862128,
+     "drive": {"protocol": "ATA", "model": "KESTREL K2 SSD 240GB", "serial": "K2X000000005", "firmware": "K2.1",
+               "capacityBlocks": 468862128, "firmwareFamily": "K2"}}
   ]
 }
 )json";

@@ -1,0 +1,186 @@
+// Machine files: validation of user input, atomic write-back, the built-in machine.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "platform/sim/Sim.h"
+#include "platform/win/windows.h"
+#include "tests/support/SimMachine.h"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::TempDir;
+
+std::string loadError(const json& doc) {
+    try {
+        sim::Machine::fromJson(doc, "bad.json");
+    } catch (const sim::MachineError& e) {
+        return e.what();
+    }
+    return "<loaded>";
+}
+
+TEST(MachineFile, BadInputNamesTheFileTheKeyAndTheExpectation) {
+    struct Case {
+        const char* what;
+        std::function<void(json&)> spoil;
+        const char* message;
+    } cases[] = {
+        {"unknown top-level key", [](json& d) { d["disk"] = json::array(); },
+         "bad.json: .disk: expected no such key; known keys here are description, kernelVersion"},
+        {"unknown disk key", [](json& d) { d["disks"][0]["sektors"] = 5; }, "bad.json: disks[0].sektors: expected no such key"},
+        {"wrong type", [](json& d) { d["disks"][0]["sectors"] = "many"; },
+         "bad.json: disks[0].sectors: expected an integer from 0 to"},
+        {"negative number", [](json& d) { d["disks"][0]["sectors"] = -1; }, "bad.json: disks[0].sectors: expected an integer"},
+        {"missing controller", [](json& d) { d["disks"][0]["controller"] = "raid9"; },
+         "bad.json: disks[0].controller: expected the name of a controller (sata0)"},
+        {"missing required key", [](json& d) { d["controllers"][0].erase("service"); },
+         "bad.json: controllers[0].service: expected a value (the key is required)"},
+        {"bad PCI id", [](json& d) { d["controllers"][0]["pci"]["vendor"] = "80866"; },
+         "bad.json: controllers[0].pci.vendor: expected 4 hexadecimal digits"},
+        {"bad kernel version", [](json& d) { d["kernelVersion"] = "10.0"; }, "bad.json: kernelVersion: expected four numbers"},
+        {"bad sector size", [](json& d) { d["disks"][0]["sectorSize"] = 1000; },
+         "bad.json: disks[0].sectorSize: expected a power of two"},
+        {"partition past the end", [](json& d) { d["disks"][0]["partitions"] = {{{"offset", 0}, {"length", 1u << 30}}}; },
+         "bad.json: disks[0].partitions[0]: expected a partition inside the disk"},
+        {"bad registry value", [](json& d) { d["registry"]["SOFTWARE\\X"]["V"] = {{"type", "REG_FOO"}, {"data", 1}}; },
+         "bad.json: registry.SOFTWARE\\X.V.type: expected one of REG_SZ"},
+        {"bad fault", [](json& d) { d["faults"] = {{{"operation", "explode"}, {"error", 5}}}; },
+         "bad.json: faults[0].operation: expected one of open, ioctl, read, write"},
+    };
+    for (const auto& c : cases) {
+        json doc = testsupport::oneDiskMachine();
+        c.spoil(doc);
+        EXPECT_EQ(loadError(doc).rfind(c.message, 0), 0u) << c.what << ": " << loadError(doc);
+    }
+}
+
+TEST(MachineFile, UnreadableOrMalformedFilesAreReportedWithTheirName) {
+    TempDir dir;
+    testsupport::writeFile(dir.file("broken.json"), "{\"disks\": [");
+    for (const std::string& path : {dir.file("broken.json"), dir.file("absent.json")}) {
+        try {
+            sim::Machine::fromFile(path);
+            ADD_FAILURE() << path << " loaded";
+        } catch (const sim::MachineError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(MachineFile, ProgramStopsOnABadFileBeforeTouchingAnything) {
+    TempDir dir;
+    std::string path = dir.file("machine.json");
+    testsupport::writeFile(path, "{\"disks\": 3}");
+    // The process's first machine call loads the file; run it in a child to see it stop.
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("DRAVO_SIM_MACHINE", path.c_str(), 1);
+        ::freopen("/dev/null", "w", stderr);
+        sim::install(nullptr);
+        CreateFileA("\\\\.\\PHYSICALDRIVE0", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 78);
+    EXPECT_EQ(testsupport::readFile(path), "{\"disks\": 3}");
+}
+
+TEST(MachineFile, RegistryWritesRoundTripThroughTheFile) {
+    TempDir dir;
+    std::string path = dir.file("machine.json");
+    json doc = testsupport::oneDiskMachine();
+    doc["registry"]["SYSTEM\\CurrentControlSet\\Services\\qurxsvc\\Parameters"] = json::object();
+    testsupport::writeFile(path, doc.dump(2));
+    {
+        testsupport::InstalledMachine machine(sim::Machine::fromFile(path));
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\qurxsvc\\Parameters", 0,
+                                KEY_SET_VALUE, &key),
+                  ERROR_SUCCESS);
+        DWORD three = 3;
+        ASSERT_EQ(RegSetValueExA(key, "CSMI", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&three), 4), ERROR_SUCCESS);
+        RegCloseKey(key);
+        auto journal = machine->journal();
+        ASSERT_EQ(journal.size(), 1u);
+        EXPECT_EQ(journal[0].action, "registry.set");
+        EXPECT_EQ(journal[0].target, "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\qurxsvc\\Parameters\\CSMI");
+    }
+    // The next run sees the value.
+    testsupport::InstalledMachine again(sim::Machine::fromFile(path));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "system\\currentcontrolset\\services\\QURXSVC\\parameters", 0, KEY_READ,
+                            &key),
+              ERROR_SUCCESS);
+    DWORD type = 0, value = 0, size = sizeof value;
+    ASSERT_EQ(RegQueryValueExA(key, "CSMI", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(value, 3u);
+    RegCloseKey(key);
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "machine.json");  // no temp left
+}
+
+TEST(MachineFile, PersistedStateSurvivesAndAKilledWriterLeavesTheOldFile) {
+    TempDir dir;
+    std::string path = dir.file("machine.json");
+    testsupport::writeFile(path, testsupport::oneDiskMachine().dump());
+    auto machine = sim::Machine::fromFile(path);
+    const sim::Disk& disk = machine->disks().at(0);
+    machine->persist(disk.pointer() / "drive" / "firmware", "QN10");
+    EXPECT_EQ(sim::Machine::fromFile(path)->disks().at(0).drive["firmware"], "QN10");
+    std::string before = testsupport::readFile(path);
+
+    pid_t child = ::fork();
+    if (child == 0) {
+        // Stop dead between writing the new state and putting it in place.
+        sim::setWriteBackHook([](const std::string&) { ::kill(::getpid(), SIGKILL); });
+        machine->persist(disk.pointer() / "drive" / "firmware", "QN20");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(testsupport::readFile(path), before);
+    EXPECT_EQ(sim::Machine::fromFile(path)->disks().at(0).drive["firmware"], "QN10");
+
+    // A write that cannot happen changes neither the file nor the machine's document.
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(dir.file("probe").c_str(), F_OK) != 0 && ::getuid() != 0) {
+        EXPECT_THROW(machine->persist(disk.pointer() / "drive" / "firmware", "QN30"), std::runtime_error);
+        EXPECT_EQ(machine->document()["disks"][0]["drive"]["firmware"], "QN10");
+    }
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+}
+
+TEST(BuiltInMachine, LoadsWhenNoFileIsNamedAndResetRestoresIt) {
+    TempDir dir;
+    std::string state = dir.file("state/dravo-sim/machine.json");
+    auto machine = sim::Machine::builtIn(state, false);
+    ASSERT_GE(machine->disks().size(), 4u);
+    EXPECT_EQ(machine->file(), state);
+    std::set<std::string> stacks;
+    for (const auto& d : machine->disks()) stacks.insert(d.stack);
+    EXPECT_GE(stacks.size(), 3u);
+
+    machine->persist(machine->disks()[0].pointer() / "drive" / "firmware", "CHANGED1");
+    EXPECT_EQ(sim::Machine::builtIn(state, false)->disks()[0].drive["firmware"], "CHANGED1");  // kept
+    EXPECT_NE(sim::Machine::builtIn(state, true)->disks()[0].drive["firmware"], "CHANGED1");  // reset
+
+    // The state file's place follows XDG_STATE_HOME, then HOME.
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    std::string saved = xdg ? xdg : "";
+    ::setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
+    EXPECT_EQ(sim::builtInStateFile(), dir.path() + "/dravo-sim/machine.json");
+    if (xdg) ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_STATE_HOME");
+}
+
+}  // namespace
