@@ -89,10 +89,11 @@ std::string hexValueText(const Payload& value) {
 
 bool isNumericText(const std::string& text) { return strings::isNumber(text) || strings::isHex(text); }
 
-bool hasDigits(const std::string& text) {
-    std::size_t start = (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) ? 2 : 0;
-    return text.size() > start;
+std::size_t hexPrefixLength(const std::string& text) {
+    return (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) ? 2 : 0;
 }
+
+bool hasDigits(const std::string& text) { return text.size() > hexPrefixLength(text); }
 
 bool isBooleanText(const std::string& text) {
     return text == "0" || text == "1" || strings::equals(text, "true", true) || strings::equals(text, "false", true);
@@ -106,8 +107,7 @@ bool readUnsigned64(const std::string& text, uint64_t& result) {
         auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
         return error == std::errc() && end == text.data() + text.size();
     }
-    std::size_t start = (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) ? 2 : 0;
-    std::size_t firstSignificant = text.find_first_not_of('0', start);
+    std::size_t firstSignificant = text.find_first_not_of('0', hexPrefixLength(text));
     if (firstSignificant != std::string::npos && text.size() - firstSignificant > 16) {
         return false;
     }
