@@ -114,6 +114,11 @@ void setConsoleSize(std::optional<std::pair<int, int>> columnsRows) {
     sizeOverride = columnsRows;
 }
 
+size_t consoleHandlerCount() {
+    std::lock_guard<std::mutex> guard(handlerLock);
+    return handlers.size();
+}
+
 bool deliverConsoleEvent(DWORD event) {
     bool claimed = false;
     std::thread([&] { claimed = dispatch(event); }).join();

@@ -214,14 +214,14 @@ Fault readFault(const JsonReader& r) {
 std::shared_ptr<Machine> Machine::fromJson(const nlohmann::json& doc, const std::string& origin) {
     try {
         JsonReader root(doc, "");
-        root.allow({"description", "kernelVersion", "controllers", "disks", "registry", "faults", "rescanFails"});
+        root.allow({"description", "kernelVersion", "kernelFileVersion", "kernelVersionResource", "controllers", "disks", "registry", "faults", "rescanFails"});
         std::shared_ptr<Machine> m(new Machine());
-        m->kernelVersion_ = root.textOr("kernelVersion", "10.0.19041.1");
-        {
+        auto version = [&root](const char* key, const std::string& fallback) {
+            std::string text = root.textOr(key, fallback);
             int parts = 0;
-            bool ok = !m->kernelVersion_.empty();
+            bool ok = !text.empty();
             std::string field;
-            for (char c : m->kernelVersion_ + ".") {
+            for (char c : text + ".") {
                 if (c == '.') {
                     ok = ok && !field.empty() && field.size() <= 5 && std::stoul(field) <= 65535;
                     field.clear();
@@ -232,8 +232,12 @@ std::shared_ptr<Machine> Machine::fromJson(const nlohmann::json& doc, const std:
                     ok = false;
                 }
             }
-            if (!ok || parts != 4) root.member("kernelVersion").fail("four numbers from 0 to 65535 such as \"10.0.19041.1\"");
-        }
+            if (!ok || parts != 4) root.member(key).fail("four numbers from 0 to 65535 such as \"10.0.19041.1\"");
+            return text;
+        };
+        m->kernelVersion_ = version("kernelVersion", "10.0.19041.1");
+        m->kernelFileVersion_ = version("kernelFileVersion", m->kernelVersion_);
+        m->kernelVersionResource_ = root.flagOr("kernelVersionResource", true);
         if (root.has("controllers")) {
             JsonReader list = root.member("controllers");
             size_t n = list.arraySize();

@@ -209,6 +209,8 @@ void setConsoleSize(std::optional<std::pair<int, int>> columnsRows);
 // Delivers a console control event to the registered handlers on a thread of their own, as a
 // signal does, and waits for it. Returns true when a handler claimed it.
 bool deliverConsoleEvent(DWORD event);
+// The number of console control handlers registered with SetConsoleCtrlHandler.
+size_t consoleHandlerCount();
 
 // ---- The machine -----------------------------------------------------------------------------
 
@@ -228,7 +230,11 @@ public:
     const std::vector<Controller>& controllers() const { return controllers_; }
     const std::vector<Disk>& disks() const { return disks_; }
     const Controller* controller(const std::string& name) const;
+    // The kernel library's product version (what the toolkit compares) and its file version,
+    // which a machine may set apart; without a resource the library carries no version at all.
     const std::string& kernelVersion() const { return kernelVersion_; }
+    const std::string& kernelFileVersion() const { return kernelFileVersion_; }
+    bool kernelVersionResource() const { return kernelVersionResource_; }
     const std::string& file() const { return file_; }  // empty for a machine built in code
 
     // Device namespace. Paths compare ignoring case.
@@ -259,6 +265,8 @@ public:
 private:
     Machine();
     std::string kernelVersion_;
+    std::string kernelFileVersion_;
+    bool kernelVersionResource_ = true;
     std::string file_;
     std::vector<Controller> controllers_;
     std::vector<Disk> disks_;

@@ -21,13 +21,23 @@ constexpr size_t kFixedOffset = 40;
 constexpr size_t kBlockSize = kFixedOffset + sizeof(VS_FIXEDFILEINFO);
 
 bool isKernelLibrary(const std::string& file) {
+    if (!sim::current()->kernelVersionResource()) return false;
     char dir[MAX_PATH];
     UINT n = GetSystemDirectoryA(dir, sizeof dir);
     std::string expected = std::string(dir, n) + "\\kernel32.dll";
     return sim::kernel::equalsIgnoreCase(file, expected);
 }
 
-void buildBlock(BYTE* block, const std::string& version) {
+DWORD parseVersion(const std::string& version, DWORD& leastSignificant) {
+    DWORD parts[4] = {0, 0, 0, 0};
+    std::stringstream s(version);
+    std::string field;
+    for (int i = 0; i < 4 && std::getline(s, field, '.'); ++i) parts[i] = static_cast<DWORD>(std::stoul(field));
+    leastSignificant = (parts[2] << 16) | parts[3];
+    return (parts[0] << 16) | parts[1];
+}
+
+void buildBlock(BYTE* block, const std::string& productVersion, const std::string& fileVersion) {
     std::memset(block, 0, kBlockSize);
     WORD header[3] = {static_cast<WORD>(kBlockSize), static_cast<WORD>(sizeof(VS_FIXEDFILEINFO)), 0};
     std::memcpy(block, header, sizeof header);
@@ -36,15 +46,11 @@ void buildBlock(BYTE* block, const std::string& version) {
         char16_t c = static_cast<char16_t>(key[i]);
         std::memcpy(block + 6 + 2 * i, &c, 2);
     }
-    DWORD parts[4] = {0, 0, 0, 0};
-    std::stringstream s(version);
-    std::string field;
-    for (int i = 0; i < 4 && std::getline(s, field, '.'); ++i) parts[i] = static_cast<DWORD>(std::stoul(field));
     VS_FIXEDFILEINFO info{};
     info.dwSignature = VS_FFI_SIGNATURE;
     info.dwStrucVersion = VS_FFI_STRUCVERSION;
-    info.dwFileVersionMS = info.dwProductVersionMS = (parts[0] << 16) | parts[1];
-    info.dwFileVersionLS = info.dwProductVersionLS = (parts[2] << 16) | parts[3];
+    info.dwProductVersionMS = parseVersion(productVersion, info.dwProductVersionLS);
+    info.dwFileVersionMS = parseVersion(fileVersion, info.dwFileVersionLS);
     info.dwFileFlagsMask = 0x3F;
     info.dwFileOS = VOS_NT_WINDOWS32;
     info.dwFileType = VFT_DLL;
@@ -69,7 +75,8 @@ BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOI
     if (lptstrFilename == nullptr || lpData == nullptr) return sim::kernel::fail(ERROR_INVALID_PARAMETER, FALSE);
     if (!isKernelLibrary(lptstrFilename)) return sim::kernel::fail(noResource(lptstrFilename), FALSE);
     BYTE block[kBlockSize];
-    buildBlock(block, sim::current()->kernelVersion());
+    auto machine = sim::current();
+    buildBlock(block, machine->kernelVersion(), machine->kernelFileVersion());
     // Windows copies what fits; a short buffer simply holds a truncated block.
     std::memcpy(lpData, block, dwLen < kBlockSize ? dwLen : kBlockSize);
     return TRUE;

@@ -10,3 +10,4 @@
 #include "platform/win/version.h"
 #include "platform/win/setupapi.h"
 #include "platform/win/cfgmgr.h"
+#include "platform/win/crt.h"
