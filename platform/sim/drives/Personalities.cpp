@@ -1,8 +1,9 @@
 // The drive engines' personalities, registered once before the first machine is built.
 #include "platform/sim/Sim.h"
+#include "platform/sim/nvme_inbox/NvmeInbox.h"
 
 namespace sim {
 
-void registerDrivePersonalities() {}
+void registerDrivePersonalities() { nvme_inbox::registerPersonalities(); }
 
 }  // namespace sim
