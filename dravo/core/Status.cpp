@@ -79,6 +79,8 @@ DRAVO_CORE_STATUS(senseLbaUpperOnlyNonZero, 92,
                   "ATA return Log Index set to zero and LBA Upper set to nonzero, full format sense data not "
                   "available")
 
+DRAVO_CORE_STATUS(blockTransferFailedWithoutOsError, 1000, "Block transfer failed without an OS error code.")
+
 #undef DRAVO_CORE_STATUS
 
 }  // namespace statuses

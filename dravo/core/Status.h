@@ -61,6 +61,7 @@ Status noMatchingConnection();
 Status setPropertyUnsupported();
 Status senseLogIndexAndLbaUpperNonZero();
 Status senseLbaUpperOnlyNonZero();
+Status blockTransferFailedWithoutOsError();
 }  // namespace statuses
 
 }  // namespace dravo::core

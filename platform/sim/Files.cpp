@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <cstring>
 #include <vector>
 
@@ -68,21 +71,49 @@ HANDLE openHostFile(const std::string& path, DWORD access, DWORD disposition, DW
     return sim::kernel::insert(std::make_shared<FileHandle>(fd, true, (flags & FILE_FLAG_OVERLAPPED) != 0));
 }
 
-// An overlapped request completes at once here; its outcome is left in the OVERLAPPED block
-// and the event is set, and the call reports ERROR_IO_PENDING as a storage driver that queues
-// every request does, so callers exercise their GetOverlappedResult road.
+// An overlapped request reports its outcome in the OVERLAPPED block and sets the event. By
+// default it answers ERROR_IO_PENDING as a storage driver that queues every request does, so
+// callers exercise their GetOverlappedResult road; a device may choose another completion.
+void finishOverlapped(const sim::IoResult& result, LPOVERLAPPED overlapped) {
+    overlapped->InternalHigh = result.bytes;
+    std::atomic_ref<ULONG_PTR>(overlapped->Internal).store(result.error);
+    if (overlapped->hEvent != nullptr) sim::kernel::signalEvent(overlapped->hEvent);
+}
+
 BOOL complete(const sim::IoResult& result, LPDWORD bytes, LPOVERLAPPED overlapped) {
-    if (bytes != nullptr) *bytes = result.bytes;
-    if (overlapped != nullptr) {
-        overlapped->Internal = result.error;
-        overlapped->InternalHigh = result.bytes;
-        if (result.error == ERROR_SUCCESS) {
-            if (overlapped->hEvent != nullptr) sim::kernel::signalEvent(overlapped->hEvent);
-            return fail(ERROR_IO_PENDING, FALSE);
-        }
+    if (overlapped == nullptr) {
+        if (bytes != nullptr) *bytes = result.bytes;
+        if (result.error != ERROR_SUCCESS) return fail(result.error, FALSE);
+        return TRUE;
     }
+    // Windows resets the event when the request starts.
+    if (overlapped->hEvent != nullptr) sim::kernel::resetEventObject(overlapped->hEvent);
+    switch (result.completion) {
+        case sim::IoCompletion::Held:
+            if (bytes != nullptr) *bytes = 0;
+            std::atomic_ref<ULONG_PTR>(overlapped->Internal).store(STATUS_PENDING);
+            overlapped->InternalHigh = 0;
+            if (result.held) result.held->attach(overlapped);
+            return fail(ERROR_IO_PENDING, FALSE);
+        case sim::IoCompletion::Deferred:
+            if (bytes != nullptr) *bytes = 0;
+            finishOverlapped(result, overlapped);
+            return fail(ERROR_IO_PENDING, FALSE);
+        case sim::IoCompletion::Immediate:
+            if (bytes != nullptr) *bytes = result.bytes;
+            finishOverlapped(result, overlapped);
+            if (result.error != ERROR_SUCCESS) return fail(result.error, FALSE);
+            SetLastError(ERROR_SUCCESS);
+            return TRUE;
+        case sim::IoCompletion::Queued:
+            break;
+    }
+    if (bytes != nullptr) *bytes = result.bytes;
+    overlapped->Internal = result.error;
+    overlapped->InternalHigh = result.bytes;
     if (result.error != ERROR_SUCCESS) return fail(result.error, FALSE);
-    return TRUE;
+    if (overlapped->hEvent != nullptr) sim::kernel::signalEvent(overlapped->hEvent);
+    return fail(ERROR_IO_PENDING, FALSE);
 }
 
 ULONGLONG requestOffset(const DeviceHandle& h, LPOVERLAPPED overlapped) {
@@ -118,6 +149,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     handle->overlapped = (dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0;
     handle->access = dwDesiredAccess;
     SetLastError(ERROR_SUCCESS);
+    sim::kernel::countOpened(path);
     return sim::kernel::insert(handle);
 }
 
@@ -129,8 +161,10 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
     if (!h) return fail(object ? ERROR_INVALID_FUNCTION : ERROR_INVALID_HANDLE, FALSE);
     if ((lpInBuffer == nullptr && nInBufferSize != 0) || (lpOutBuffer == nullptr && nOutBufferSize != 0))
         return fail(ERROR_NOACCESS, FALSE);
-    if ((h->overlapped && lpOverlapped == nullptr) || (lpOverlapped == nullptr && lpBytesReturned == nullptr))
-        return fail(ERROR_INVALID_PARAMETER, FALSE);
+    // Without an OVERLAPPED the request completes before the call returns, also on a handle
+    // opened for overlapped I/O: the storage drivers finish pass-through requests in place,
+    // and the toolkit relies on that when it shares one handle with its block transfers.
+    if (lpOverlapped == nullptr && lpBytesReturned == nullptr) return fail(ERROR_INVALID_PARAMETER, FALSE);
     if (DWORD fault = h->machine->takeFault("ioctl", h->path, dwIoControlCode)) {
         if (lpBytesReturned != nullptr) *lpBytesReturned = 0;
         return fail(fault, FALSE);
@@ -145,6 +179,9 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
                                             std::span<BYTE>(static_cast<BYTE*>(lpOutBuffer), nOutBufferSize));
     }
     if (result.bytes > nOutBufferSize) result.bytes = nOutBufferSize;
+    // Control requests complete when the driver answers; only transfers may be held.
+    result.completion = sim::IoCompletion::Queued;
+    result.held.reset();
     return complete(result, lpBytesReturned, lpOverlapped);
 }
 
@@ -236,11 +273,15 @@ BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
     return TRUE;
 }
 
-BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBytesTransferred, BOOL) {
+BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBytesTransferred, BOOL bWait) {
     if (!sim::kernel::lookup(hFile)) return fail(ERROR_INVALID_HANDLE, FALSE);
     if (lpOverlapped == nullptr || lpNumberOfBytesTransferred == nullptr) return fail(ERROR_INVALID_PARAMETER, FALSE);
-    // Requests complete before the issuing call returns, so nothing is ever still pending.
-    if (lpOverlapped->Internal == STATUS_PENDING) return fail(ERROR_IO_INCOMPLETE, FALSE);
+    std::atomic_ref<ULONG_PTR> state(lpOverlapped->Internal);
+    while (state.load() == STATUS_PENDING) {
+        // Only a held request is still pending; the release signals its event.
+        if (!bWait || lpOverlapped->hEvent == nullptr) return fail(ERROR_IO_INCOMPLETE, FALSE);
+        WaitForSingleObject(lpOverlapped->hEvent, INFINITE);
+    }
     *lpNumberOfBytesTransferred = static_cast<DWORD>(lpOverlapped->InternalHigh);
     if (lpOverlapped->Internal != ERROR_SUCCESS) return fail(static_cast<DWORD>(lpOverlapped->Internal), FALSE);
     return TRUE;
@@ -261,3 +302,61 @@ UINT WINAPI GetDriveTypeA(LPCSTR lpRootPathName) {
             if (!part.volume.empty() && part.volume[0] == letter) return DRIVE_FIXED;
     return DRIVE_NO_ROOT_DIR;
 }
+
+// ---- Held requests and open-handle counts ----------------------------------------------------
+
+namespace sim {
+
+void HeldIo::attach(OVERLAPPED* overlapped) {
+    std::lock_guard<std::mutex> guard(lock_);
+    overlapped_ = overlapped;
+    if (released_) finish();
+}
+
+void HeldIo::release() {
+    std::lock_guard<std::mutex> guard(lock_);
+    released_ = true;
+    if (overlapped_ != nullptr) finish();
+}
+
+bool HeldIo::released() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return released_;
+}
+
+void HeldIo::finish() {
+    if (done_) return;
+    done_ = true;
+    IoResult result = transfer_ ? transfer_() : IoResult{};
+    finishOverlapped(result, overlapped_);
+}
+
+namespace {
+std::mutex handleCountLock;
+std::map<std::string, size_t>& handleCounts() {
+    static auto* counts = new std::map<std::string, size_t>;
+    return *counts;
+}
+}  // namespace
+
+size_t openDeviceHandles(const std::string& path) {
+    std::lock_guard<std::mutex> guard(handleCountLock);
+    auto it = handleCounts().find(kernel::lower(path));
+    return it == handleCounts().end() ? 0 : it->second;
+}
+
+namespace kernel {
+
+void countOpened(const std::string& path) {
+    std::lock_guard<std::mutex> guard(handleCountLock);
+    ++handleCounts()[lower(path)];
+}
+
+void DeviceHandle::closed() {
+    std::lock_guard<std::mutex> guard(handleCountLock);
+    auto it = handleCounts().find(lower(path));
+    if (it != handleCounts().end() && it->second > 0) --it->second;
+}
+
+}  // namespace kernel
+}  // namespace sim

@@ -48,10 +48,52 @@ namespace sim {
 
 // What a driver answers to one request: a Windows error code (ERROR_SUCCESS when it succeeded)
 // and the bytes it returned. The kernel never reports more bytes than the output buffer holds.
+// How an overlapped request ends. Storage drivers queue most requests, so Queued is the
+// common road; the others exist because callers must handle every answer Windows may give.
+enum class IoCompletion {
+    Queued,     // success: FALSE with ERROR_IO_PENDING, the outcome ready; failure: FALSE at once
+    Immediate,  // TRUE at once (or FALSE with the error)
+    Deferred,   // FALSE with ERROR_IO_PENDING whatever the outcome; the wait reports it
+    Held,       // FALSE with ERROR_IO_PENDING; still pending until the HeldIo is released
+};
+
+// A request that a test holds in flight: the kernel attaches the caller's OVERLAPPED, the
+// test's release runs the transfer and completes it.
+class HeldIo;
+
 struct IoResult {
+    IoResult() = default;
+    IoResult(DWORD error, DWORD bytes, IoCompletion completion = IoCompletion::Queued,
+             std::shared_ptr<HeldIo> held = nullptr)
+        : error(error), bytes(bytes), completion(completion), held(std::move(held)) {}
+
     DWORD error = 0;
     DWORD bytes = 0;
+    IoCompletion completion = IoCompletion::Queued;
+    std::shared_ptr<HeldIo> held;  // with Held
 };
+
+class HeldIo {
+public:
+    explicit HeldIo(std::function<IoResult()> transfer) : transfer_(std::move(transfer)) {}
+    // Runs the transfer and completes the request (at once when it was not attached yet).
+    void release();
+    bool released() const;
+    // Kernel side: the request's OVERLAPPED, which must stay valid until it completes.
+    void attach(OVERLAPPED* overlapped);
+
+private:
+    void finish();
+    mutable std::mutex lock_;
+    std::function<IoResult()> transfer_;
+    OVERLAPPED* overlapped_ = nullptr;
+    bool released_ = false;
+    bool done_ = false;
+};
+
+// Device handles open on a path (compared ignoring case), for tests that check that a
+// connection neither leaks nor duplicates its handle.
+size_t openDeviceHandles(const std::string& path);
 
 // One driver stack as seen through a device path. Calls on one object are serialised by the
 // kernel; different objects may be called from different threads at once. The input of

@@ -1,9 +1,13 @@
 // The drive engines' personalities, registered once before the first machine is built.
 #include "platform/sim/Sim.h"
+#include "platform/sim/inbox/Inbox.h"
 #include "platform/sim/nvme_inbox/NvmeInbox.h"
 
 namespace sim {
 
-void registerDrivePersonalities() { nvme_inbox::registerPersonalities(); }
+void registerDrivePersonalities() {
+    inbox::registerPersonalities();
+    nvme_inbox::registerPersonalities();
+}
 
 }  // namespace sim

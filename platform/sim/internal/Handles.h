@@ -17,7 +17,11 @@ public:
     ULONGLONG position = 0;
     bool overlapped = false;
     DWORD access = 0;
+    void closed() override;
 };
+
+// Counts a device handle as open on its path until it is closed.
+void countOpened(const std::string& path);
 
 // A host file (any path outside the device namespaces), or a standard stream.
 class FileHandle : public Object {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "dravo/core/Payload.h"
+#include "dravo/core/Status.h"
+#include "dravo/core/device/CommandResult.h"
+#include "platform/win/types.h"
+
+namespace dravo::core {
+class AttributeCollection;
+class Connection;
+}  // namespace dravo::core
+
+// What every pass-through path does the same way: sector size, transfer buffer, driver
+// timeout, the Windows-error status and the time stamps of an exchange.
+namespace dravo::command_paths::support {
+
+// The device's "SectorSize", or 512 when it is absent or 0.
+std::uint32_t sectorSize(const core::AttributeCollection& deviceAttributes);
+
+// blocks × sector size, or nothing when the product does not fit the 32-bit length every
+// Windows structure carries (the path then refuses instead of sending a cut transfer).
+std::optional<std::uint32_t> transferBytes(std::uint64_t blocks, std::uint32_t sectorSize);
+
+// A zero-filled buffer of `size` bytes holding the start of the input; logs when input is lost.
+core::Payload transferBuffer(const core::Payload& input, std::uint32_t size);
+
+// Category 1 with the code and the system's text for it.
+core::Status windowsError(std::uint32_t code);
+
+// The handle of a device-path connection; INVALID_HANDLE_VALUE for any other connection, so
+// that the call fails with the system's own error instead of crashing.
+HANDLE handleOf(const core::Connection* connection);
+
+// Local wall-clock time with microseconds.
+boost::posix_time::ptime now();
+// Stores the end time and the duration after a successful call.
+void stampEnd(core::CommandResult& result);
+
+// "IOCTL failed: <code> = <message>" for a failed call, with the status it becomes.
+core::Status ioctlFailed(std::uint32_t code);
+
+}  // namespace dravo::command_paths::support
