@@ -57,7 +57,7 @@ TEST_F(BlockPath, BlockSizeComesFromTheCommandThenTheDevice)
     block::ReadCommand high(0x800000, 1);  // 4 GiB at 512-byte blocks
     auto beyond = path.sendCommand(high, dravo::core::Payload(), sectorSize(512));
     EXPECT_EQ(lastTransfer(), "read offset=4294967296 length=512");
-    EXPECT_EQ(beyond.status.code, 0);
+    EXPECT_EQ(beyond.status.code, 49);  // past the end of the 2 MiB disk nothing is read
 
     auto none = path.sendCommand(block::ReadCommand(10, 8), dravo::core::Payload(), {});
     EXPECT_EQ(lastTransfer(), "read offset=0 length=0");

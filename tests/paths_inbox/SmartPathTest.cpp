@@ -45,7 +45,7 @@ TEST(SmartPath, FeaturesChooseSendOrReceiveAndTheSizesFollowTheSector)
 
 TEST(SmartPath, EmptyTransferDriverErrorAndRefusal)
 {
-    testsupport::InstalledMachine machine(withDiskInbox(inboxMachine(), SmartDisk, {}));
+    testsupport::InstalledMachine machine(inboxMachine());
     CommandPath path(openDisk(SmartDisk));
     smart::IdentifyDevice empty;
     empty.transferBlocks = 0;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/drives/AtaDrive.h"
+#include "platform/sim/drives/AttachedDrive.h"
 #include "platform/sim/drives/DriveProfile.h"
 #include "platform/sim/drives/SatLayer.h"
 #include "platform/sim/drives/ScsiDrive.h"
@@ -87,15 +88,10 @@ public:
           store_(makeBlockDevice(b)) {
         const nlohmann::json& drive = b.disk->drive;
         const nlohmann::json inbox = drive.value("inbox", nlohmann::json::object());
-        drives::DriveProfile profile;
-        try {
-            profile = drives::DriveProfile::fromJson(drive);
-        } catch (const std::invalid_argument& e) {
-            throw MachineError(e.what());
-        }
-        if (profile.capacityBlocks == 0) profile.capacityBlocks = b.disk->sectors;
+        drive_ = drives::attachDrive(b);
         const bool scsi = stack == "sas";
-        if (scsi != (profile.protocol == drives::Protocol::Scsi))
+        const auto expected = scsi ? drives::Protocol::Scsi : drives::Protocol::Ata;
+        if (!drive_ || drive_->protocol() != expected)
             throw MachineError("protocol", scsi ? "\"SCSI\" for the sas stack" : "\"ATA\" for this stack");
         const nlohmann::json transports = inbox.value("transports", nlohmann::json::object());
         ata_ = transportSetting(transports, "ata", stack == "ahci");
@@ -117,18 +113,8 @@ public:
             block_.shortBy = blk.value("short", 0u);
         }
 
-        Machine* machine = &b.machine;
-        auto pointer = b.disk->pointer() / "drive" / "state";
-        if (scsi) {
-            scsiDrive_ = std::make_unique<drives::ScsiDrive>(std::move(profile));
-            scsiDrive_->setStateListener([this, machine, pointer] { machine->persist(pointer, scsiDrive_->state().toJson()); });
-            scsiTarget_ = scsiDrive_.get();
-        } else {
-            ataDrive_ = std::make_unique<drives::AtaDrive>(std::move(profile));
-            ataDrive_->setStateListener([this, machine, pointer] { machine->persist(pointer, ataDrive_->state().toJson()); });
-            satLayer_ = std::make_unique<drives::SatLayer>(*ataDrive_);
-            scsiTarget_ = satLayer_.get();
-        }
+        ataDrive_ = drive_->ata();
+        scsiTarget_ = drive_->scsiTarget();
     }
 
     IoResult deviceIoControl(DWORD code, std::span<const BYTE> in, std::span<BYTE> out) override {
@@ -192,7 +178,7 @@ public:
         return data;
     }
     size_t resets() {
-        std::lock_guard<std::mutex> guard(driveLock_);
+        std::lock_guard<std::mutex> guard(controlLock_);
         return resets_;
     }
     const Machine* machine() const { return &machine_; }
@@ -200,11 +186,15 @@ public:
     const std::string& controller() const { return controller_; }
 
     void resetDrive() {
-        std::lock_guard<std::mutex> guard(driveLock_);
-        ++resets_;
+        {
+            std::lock_guard<std::mutex> guard(controlLock_);
+            ++resets_;
+        }
+        std::lock_guard<std::mutex> guard(drive_->lock());
         abortPending_ = false;
-        if (ataDrive_) ataDrive_->reset();
-        if (scsiDrive_) scsiDrive_->powerCycle();
+        // A bus reset is a hard reset of the drive: a SCSI drive starts deferred microcode.
+        if (drive_->ata() != nullptr) drive_->ata()->reset();
+        if (drive_->scsi() != nullptr) drive_->scsi()->powerCycle();
     }
 
 private:
@@ -240,7 +230,7 @@ private:
 
     // One command to the ATA drive, with the quirks the machine file gives this disk.
     drives::AtaResult ataExecute(const drives::AtaTaskFile& tf, std::span<uint8_t> data) {
-        std::lock_guard<std::mutex> guard(driveLock_);
+        std::lock_guard<std::mutex> guard(drive_->lock());
         if (stickyAbort_ && abortPending_ && tf.command != 0xE5) return drives::ataAbort();
         drives::AtaResult r = ataDrive_->execute(tf, data);
         if (r.outcome == drives::Outcome::Completed) {
@@ -315,7 +305,7 @@ private:
             status = forcedStatus_.value_or(0x02);
             sense = forcedSense_.value_or(Bytes{});
         } else {
-            std::lock_guard<std::mutex> guard(driveLock_);
+            std::lock_guard<std::mutex> guard(drive_->lock());
             drives::ScsiResult r = scsiTarget_->execute(cdb, data);
             if (r.outcome != drives::Outcome::Completed) return {outcomeError(r.outcome), 0};
             status = r.status;
@@ -453,10 +443,8 @@ private:
     std::shared_ptr<DeviceObject> store_;
     std::mutex storeLock_;
     std::mutex controlLock_;
-    std::mutex driveLock_;
-    std::unique_ptr<drives::AtaDrive> ataDrive_;
-    std::unique_ptr<drives::SatLayer> satLayer_;
-    std::unique_ptr<drives::ScsiDrive> scsiDrive_;
+    std::shared_ptr<drives::AttachedDrive> drive_;
+    drives::AtaDrive* ataDrive_ = nullptr;
     drives::ScsiTarget* scsiTarget_ = nullptr;
     DWORD ata_ = ERROR_INVALID_FUNCTION;
     DWORD scsiPt_ = ERROR_INVALID_FUNCTION;
