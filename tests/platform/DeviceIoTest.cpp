@@ -141,9 +141,11 @@ TEST(DeviceIoControl, OverlappedRequestsCompleteThroughGetOverlappedResult) {
     HANDLE echo = openDisk("\\\\.\\Echo", FILE_FLAG_OVERLAPPED);
     BYTE in[8] = {9, 8, 7, 6, 5, 4, 3, 2}, out[8] = {};
     DWORD bytes = 0;
-    // An overlapped handle needs an OVERLAPPED block.
-    EXPECT_FALSE(DeviceIoControl(echo, 0x1234, in, 8, out, 8, &bytes, nullptr));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    // Without an OVERLAPPED block the request completes before the call returns, also on an
+    // overlapped handle, as the storage drivers' pass-through requests do.
+    EXPECT_TRUE(DeviceIoControl(echo, 0x1234, in, 8, out, 8, &bytes, nullptr));
+    EXPECT_EQ(bytes, 8u);
+    out[0] = 0;
 
     OVERLAPPED ov{};
     ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
