@@ -7,7 +7,7 @@
 #include "dravo/core/Logging.h"
 #include "dravo/core/Memory.h"
 #include "dravo/core/attributes/CoreAttributes.h"
-#include "dravo/core/device/OSErrorMessage.h"
+#include "dravo/core/device/System.win.h"
 
 namespace dravo::command_paths::support {
 
