@@ -12,7 +12,7 @@ FeatureBase::~FeatureBase() = default;
 
 namespace {
 
-// The accepted words of the spec's own -output record, or none when it declares no -output.
+// The accepted words of the command's own -output record, or none when it declares no -output.
 std::vector<std::string> outputWords(const CommandSpec& spec) {
     std::vector<std::string> words;
     for (const CommandPart& part : spec.options) {
