@@ -36,8 +36,8 @@ Bytes parseHex(std::string_view text) {
     return out;
 }
 
-std::string toHex(std::span<const uint8_t> bytes) {
-    static const char* digits = "0123456789abcdef";
+std::string toHex(std::span<const uint8_t> bytes, bool upperCase) {
+    const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string s;
     s.reserve(bytes.size() * 2);
     for (uint8_t b : bytes) {

@@ -67,6 +67,7 @@ inline std::size_t copyOut(std::span<uint8_t> dst, std::span<const uint8_t> src)
 // Hex text to bytes: whitespace, commas, "0x" prefixes and ':' separators are ignored so that
 // captures pasted from hex dumps load as they are. Throws std::invalid_argument on bad text.
 Bytes parseHex(std::string_view text);
-std::string toHex(std::span<const uint8_t> bytes);
+// Lower-case digits for machine files; the IOCTL journal writes upper case.
+std::string toHex(std::span<const uint8_t> bytes, bool upperCase = false);
 
 }  // namespace sim::drives

@@ -38,16 +38,7 @@ constexpr DWORD kResetBus = 0x002D5000;
 
 constexpr size_t kLayoutExHead = 48, kLayoutExEntry = 144, kLayoutHead = 8, kLayoutEntry = 32;
 
-std::string hexText(std::span<const BYTE> bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    s.reserve(bytes.size() * 2);
-    for (BYTE b : bytes) {
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
+std::string hexText(std::span<const BYTE> bytes) { return drives::toHex(bytes, true); }
 
 uint64_t le(std::span<const BYTE> b, size_t off, size_t width) { return drives::getLe(b, off, width); }
 

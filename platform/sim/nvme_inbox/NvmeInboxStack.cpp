@@ -35,16 +35,7 @@ constexpr DWORD kFwSuccess = 0, kFwError = 1, kFwInvalidParameter = 3, kFwInvali
 uint64_t le(std::span<const BYTE> b, size_t off, size_t width) { return drives::getLe(b, off, width); }
 void put(std::span<BYTE> b, size_t off, uint64_t v, size_t width) { drives::putLe(b, off, v, width); }
 
-std::string hexText(std::span<const BYTE> bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    s.reserve(bytes.size() * 2);
-    for (BYTE b : bytes) {
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
+std::string hexText(std::span<const BYTE> bytes) { return drives::toHex(bytes, true); }
 
 // A committed image waiting for a reset is what the driver reports as a successful activation:
 // the drive tells the host which reset it needs, the driver does not treat that as a failure.
