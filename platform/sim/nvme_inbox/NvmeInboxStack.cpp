@@ -26,7 +26,7 @@ using drives::NvmeResult;
 
 constexpr DWORD kQueryProperty = 0x002D1400, kProtocolCommand = 0x002DD3C0, kSetProperty = 0x002D93FC,
                 kTemperature = 0x002DD200, kFwDownload = 0x002DDC04, kFwActivate = 0x002DDC08,
-                kScsiMiniport = 0x0004D008, kMiniportFirmware = 0x001B0780;
+                kScsiMiniport = 0x0004D008, kMiniportFirmware = 0x001B0780, kResetBus = 0x002D5000;
 constexpr DWORD kAdapterProperty = 49, kDeviceProperty = 50, kProtocolNvme = 3;
 constexpr DWORD kStatusSuccess = 1, kStatusError = 2, kStatusNotSupported = 8;
 constexpr DWORD kSwitchToExisting = 0x80000000u;
@@ -45,6 +45,12 @@ bool commitAccepted(const NvmeResult& r) {
     uint8_t sc = r.cqe.sc();
     return sc == drives::nvme::kScActivationNeedsConventionalReset ||
            sc == drives::nvme::kScActivationNeedsSubsystemReset || sc == drives::nvme::kScActivationNeedsReset;
+}
+
+std::mutex handlersLock;
+std::vector<RequestHandler>& handlers() {
+    static auto* list = new std::vector<RequestHandler>;
+    return *list;
 }
 
 class InboxNvme : public DeviceObject {
@@ -107,8 +113,37 @@ private:
             case kFwDownload: return hwDownload(in);
             case kFwActivate: return hwActivate(in);
             case kScsiMiniport: return miniport(in, out);
-            default: return {ERROR_INVALID_FUNCTION, 0};
+            case kResetBus: return resetBus(in);
+            default: return handOn(code, in, out);
         }
+    }
+
+    IoResult handOn(DWORD code, std::span<const BYTE> in, std::span<BYTE> out) {
+        std::vector<RequestHandler> list;
+        {
+            std::lock_guard<std::mutex> guard(handlersLock);
+            list = handlers();
+        }
+        const Target where{machine_, controller_, diskNumber_, nsid_,
+                            [this](const NvmeCommand& c, std::span<uint8_t> data) { return run(c, data); }};
+        for (const auto& handler : list)
+            if (auto answer = handler(where, code, in, out)) return *answer;
+        return {ERROR_INVALID_FUNCTION, 0};
+    }
+
+    // The driver resets the controller for a bus reset, whichever of its handles it came on:
+    // that is the reset a committed image waits for.
+    IoResult resetBus(std::span<const BYTE> in) {
+        if (in.empty()) return {ERROR_INVALID_PARAMETER, 0};
+        machine_.record("bus-reset", target(), controller_);
+        for (const Disk& d : machine_.disks()) {
+            if (d.controller != controller_) continue;
+            auto attached = drives::attachDrive(machine_, d);
+            if (!attached || attached->nvme() == nullptr) continue;
+            std::lock_guard<std::mutex> guard(attached->lock());
+            attached->nvme()->reset(drives::ResetKind::Controller);
+        }
+        return {ERROR_SUCCESS, 0};
     }
 
     IoResult queryProperty(std::span<const BYTE> in, std::span<BYTE> out) {
@@ -334,26 +369,26 @@ private:
                 bytes = offset + written;
                 break;
             }
-            case 2: {  // DOWNLOAD: Version, Size, Offset, BufferSize, then the image at 24
-                if (length < 24) {
+            case 2: {  // DOWNLOAD: Version, Size, Offset, BufferSize, then the image
+                if (length < fwDownload::Image) {
                     returnCode = kFwInvalidParameter;
                     break;
                 }
-                const uint64_t at = le(data, 8, 8), size = le(data, 16, 8);
-                if (!chunkShapeOk(at, size) || size > length - 24) {
+                const uint64_t at = le(data, fwDownload::Offset, 8), size = le(data, fwDownload::BufferSize, 8);
+                if (!chunkShapeOk(at, size) || size > length - fwDownload::Image) {
                     returnCode = kFwInvalidParameter;
                     break;
                 }
-                NvmeResult r = download(at, data.subspan(24, size));
+                NvmeResult r = download(at, data.subspan(fwDownload::Image, size));
                 if (!r.ok()) returnCode = firmwareStatus(r);
                 break;
             }
-            case 3: {  // ACTIVATE: SlotToActivate at 8
-                if (length < 12) {
+            case 3: {  // ACTIVATE: the slot alone; the driver chooses the commit action
+                if (length < fwActivate::Total) {
                     returnCode = kFwInvalidParameter;
                     break;
                 }
-                NvmeResult r = commit(data[8], 1);
+                NvmeResult r = commit(data[fwActivate::SlotToActivate], 1);
                 if (!commitAccepted(r)) returnCode = firmwareStatus(r);
                 break;
             }
@@ -372,6 +407,11 @@ private:
 };
 
 }  // namespace
+
+void addRequestHandler(RequestHandler handler) {
+    std::lock_guard<std::mutex> guard(handlersLock);
+    handlers().push_back(std::move(handler));
+}
 
 void registerPersonalities() {
     registerPersonality("inbox-nvme", [](const DeviceBinding& b) -> std::shared_ptr<DeviceObject> {
