@@ -1,5 +1,4 @@
-// The plain block device (a disk whose stack has no engine of its own) and the disk class
-// layer that every disk path answers through.
+// The plain block device: a disk whose stack has no engine of its own.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -50,43 +49,10 @@ private:
     std::map<ULONGLONG, std::vector<BYTE>> data_;
 };
 
-constexpr DWORD kGetDeviceNumber = 0x002D1080;  // storage: the disk's device number
-constexpr DWORD kDeviceTypeDisk = 0x00000007;
-
-// What the disk class driver answers itself, above whatever stack holds the drive.
-class DiskClassDevice : public DeviceObject {
-public:
-    DiskClassDevice(size_t number, std::shared_ptr<DeviceObject> stack) : number_(number), stack_(std::move(stack)) {}
-
-    DWORD open(DWORD access, DWORD share) override { return stack_->open(access, share); }
-
-    IoResult deviceIoControl(DWORD code, std::span<const BYTE> in, std::span<BYTE> out) override {
-        if (code == kGetDeviceNumber) {
-            // DeviceType, DeviceNumber, PartitionNumber (0 for the whole disk), 32 bits each.
-            if (out.size() < 12) return {ERROR_INSUFFICIENT_BUFFER, 0};
-            DWORD fields[3] = {kDeviceTypeDisk, static_cast<DWORD>(number_), 0};
-            std::memcpy(out.data(), fields, sizeof fields);
-            return {ERROR_SUCCESS, 12};
-        }
-        return stack_->deviceIoControl(code, in, out);
-    }
-
-    IoResult read(ULONGLONG offset, std::span<BYTE> out) override { return stack_->read(offset, out); }
-    IoResult write(ULONGLONG offset, std::span<const BYTE> in) override { return stack_->write(offset, in); }
-
-private:
-    size_t number_;
-    std::shared_ptr<DeviceObject> stack_;
-};
-
 }  // namespace
 
 std::shared_ptr<DeviceObject> makeBlockDevice(const DeviceBinding& binding) {
     return std::make_shared<BlockDevice>(binding.disk->sectorSize, binding.disk->sectors);
-}
-
-std::shared_ptr<DeviceObject> makeDiskClassDevice(const Disk& disk, std::shared_ptr<DeviceObject> stack) {
-    return std::make_shared<DiskClassDevice>(disk.number, std::move(stack));
 }
 
 }  // namespace sim

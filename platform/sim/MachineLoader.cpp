@@ -291,7 +291,7 @@ std::shared_ptr<Machine> Machine::fromJson(const nlohmann::json& doc, const std:
             DeviceBinding binding{*m, c, &d};
             std::shared_ptr<DeviceObject> device;
             try {
-                device = makeDiskClassDevice(d, makePersonality(d.stack, binding));
+                device = makeDiskClassDevice(binding, makePersonality(d.stack, binding));
             } catch (const MachineError& e) {
                 // Drive engines name keys inside the drive profile.
                 throw MachineError("disks[" + std::to_string(i) + "].drive." + e.what());

@@ -95,7 +95,8 @@ RegKey* registryKey(Machine& machine, const std::string& path, bool create);
 std::vector<std::string> splitPathForRegistry(const std::string& path);
 
 std::shared_ptr<DeviceObject> makeBlockDevice(const DeviceBinding& binding);
-std::shared_ptr<DeviceObject> makeDiskClassDevice(const Disk& disk, std::shared_ptr<DeviceObject> stack);
+// The disk class layer above a disk's stack (platform/sim/disk/DiskClass.h).
+std::shared_ptr<DeviceObject> makeDiskClassDevice(const DeviceBinding& binding, std::shared_ptr<DeviceObject> stack);
 std::shared_ptr<DeviceObject> makePersonality(const std::string& name, const DeviceBinding& binding);
 
 }  // namespace sim
