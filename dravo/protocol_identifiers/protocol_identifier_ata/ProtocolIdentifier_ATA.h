@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+#include "dravo/core/Payload.h"
+#include "dravo/core/Status.h"
+#include "dravo/core/device/ProtocolIdentifier.h"
+
+namespace dravo::protocol_identifiers::ata {
+
+// Reads an ATA drive's identity from its IDENTIFY DEVICE data, sent through the device's
+// "ATA" path or, without one, its "SMART" path. Holds no state: copies do nothing.
+class ProtocolIdentifier : public core::ProtocolIdentifier {
+public:
+    ProtocolIdentifier() = default;
+    ~ProtocolIdentifier() override;
+
+    core::Status identify(core::Device& device) override;
+    std::unique_ptr<core::ProtocolIdentifier> clone() const override;
+    void copyFrom(const core::ProtocolIdentifier& other) override;
+    virtual void copyFrom(const ProtocolIdentifier& other);
+
+    // Whether IDENTIFY DEVICE data can be trusted: with the signature A5h in byte 510 the 512
+    // bytes must sum to 0 modulo 256; without a signature any non-zero byte will do (a drive
+    // that answered nothing leaves zeros); any other signature is taken as it is.
+    static bool validateIdentifyChecksum(const core::Payload& identifyData);
+};
+
+}  // namespace dravo::protocol_identifiers::ata
