@@ -8,12 +8,24 @@
 namespace {
 
 // Links lead only to nodes that are there: below a disabled node nothing is enumerated.
+// The CONFIGRET a machine fault gives this call on this node (any node when the fault names
+// none), or CR_SUCCESS.
+CONFIGRET callFault(sim::Machine& machine, const char* call, DEVINST devInst) {
+    std::string id;
+    {
+        std::lock_guard<std::mutex> guard(machine.impl().lock);
+        if (const sim::DevNode* node = machine.impl().node(devInst)) id = node->instanceId;
+    }
+    return machine.takeFault(call, id);
+}
+
 template <class Pick>
-CONFIGRET walk(PDEVINST result, DEVINST from, ULONG flags, Pick pick) {
+CONFIGRET walk(const char* call, PDEVINST result, DEVINST from, ULONG flags, Pick pick) {
     if (result == nullptr) return CR_INVALID_POINTER;
     *result = 0;
     if (flags != 0) return CR_INVALID_FLAG;
     auto machine = sim::current();
+    if (CONFIGRET fault = callFault(*machine, call, from)) return fault;
     auto& impl = machine->impl();
     std::lock_guard<std::mutex> guard(impl.lock);
     sim::DevNode* node = impl.node(from);
@@ -65,11 +77,11 @@ CONFIGRET WINAPI CM_Reenumerate_DevNode_Ex(DEVINST dnDevInst, ULONG ulFlags, HMA
 }
 
 CONFIGRET WINAPI CM_Get_Parent(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags) {
-    return walk(pdnDevInst, dnDevInst, ulFlags, [](sim::Machine::Impl&, const sim::DevNode& n) { return n.parent; });
+    return walk("CM_Get_Parent", pdnDevInst, dnDevInst, ulFlags, [](sim::Machine::Impl&, const sim::DevNode& n) { return n.parent; });
 }
 
 CONFIGRET WINAPI CM_Get_Child(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags) {
-    return walk(pdnDevInst, dnDevInst, ulFlags, [](sim::Machine::Impl& impl, const sim::DevNode& n) -> DWORD {
+    return walk("CM_Get_Child", pdnDevInst, dnDevInst, ulFlags, [](sim::Machine::Impl& impl, const sim::DevNode& n) -> DWORD {
         if (n.disabled) return 0;
         for (DWORD c : n.children)
             if (!impl.removed(c)) return c;
@@ -78,7 +90,7 @@ CONFIGRET WINAPI CM_Get_Child(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFl
 }
 
 CONFIGRET WINAPI CM_Get_Sibling(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags) {
-    return walk(pdnDevInst, dnDevInst, ulFlags, [](sim::Machine::Impl& impl, const sim::DevNode& n) -> DWORD {
+    return walk("CM_Get_Sibling", pdnDevInst, dnDevInst, ulFlags, [](sim::Machine::Impl& impl, const sim::DevNode& n) -> DWORD {
         sim::DevNode* parent = impl.node(n.parent);
         if (parent == nullptr) return 0;
         const auto& kids = parent->children;
@@ -93,6 +105,7 @@ CONFIGRET WINAPI CM_Get_Device_ID_ExA(DEVINST dnDevInst, PSTR Buffer, ULONG Buff
     if (hMachine != nullptr) return CR_INVALID_MACHINENAME;
     if (ulFlags != 0) return CR_INVALID_FLAG;
     auto machine = sim::current();
+    if (CONFIGRET fault = callFault(*machine, "CM_Get_Device_ID_ExA", dnDevInst)) return fault;
     auto& impl = machine->impl();
     std::lock_guard<std::mutex> guard(impl.lock);
     sim::DevNode* node = impl.node(dnDevInst);

@@ -109,8 +109,9 @@ void buildDeviceTree(Machine& m) {
         n.instanceId = d.instanceId;
         n.classGuid = GUID_DEVCLASS_DISKDRIVE;
         n.parent = controllerNodes.at(d.controller);
-        const GUID& iface = d.storageSpaces ? GUID_DEVINTERFACE_STORAGE_SPACE_HIDDEN_DISK_POOL : GUID_DEVINTERFACE_DISK;
-        n.interfaces.push_back({iface, d.interfacePath});
+        for (const auto& [cls, path] : d.interfaces)
+            n.interfaces.push_back(
+                {cls == "pool" ? GUID_DEVINTERFACE_STORAGE_SPACE_HIDDEN_DISK_POOL : GUID_DEVINTERFACE_DISK, path});
         n.properties[SPDRP_HARDWAREID] = regMultiText(d.hardwareIds);
         n.properties[SPDRP_COMPATIBLEIDS] = regMultiText({"SCSI\\Disk", "SCSI\\RAW"});
         n.properties[SPDRP_SERVICE] = regText("disk");
@@ -126,7 +127,7 @@ void buildDeviceTree(Machine& m) {
         n.properties[SPDRP_ENUMERATOR_NAME] = regText(d.instanceId.substr(0, d.instanceId.find('\\')));
         n.properties[SPDRP_ADDRESS] = regDword(d.targetId);
         nodes[n.parent - 1].children.push_back(n.devInst);
-        m.impl().pathNodes[kernel::lower(d.interfacePath)] = n.devInst;
+        for (const auto& iface : d.interfaces) m.impl().pathNodes[kernel::lower(iface.second)] = n.devInst;
         m.impl().pathNodes[kernel::lower("\\\\.\\PHYSICALDRIVE" + std::to_string(d.number))] = n.devInst;
         nodes.push_back(std::move(n));
     }

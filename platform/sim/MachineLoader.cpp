@@ -57,6 +57,27 @@ std::string defaultClassCode(const std::string& mode) {
     return "010601";
 }
 
+// A disk's device-instance id in the form its enumerator writes. The SCSI port driver names
+// vendor and product; the IDE channel puts the model and the whole 8-character revision in
+// fixed-width fields, which is where a revision cut short by the storage descriptor can be read
+// back from; the USB storage driver adds the 4-character revision and the drive's serial; a
+// Storage Spaces virtual disk is named by its pool's GUID.
+std::string diskInstanceId(const std::string& form, const std::string& vendor, const std::string& model,
+                           const std::string& firmware, const std::string& serial, const std::string& unique,
+                           const std::string& address) {
+    auto padded = [](std::string text, size_t width) { return text + std::string(width - text.size(), '_'); };
+    if (form == "ide")
+        return "IDE\\DISK" + padded(idField(model, 40), 40) + padded(idField(firmware, 8), 8) + "\\5&" + unique +
+               "&0&0.0.0";
+    if (form == "usb")
+        return "USBSTOR\\DISK&VEN_" + idField(vendor, 8) + "&PROD_" + idField(model, 16) + "&REV_" +
+               idField(firmware, 4) + "\\" + (serial.empty() ? unique : idField(serial, 20)) + "&0";
+    if (form == "storage")
+        return "STORAGE\\DISK\\{" + kernel::lower(unique) + "-" + kernel::lower(uniquePart(model).substr(0, 4)) +
+               "-11e9-9c6e-" + kernel::lower(uniquePart(serial + address)) + "0000}";
+    return "SCSI\\DISK&VEN_" + idField(vendor, 8) + "&PROD_" + idField(model, 16) + "\\4&" + unique + "&0&" + address;
+}
+
 Controller readController(const JsonReader& r, size_t index) {
     r.value().is_object() ? void() : r.fail("an object");
     JsonReader(r).allow({"name", "pci", "classCode", "service", "mode", "personality", "instanceId",
@@ -114,7 +135,8 @@ Controller readController(const JsonReader& r, size_t index) {
 Disk readDisk(const JsonReader& r, size_t number, const std::vector<Controller>& controllers,
               size_t earlierOnController) {
     JsonReader(r).allow({"controller", "address", "stack", "instanceId", "friendlyName", "hardwareIds",
-                         "sectorSize", "sectors", "partitions", "storageSpaces", "drive"});
+                         "sectorSize", "sectors", "partitions", "storageSpaces", "drive", "idForm",
+                         "interfaces"});
     Disk d;
     d.number = number;
     d.controller = r.member("controller").text();
@@ -152,8 +174,12 @@ Disk readDisk(const JsonReader& r, size_t number, const std::vector<Controller>&
 
     d.friendlyName = r.textOr("friendlyName", model);
     std::string address = hex(d.pathId, 2) + hex(d.targetId, 2) + hex(d.lun, 2);
-    d.instanceId = r.textOr("instanceId", "SCSI\\DISK&VEN_" + idField(vendor, 8) + "&PROD_" + idField(model, 16) +
-                                              "\\4&" + uniquePart(controller->instanceId) + "&0&" + address);
+    std::string form = r.textOr("idForm", "scsi");
+    if (form != "scsi" && form != "ide" && form != "usb" && form != "storage")
+        r.member("idForm").fail("one of scsi, ide, usb, storage");
+    std::string serial = driveText("serial", "");
+    d.instanceId = r.textOr("instanceId", diskInstanceId(form, vendor, model, firmware, serial,
+                                                        uniquePart(controller->instanceId), address));
     if (r.has("hardwareIds")) {
         d.hardwareIds = r.member("hardwareIds").texts();
     } else {
@@ -186,12 +212,25 @@ Disk readDisk(const JsonReader& r, size_t number, const std::vector<Controller>&
         }
     }
     d.storageSpaces = r.flagOr("storageSpaces", false);
-    std::string iface = d.storageSpaces ? "{7fccc86c-228a-40ad-8a58-f590af7bfdce}"
-                                        : "{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
+    std::vector<std::string> classes{d.storageSpaces ? "pool" : "disk"};
+    if (r.has("interfaces")) {
+        classes = r.member("interfaces").texts();
+        for (size_t i = 0; i < classes.size(); ++i) {
+            if (classes[i] != "disk" && classes[i] != "pool")
+                r.member("interfaces").element(i).fail("one of disk, pool");
+            for (size_t j = 0; j < i; ++j)
+                if (classes[j] == classes[i]) r.member("interfaces").element(i).fail("a class not named before");
+        }
+    }
     std::string tail = d.instanceId;
     for (char& c : tail)
         if (c == '\\') c = '#';
-    d.interfacePath = "\\\\?\\" + kernel::lower(tail) + "#" + iface;
+    for (const auto& cls : classes) {
+        std::string iface = cls == "pool" ? "{7fccc86c-228a-40ad-8a58-f590af7bfdce}"
+                                          : "{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
+        d.interfaces.emplace_back(cls, "\\\\?\\" + kernel::lower(tail) + "#" + iface);
+    }
+    if (!d.interfaces.empty()) d.interfacePath = d.interfaces.front().second;
     return d;
 }
 
@@ -199,8 +238,12 @@ Fault readFault(const JsonReader& r) {
     JsonReader(r).allow({"operation", "path", "ioctl", "error", "times"});
     Fault f;
     f.operation = r.member("operation").text();
-    if (f.operation != "open" && f.operation != "ioctl" && f.operation != "read" && f.operation != "write")
-        r.member("operation").fail("one of open, ioctl, read, write");
+    // Device-installer and configuration-manager calls fail by name ("SetupDiEnumDeviceInterfaces",
+    // "CM_Get_Child"); their "path" is the device's instance id (a class GUID for
+    // SetupDiGetClassDevsA), and "error" the last error or CONFIGRET they give.
+    bool apiCall = f.operation.rfind("SetupDi", 0) == 0 || f.operation.rfind("CM_", 0) == 0;
+    if (f.operation != "open" && f.operation != "ioctl" && f.operation != "read" && f.operation != "write" && !apiCall)
+        r.member("operation").fail("one of open, ioctl, read, write, or a SetupDi... or CM_... call");
     f.path = kernel::lower(r.textOr("path", ""));
     if (r.has("ioctl")) f.ioctl = static_cast<DWORD>(r.member("ioctl").number(kMaxDword));
     f.error = static_cast<DWORD>(r.member("error").number(kMaxDword));
@@ -297,7 +340,7 @@ std::shared_ptr<Machine> Machine::fromJson(const nlohmann::json& doc, const std:
                 throw MachineError("disks[" + std::to_string(i) + "].drive." + e.what());
             }
             m->impl_->devices[kernel::lower("\\\\.\\PHYSICALDRIVE" + std::to_string(d.number))] = device;
-            m->impl_->devices[kernel::lower(d.interfacePath)] = device;
+            for (const auto& iface : d.interfaces) m->impl_->devices[kernel::lower(iface.second)] = device;
         }
         return m;
     } catch (const MachineError& e) {

@@ -166,7 +166,11 @@ struct Disk {
     std::string instanceId;
     std::string friendlyName;
     std::vector<std::string> hardwareIds;
-    std::string interfacePath;   // "\\?\scsi#disk&...#{53f56307-...}"
+    std::string interfacePath;   // "\\?\scsi#disk&...#{53f56307-...}" (the first of interfaces)
+    // The device-interface classes the disk presents, in order, each with its path: "disk" and
+    // "pool" (Storage Spaces' hidden pool class). A pool member that the pool hides presents
+    // none and is reachable only as "\\.\PHYSICALDRIVEn".
+    std::vector<std::pair<std::string, std::string>> interfaces;
     DWORD sectorSize = 512;
     ULONGLONG sectors = 0;
     std::vector<Partition> partitions;
