@@ -8,6 +8,7 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/Device.h"
 #include "dravo/core/device/DeviceManager.h"
+#include "dravo/device_finders/win/device_finder_disk_drives/DeviceFinder_DiskDrives.h"
 #include "tests/support/DeviceDoubles.h"
 #include "tests/support/DiscoveryDoubles.h"
 #include "tests/support/LogCapture.h"
@@ -47,13 +48,18 @@ ScriptedDeviceFinderExtension extensionOf(const std::string& name, std::uint8_t 
     return ScriptedDeviceFinderExtension(name, priority, DiscoveryScript{name, std::move(calls), nullptr});
 }
 
+std::vector<std::string> textsOf(const DeviceList& devices, const Attribute& key)
+{
+    std::vector<std::string> texts;
+    for (const auto& device : devices) {
+        texts.push_back(device->getAttributeString(key));
+    }
+    return texts;
+}
+
 std::vector<std::string> serialsOf(const DeviceList& devices)
 {
-    std::vector<std::string> serials;
-    for (const auto& device : devices) {
-        serials.push_back(device->getAttributeString(attributes::SerialNumber()));
-    }
-    return serials;
+    return textsOf(devices, attributes::SerialNumber());
 }
 
 void expectIndexedInOrder(const DeviceList& devices)
@@ -324,7 +330,7 @@ TEST(DeviceManagerLsiDuplicates, AnLsiCopyOfAnotherDriveIsDroppedAndTheRestRenum
         std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
             return a->getAttributeString(attributes::DevicePath()) < b->getAttributeString(attributes::DevicePath());
         });
-        EXPECT_EQ(manager.devices, kept);
+        EXPECT_EQ(textsOf(manager.devices, attributes::DevicePath()), textsOf(kept, attributes::DevicePath()));
         expectIndexedInOrder(manager.devices);
         // Dropping renumbers and identifies the remaining devices again.
         for (const auto& device : kept) {
@@ -434,11 +440,17 @@ TEST(DeviceManagerGuard, AThrowingFinderExtensionOrIdentifyLeavesTheOtherDevices
     EXPECT_NE(errors[3].find("Cast (with offsets)"), std::string::npos);
 }
 
-TEST(DeviceManagerConfiguration, TheUpdatersConfigurationIdentifiesOnScan)
+TEST(DeviceManagerConfiguration, TheUpdatersConfigurationIdentifiesOnScanWithTheDiskDrivesFinder)
 {
     DeviceManager manager;
     testsupport::configureLikeUpdater(manager);
     EXPECT_TRUE(manager.identifyDevices);
+    ASSERT_EQ(manager.deviceFinders.size(), 1u);
+    const auto* diskDrives =
+        dynamic_cast<const device_finders::disk_drives::DeviceFinder*>(manager.deviceFinders.front().get());
+    ASSERT_NE(diskDrives, nullptr);
+    EXPECT_EQ(diskDrives->getName(), "DiskDrives");
+    EXPECT_TRUE(diskDrives->logicalDeviceScan);
 }
 
 }  // namespace
