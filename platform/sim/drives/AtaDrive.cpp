@@ -167,7 +167,9 @@ AtaResult AtaDrive::dispatch(const AtaTaskFile& in, std::span<uint8_t> data) {
     switch (in.command) {
         case 0xEC: {  // IDENTIFY DEVICE
             AtaResult r = ataOk();
-            r.bytesTransferred = copyOut(data, identifyDevice());
+            const Bytes id = identifyDevice();
+            // A short answer stops the transfer early and leaves the rest of the buffer alone.
+            r.bytesTransferred = copyOut(data, std::span<const uint8_t>(id).first(profile_.ata.identifyBytes));
             return r;
         }
         case 0xB0: return smart(in, data);

@@ -73,30 +73,43 @@ Bytes AtaDrive::identifyDevice() const {
         word(b, 55, 16);
         word(b, 56, 63);
         putLe(b, 2 * 57, std::min<uint64_t>(cap, 16383ull * 16 * 63), 4);
-        word(b, 59, static_cast<uint16_t>(0x0101 | (p.sanitize ? 0x1000 | 0x8000 | 0x2000 : 0)));
+        const bool crypto = p.ata.sanitizeCryptoScramble.value_or(p.sanitize);
+        const bool blockErase = p.ata.sanitizeBlockErase.value_or(p.sanitize);
+        word(b, 59, static_cast<uint16_t>(0x0101 | (p.sanitize ? 0x1000 : 0) | (crypto ? 0x2000 : 0) |
+                                          (blockErase ? 0x8000 : 0)));
         word(b, 63, 0x0007);
         word(b, 64, 0x0003);
         word(b, 65, 120);
         word(b, 66, 120);
         word(b, 67, 120);
         word(b, 68, 120);
-        word(b, 69, static_cast<uint16_t>((p.trim ? 0x4020 : 0) | 0x0008 | (dm ? 0x0100 : 0)));
+        word(b, 69, static_cast<uint16_t>((p.trim ? 0x4020 : 0) | 0x0008 | (dm ? 0x0100 : 0) |
+                                          (p.ata.ieee1667 ? 0x0080 : 0)));
         word(b, 75, 0x001F);
-        word(b, 76, 0x010E);  // NCQ, 1.5/3.0/6.0 Gb/s
-        word(b, 78, 0x0040);
-        word(b, 79, 0x0040);
+        uint16_t w76 = 0x0100;  // NCQ
+        for (uint8_t gen : p.ata.sataGenerations) w76 = static_cast<uint16_t>(w76 | (1u << gen));
+        word(b, 76, w76);
+        word(b, 77, static_cast<uint16_t>(p.ata.negotiatedSpeed << 1));
+        word(b, 78, static_cast<uint16_t>(0x0040 | (p.ata.dipmSupported ? 0x0008 : 0)));
+        word(b, 79, static_cast<uint16_t>(0x0040 | (p.ata.dipmEnabled ? 0x0008 : 0)));
         word(b, 80, 0x07F0);  // ATA/ATAPI-4 to ACS-3
         word(b, 81, 0x011B);
-        uint16_t w82 = 0x7068 | (p.smart ? 0x0001 : 0) | (p.security ? 0x0002 : 0) | (p.hpa ? 0x0400 : 0);
+        uint16_t w82 = 0x7048 | (p.smart ? 0x0001 : 0) | (p.security ? 0x0002 : 0) | (p.hpa ? 0x0400 : 0) |
+                       (p.ata.writeCacheSupported ? 0x0020 : 0);
         uint16_t w83 = 0x7000 | (p.lba48 ? 0x0400 : 0) | (dm ? 0x0001 : 0);
         uint16_t w84 = 0x4000 | (p.smart ? 0x0003 : 0) | 0x0020 | (p.wwn ? 0x0100 : 0);
         word(b, 82, w82);
         word(b, 83, w83);
         word(b, 84, w84);
-        word(b, 85, static_cast<uint16_t>(w82 & ~0x0001));  // the SMART enabled bit follows the state
+        // The SMART enabled bit follows the state; the write cache is enabled only where supported.
+        const bool cacheOn = p.ata.writeCacheSupported && p.ata.writeCacheEnabled;
+        word(b, 85, static_cast<uint16_t>((w82 & ~0x0021) | (cacheOn ? 0x0020 : 0)));
         word(b, 86, static_cast<uint16_t>((w83 & 0x3FFF) | 0x8000));
         word(b, 87, static_cast<uint16_t>(w84 & 0x7FFF));
         word(b, 88, 0x407F);
+        const uint16_t extended = p.ata.eraseTimeExtended ? 0x8000 : 0;
+        word(b, 89, static_cast<uint16_t>(extended | p.ata.eraseTime));
+        word(b, 90, static_cast<uint16_t>(extended | p.ata.enhancedEraseTime));
         word(b, 93, 0);
         word(b, 106, static_cast<uint16_t>(0x4000 | (p.physicalSectorSize > p.logicalSectorSize ? 0x2000 : 0) |
                                            (p.logicalSectorSize > 512 ? 0x1000 : 0) |
@@ -110,7 +123,17 @@ Bytes AtaDrive::identifyDevice() const {
         if (p.logicalSectorSize > 512) putLe(b, 2 * 117, p.logicalSectorSize / 2, 4);
         word(b, 119, static_cast<uint16_t>(0x4000 | (segmented ? 0x0010 : 0) | (p.accessibleMaxAddress ? 0x0100 : 0)));
         word(b, 120, static_cast<uint16_t>(0x4000 | (segmented ? 0x0010 : 0)));
-        if (p.security) word(b, 128, 0x0029);  // supported, frozen, enhanced erase
+        if (p.trim) word(b, 105, p.ata.trimMaxBlocks);
+        if (p.security)
+            word(b, 128, static_cast<uint16_t>(0x0001 | (p.ata.securityEnabled ? 0x0002 : 0) |
+                                               (p.ata.securityLocked ? 0x0004 : 0) |
+                                               (p.ata.securityFrozen ? 0x0008 : 0) | (p.ata.enhancedErase ? 0x0020 : 0)));
+        // Words 129-159 are the maker's: spread-spectrum clocking, PHY setup, an error text
+        // the firmware leaves after a failed self-check, and two feature flags.
+        word(b, 129, static_cast<uint16_t>(p.ata.sscEnabled ? 0x0002 : 0));
+        word(b, 138, p.ata.phyConfig);
+        putAtaString(b, 2 * 140, p.ata.errorText, 20);
+        word(b, 157, static_cast<uint16_t>((p.ata.digitalFence ? 0x0001 : 0) | (p.ata.remoteSecureErase ? 0x0002 : 0)));
         if (p.trim) word(b, 169, 0x0001);
         if (p.sct) word(b, 206, 0x003D);  // SCT transport, ERC, feature control, data tables
         word(b, 217, p.rotationRate);
@@ -130,6 +153,14 @@ Bytes AtaDrive::identifyDevice() const {
         word(b, 85, static_cast<uint16_t>(profile_.state.smartEnabled ? (w85 | 1) : (w85 & ~1)));
     }
     sealIdentify(b);
+    // A drive without integrity word support leaves word 255 zero; some bridges put another
+    // signature there.
+    if (profile_.ata.identifySignature != 0xA5) {
+        b[510] = profile_.ata.identifySignature;
+        b[511] = 0;
+        if (b[510] != 0) sealChecksum(b);
+    }
+    if (profile_.ata.identifyBadChecksum) b[511] = static_cast<uint8_t>(b[511] + 1);
     return b;
 }
 

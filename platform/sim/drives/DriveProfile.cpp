@@ -182,6 +182,50 @@ void parseNvme(const json& n, const std::filesystem::path& base, NvmeProfile& ou
     if (out.vendorIdentify.size() > 1024) throw std::invalid_argument("vendorIdentify: more than 1024 bytes");
 }
 
+void parseAta(const json& a, AtaIdentity& out) {
+    if (a.contains("sataGenerations")) {
+        out.sataGenerations.clear();
+        for (const auto& g : a["sataGenerations"]) {
+            uint64_t gen = parseUnsigned(g, "sataGenerations");
+            if (gen < 1 || gen > 3) throw std::invalid_argument("sataGenerations: 1 to 3");
+            out.sataGenerations.push_back(static_cast<uint8_t>(gen));
+        }
+    }
+    out.negotiatedSpeed = static_cast<uint8_t>(jsonUnsigned(a, "negotiatedSpeed", out.negotiatedSpeed));
+    if (out.negotiatedSpeed > 7) throw std::invalid_argument("negotiatedSpeed: a 3-bit code");
+    const json dipm = a.value("dipm", json::object());
+    out.dipmSupported = jsonBool(dipm, "supported", out.dipmSupported);
+    out.dipmEnabled = jsonBool(dipm, "enabled", out.dipmEnabled);
+    const json cache = a.value("writeCache", json::object());
+    out.writeCacheSupported = jsonBool(cache, "supported", out.writeCacheSupported);
+    out.writeCacheEnabled = jsonBool(cache, "enabled", out.writeCacheEnabled);
+    const json erase = a.value("securityErase", json::object());
+    out.eraseTime = static_cast<uint16_t>(jsonUnsigned(erase, "normal", out.eraseTime));
+    out.enhancedEraseTime = static_cast<uint16_t>(jsonUnsigned(erase, "enhanced", out.enhancedEraseTime));
+    out.eraseTimeExtended = jsonBool(erase, "extended", out.eraseTimeExtended);
+    if (out.eraseTime > 0x7FFF || out.enhancedEraseTime > 0x7FFF) throw std::invalid_argument("securityErase: 15-bit times");
+    const json security = a.value("security", json::object());
+    out.securityEnabled = jsonBool(security, "enabled", out.securityEnabled);
+    out.securityLocked = jsonBool(security, "locked", out.securityLocked);
+    out.securityFrozen = jsonBool(security, "frozen", out.securityFrozen);
+    out.enhancedErase = jsonBool(security, "enhancedErase", out.enhancedErase);
+    out.ieee1667 = jsonBool(a, "ieee1667", out.ieee1667);
+    if (a.contains("sanitizeCryptoScramble")) out.sanitizeCryptoScramble = jsonBool(a, "sanitizeCryptoScramble", false);
+    if (a.contains("sanitizeBlockErase")) out.sanitizeBlockErase = jsonBool(a, "sanitizeBlockErase", false);
+    out.trimMaxBlocks = static_cast<uint16_t>(jsonUnsigned(a, "trimMaxBlocks", out.trimMaxBlocks));
+    const json vendor = a.value("vendor", json::object());
+    out.sscEnabled = jsonBool(vendor, "sscEnabled", out.sscEnabled);
+    out.phyConfig = static_cast<uint16_t>(jsonUnsigned(vendor, "phyConfig", out.phyConfig));
+    out.errorText = jsonString(vendor, "errorText", out.errorText);
+    out.digitalFence = jsonBool(vendor, "digitalFence", out.digitalFence);
+    out.remoteSecureErase = jsonBool(vendor, "remoteSecureErase", out.remoteSecureErase);
+    const json identify = a.value("identify", json::object());
+    out.identifySignature = static_cast<uint8_t>(jsonUnsigned(identify, "signature", out.identifySignature));
+    out.identifyBadChecksum = jsonBool(identify, "badChecksum", out.identifyBadChecksum);
+    out.identifyBytes = static_cast<uint16_t>(jsonUnsigned(identify, "bytes", out.identifyBytes));
+    if (out.identifyBytes > 512) throw std::invalid_argument("identify.bytes: at most 512");
+}
+
 void parseScsi(const json& s, const std::filesystem::path& base, ScsiProfile& out) {
     out.vendor = jsonString(s, "vendor", out.vendor);
     out.product = jsonString(s, "product", out.product);
@@ -332,6 +376,7 @@ DriveProfile DriveProfile::fromJson(const json& j, const std::filesystem::path& 
         p.downloadMinBlocks = static_cast<uint16_t>(jsonUnsigned(f, "downloadMinBlocks", p.downloadMinBlocks));
         p.downloadMaxBlocks = static_cast<uint16_t>(jsonUnsigned(f, "downloadMaxBlocks", p.downloadMaxBlocks));
 
+        if (j.contains("ata")) parseAta(j["ata"], p.ata);
         if (j.contains("health")) parseHealth(j["health"], p.health);
         if (j.contains("logs"))
             for (const auto& [k, v] : j["logs"].items()) {

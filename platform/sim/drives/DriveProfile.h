@@ -110,6 +110,39 @@ struct NvmeProfile {
     Bytes vendorIdentify;                              // bytes 3072..4095 of Identify Controller
 };
 
+// IDENTIFY DEVICE words of a SATA drive beyond identity and the feature set: link, power
+// management, cache, security erase, the maker's vendor-specific words, and the integrity word
+// faults a broken drive or bridge shows.
+struct AtaIdentity {
+    std::vector<uint8_t> sataGenerations{1, 2, 3};  // word 76 bits 1-3
+    uint8_t negotiatedSpeed = 3;                    // word 77 bits 3:1
+    bool dipmSupported = false;                     // word 78 bit 3
+    bool dipmEnabled = false;                       // word 79 bit 3
+    bool writeCacheSupported = true;                // word 82 bit 5
+    bool writeCacheEnabled = true;                  // word 85 bit 5
+    uint16_t eraseTime = 0;                         // word 89 bits 14:0, 2-minute units
+    uint16_t enhancedEraseTime = 0;                 // word 90 bits 14:0
+    bool eraseTimeExtended = false;                 // bit 15 of words 89 and 90
+    bool securityEnabled = false;                   // word 128 bits 1, 2, 3, 5
+    bool securityLocked = false;
+    bool securityFrozen = true;
+    bool enhancedErase = true;
+    bool ieee1667 = false;                          // word 69 bit 7
+    std::optional<bool> sanitizeCryptoScramble;     // word 59 bits 13, 15; default: features.sanitize
+    std::optional<bool> sanitizeBlockErase;
+    uint16_t trimMaxBlocks = 8;                     // word 105
+    // The maker's vendor-specific area.
+    bool sscEnabled = false;                        // word 129 bit 1
+    uint16_t phyConfig = 0;                         // word 138
+    std::string errorText;                          // words 140-149
+    bool digitalFence = false;                      // word 157 bit 0
+    bool remoteSecureErase = false;                 // word 157 bit 1
+    // Faults of the integrity word and the transfer.
+    uint8_t identifySignature = 0xA5;               // byte 510; 0 leaves word 255 zero
+    bool identifyBadChecksum = false;               // byte 511 one off
+    uint16_t identifyBytes = 512;                   // bytes the drive transfers
+};
+
 struct ScsiProfile {
     std::string vendor;    // T10 vendor identification, 8 characters
     std::string product;   // product identification, 16 characters; default: model
@@ -176,6 +209,7 @@ struct DriveProfile {
     uint16_t downloadMinBlocks = 1;
     uint16_t downloadMaxBlocks = 0xFFFF;
 
+    AtaIdentity ata;
     Health health;
     std::map<uint32_t, Bytes> logs;  // ATA: address<<16 | page; NVMe: LID
     NvmeProfile nvme;
