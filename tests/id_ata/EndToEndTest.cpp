@@ -1,0 +1,160 @@
+// A SATA drive on the AHCI stack identified by Device::identify with the System and the ATA
+// identifier over the real ATA pass-through path; values compared with the drive's profile.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "dravo/command_paths/win/ata/command_path_ata_msft/CommandPath_ATA_MSFT.h"
+#include "dravo/connections/win/connection_path/Connection_Path.h"
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/device/Device.h"
+#include "dravo/protocol_identifiers/protocol_identifier_ata/ProtocolIdentifier_ATA.h"
+#include "dravo/protocol_identifiers/win/protocol_identifier_system/ProtocolIdentifier_System.h"
+#include "platform/sim/inbox/Inbox.h"
+#include "tests/support/SimMachine.h"
+
+namespace {
+
+namespace attrs = dravo::core::attributes;
+using dravo::core::Attribute;
+using dravo::core::Device;
+using nlohmann::json;
+
+constexpr std::uint64_t kCapacity = 1000215216;  // beyond 28-bit addressing
+
+json sataDrive()
+{
+    return {{"protocol", "ATA"},
+            {"model", "Orvik Aster SATA SSD 512GB"},
+            {"serial", "S4EVNF0M123456"},
+            {"firmware", "ASTR0107"},
+            {"capacityBlocks", kCapacity},
+            {"features", {{"security", true}, {"tcg", true}, {"sanitize", true}}},
+            {"ata",
+             {{"sataGenerations", {1, 2, 3}},
+              {"negotiatedSpeed", 3},
+              {"dipm", {{"supported", true}, {"enabled", false}}},
+              {"securityErase", {{"normal", 2}, {"enhanced", 4}}},
+              {"trimMaxBlocks", 8},
+              {"vendor", {{"sscEnabled", true}, {"phyConfig", "0x00A5"}, {"digitalFence", true}}}}}};
+}
+
+json machine(const json& drive)
+{
+    return {{"controllers",
+             {{{"name", "sata0"}, {"pci", {{"vendor", "8086"}, {"device", "A352"}}}, {"service", "storahci"},
+               {"personality", "inbox"}, {"port", 2}}}},
+            {"disks",
+             {{{"controller", "sata0"}, {"stack", "ahci"}, {"address", {{"path", 0}, {"target", 5}, {"lun", 0}}},
+               {"drive", drive}}}}};
+}
+
+// A device as the disk-drive finder leaves it: its path, the ATA pass-through path for the
+// "ATA" command set, the System identifier and then the ATA identifier.
+Device sataDevice()
+{
+    const std::string devicePath = "\\\\.\\PHYSICALDRIVE0";
+    Device device;
+    device.setAttributeString(attrs::DevicePath(), devicePath);
+    auto connection = std::make_shared<dravo::connections::path::Connection>(devicePath);
+    connection->open();
+    auto path = std::make_shared<dravo::command_paths::ata::msft::CommandPath>(connection);
+    device.addCommandPath(path);
+    device.setCommandSet("ATA", path->getName());
+    device.addProtocolIdentifier(dravo::protocol_identifiers::system::ProtocolIdentifier());
+    device.addProtocolIdentifier(dravo::protocol_identifiers::ata::ProtocolIdentifier());
+    return device;
+}
+
+bool flag(const Device& d, const char* key) { return d.getAttributeBoolean(Attribute(key, key, "boolean")); }
+
+TEST(SataEndToEnd, SystemThenAtaGiveTheProfilesValues)
+{
+    testsupport::InstalledMachine m(machine(sataDrive()));
+    Device device = sataDevice();
+    ASSERT_EQ(device.identify().code, 0);
+
+    // The descriptor's 16-character model is replaced by the drive's own 40 characters.
+    EXPECT_EQ(device.getAttributeString(attrs::ModelNumber()), "Orvik Aster SATA SSD 512GB");
+    EXPECT_EQ(device.getAttributeString(attrs::SerialNumber()), "S4EVNF0M123456");
+    EXPECT_EQ(device.getAttributeString(attrs::Firmware()), "ASTR0107");
+    EXPECT_EQ(device.getAttributeUInt64(attrs::MaximumLBA()), kCapacity - 1);
+    EXPECT_EQ(device.getAttributeUInt64(attrs::SectorSize()), 512u);
+    EXPECT_EQ(device.getAttributeUInt64(Attribute("PhysicalSize", "", "sint64")), kCapacity * 512);
+    EXPECT_EQ(device.getAttributeInt32(attrs::BusType()), 11);
+    EXPECT_TRUE(device.getAttributeBoolean(attrs::Orvik()));
+    EXPECT_EQ(device.getAttributeString(attrs::DeviceStatus()), "Healthy");
+
+    for (const char* key : {"SecuritySupported", "SecurityFrozen", "EnhancedSecurityEraseReported", "TCGSupported",
+                            "SanitizeSupported", "SanitizeCryptoScrambleSupported", "SanitizeBlockEraseSupported",
+                            "TrimSupported", "SMARTEnabled", "SMARTSelfTestSupported", "WriteCacheSupported",
+                            "WriteCacheEnabled", "DIPMSupported", "SSCEnabled", "DigitalFenceSupported", "SataGen1",
+                            "SataGen2", "SataGen3", "DownloadMicrocodePossible"})
+        EXPECT_TRUE(flag(device, key)) << key;
+    for (const char* key : {"SecurityEnabled", "SecurityLocked", "DIPMEnabled", "RemoteSecureEraseSupported", "HDD",
+                            "EDriveSupported", "AccessibleMaxAddressSupported"})
+        EXPECT_FALSE(flag(device, key)) << key;
+    EXPECT_EQ(device.getAttributeString(Attribute("SataNegotiatedSpeed", "", "string")), "6.0 Gbs");
+    EXPECT_EQ(device.getAttributeUInt32(Attribute("NormalSecurityEraseUnit", "", "uint32")), 240u);
+    EXPECT_EQ(device.getAttributeUInt32(Attribute("EnhancedSecurityEraseUnit", "", "uint32")), 480u);
+    EXPECT_EQ(device.getAttributes().getUInt16(Attribute("TrimSize", "", "uint16")), 8u);
+    EXPECT_EQ(device.getAttributes().getUInt16(attrs::PhyConfig()), 0x00A5u);
+}
+
+TEST(SataEndToEnd, RequestsInOrder)
+{
+    testsupport::InstalledMachine m(machine(sataDrive()));
+    Device device = sataDevice();
+    device.identify();
+    std::vector<std::string> seen;
+    for (const auto& r : sim::inbox::ioctls(*m)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%X", static_cast<unsigned>(r.code));
+        std::string entry = code;
+        if (r.code == 0x4D030 && r.input.size() >= sim::inbox::aptd::Size) {
+            std::snprintf(code, sizeof code, ":%02X", r.input[sim::inbox::aptd::CurrentTaskFile + 6]);
+            entry += code;
+        }
+        seen.push_back(entry);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"2D1400", "700A0", "41018", "4D008", "4D030:E5", "4D030:EC"}));
+}
+
+TEST(SataEndToEnd, InjectedFaultsLeaveWhatTheRulesSay)
+{
+    struct Case {
+        const char* what;
+        json ata;
+        json faults;
+        std::string model;  // the ATA identifier's, or the System identifier's when IDENTIFY failed
+        bool trim;  // word 169 lies past a short transfer
+    };
+    const Case cases[] = {
+        {"bad checksum is parsed all the same", {{"identify", {{"badChecksum", true}}}}, json::array(),
+         "Orvik Aster SATA SSD 512GB", true},
+        {"no integrity word", {{"identify", {{"signature", 0}}}}, json::array(), "Orvik Aster SATA SSD 512GB", true},
+        {"another signature", {{"identify", {{"signature", "0x5A"}}}}, json::array(), "Orvik Aster SATA SSD 512GB", true},
+        // The transfer ends before words 100-103: the 48-bit count reads 0, so the ATA
+        // identifier writes no MaximumLBA and the System identifier's stays.
+        {"short transfer", {{"identify", {{"bytes", 200}}}}, json::array(), "Orvik Aster SATA SSD 512GB", false},
+        {"IDENTIFY aborted", json::object(), json::array({{{"opcode", "0xEC"}}}), "Orvik Aster SATA", false},
+    };
+    for (const auto& c : cases) {
+        json drive = sataDrive();
+        drive["ata"].update(c.ata);
+        drive["faults"] = c.faults;
+        testsupport::InstalledMachine m(machine(drive));
+        Device device = sataDevice();
+        ASSERT_EQ(device.identify().code, 0) << c.what;
+        EXPECT_EQ(device.getAttributeString(attrs::ModelNumber()), c.model) << c.what;
+        EXPECT_EQ(device.getAttributeString(attrs::SerialNumber()), "S4EVNF0M123456") << c.what;
+        EXPECT_EQ(device.getAttributeUInt64(attrs::MaximumLBA()), kCapacity - 1) << c.what;
+        EXPECT_EQ(flag(device, "TrimSupported"), c.trim) << c.what;
+    }
+}
+
+}  // namespace
