@@ -231,6 +231,8 @@ void parseScsi(const json& s, const std::filesystem::path& base, ScsiProfile& ou
     out.product = jsonString(s, "product", out.product);
     out.revision = jsonString(s, "revision", out.revision);
     out.version = static_cast<uint8_t>(jsonUnsigned(s, "version", out.version));
+    out.serialInInquiry = jsonBool(s, "serialInInquiry", out.serialInInquiry);
+    out.zeroInquiry = jsonBool(s, "zeroInquiry", out.zeroInquiry);
     if (s.contains("writeBufferModes")) {
         out.writeBufferModes.clear();
         for (const auto& m : s["writeBufferModes"])

@@ -148,6 +148,8 @@ struct ScsiProfile {
     std::string product;   // product identification, 16 characters; default: model
     std::string revision;  // default: the running firmware revision
     uint8_t version = 0x06;  // SPC-4
+    bool serialInInquiry = false;  // the first 8 serial characters in standard INQUIRY bytes 36-43
+    bool zeroInquiry = false;      // standard INQUIRY answers zero bytes, as a unit still starting up may
     std::vector<uint8_t> writeBufferModes{0x05, 0x07, 0x0D, 0x0E, 0x0F};
     std::map<uint8_t, Bytes> vpd;        // additional or replacing VPD pages (whole page)
     std::map<uint16_t, Bytes> modePages; // page<<8 | subpage -> page bytes (with page header)

@@ -47,6 +47,8 @@ scsi::Identity ScsiDrive::identity() const {
     id.naa = profile_.wwn;
     id.t10Suffix = id.product + profile_.serial;
     id.version = profile_.scsi.version;
+    // Some drives repeat the start of their serial number in the vendor-specific bytes.
+    if (profile_.scsi.serialInInquiry) id.vendorSpecific = profile_.serial.substr(0, 8);
     return id;
 }
 
@@ -118,7 +120,8 @@ ScsiResult ScsiDrive::execute(std::span<const uint8_t> cdb, std::span<uint8_t> d
         case 0xA2: case 0xB5: return scsi::withSenseFormat(securityProtocol(cdb, data), mode_.descriptorSense);
         default: break;
     }
-    auto common = scsi::answerCommon(cdb, data, inquiryData(), vpdPages(), g);
+    const bool zeroStandardInquiry = profile_.scsi.zeroInquiry && cdb[0] == 0x12 && cdb.size() > 1 && !(cdb[1] & 0x01);
+    auto common = scsi::answerCommon(cdb, data, zeroStandardInquiry ? Bytes(96, 0) : inquiryData(), vpdPages(), g);
     return scsi::withSenseFormat(common ? *common : invalidOpcode(), mode_.descriptorSense);
 }
 

@@ -74,6 +74,7 @@ Bytes standardInquiry(const Identity& id) {
     putAscii(b, 8, id.vendor, 8);
     putAscii(b, 16, id.product, 16);
     putAscii(b, 32, id.revision, 4);
+    if (!id.vendorSpecific.empty()) putAscii(b, 36, id.vendorSpecific, std::min<std::size_t>(20, id.vendorSpecific.size()));
     putBe(b, 58, 0x00C0, 2);  // version descriptors: SAM-5, SPC-4, SBC-3
     putBe(b, 60, 0x0460, 2);
     putBe(b, 62, 0x04C0, 2);

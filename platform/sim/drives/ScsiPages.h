@@ -22,6 +22,7 @@ struct Identity {
     uint64_t naa = 0;      // NAA designator (0: none)
     std::string t10Suffix; // text after the vendor in the T10 vendor id designator
     uint8_t version = 0x06;
+    std::string vendorSpecific;  // bytes 36-55 of standard INQUIRY; zero bytes when empty
 };
 
 struct Geometry {
