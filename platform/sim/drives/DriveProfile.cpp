@@ -66,6 +66,11 @@ std::vector<NvmeNamespace> parseNamespaces(const json& arr, const std::filesyste
         if (n.contains("eui64")) ns.eui64 = fixedBytes(n["eui64"], base, "eui64", 8);
         if (n.contains("nguid")) ns.nguid = fixedBytes(n["nguid"], base, "nguid", 16);
         ns.attached = jsonBool(n, "attached", true);
+        ns.metadataSize = static_cast<uint16_t>(jsonUnsigned(n, "metadataSize", 0));
+        ns.metadataAtEnd = jsonBool(n, "metadataAtEnd", false);
+        ns.dps = static_cast<uint8_t>(jsonUnsigned(n, "dps", 0));
+        ns.dpc = static_cast<uint8_t>(jsonUnsigned(n, "dpc", 0));
+        ns.endgid = static_cast<uint16_t>(jsonUnsigned(n, "endgid", 0));
         if (ns.nsid == 0 || ns.nsid == 0xFFFFFFFFu) throw std::invalid_argument("namespace: bad nsid");
         if (ns.lbaSize < 512 || (ns.lbaSize & (ns.lbaSize - 1)) != 0) throw std::invalid_argument("namespace: bad lbaSize");
         out.push_back(ns);
@@ -80,6 +85,11 @@ json namespacesToJson(const std::vector<NvmeNamespace>& v) {
                   {"lbaSize", ns.lbaSize}, {"attached", ns.attached}};
         if (!ns.eui64.empty()) n["eui64"] = toHex(ns.eui64);
         if (!ns.nguid.empty()) n["nguid"] = toHex(ns.nguid);
+        if (ns.metadataSize) n["metadataSize"] = ns.metadataSize;
+        if (ns.metadataAtEnd) n["metadataAtEnd"] = true;
+        if (ns.dps) n["dps"] = ns.dps;
+        if (ns.dpc) n["dpc"] = ns.dpc;
+        if (ns.endgid) n["endgid"] = ns.endgid;
         arr.push_back(n);
     }
     return arr;
@@ -159,6 +169,10 @@ void parseNvme(const json& n, const std::filesystem::path& base, NvmeProfile& ou
     out.fna = static_cast<uint8_t>(jsonUnsigned(n, "fna", out.fna));
     out.sanicap = static_cast<uint32_t>(jsonUnsigned(n, "sanicap", out.sanicap));
     out.maxNamespaces = static_cast<uint32_t>(jsonUnsigned(n, "maxNamespaces", out.maxNamespaces));
+    out.ctratt = static_cast<uint32_t>(jsonUnsigned(n, "ctratt", out.ctratt));
+    out.rpmbs = static_cast<uint32_t>(jsonUnsigned(n, "rpmbs", out.rpmbs));
+    out.pels = static_cast<uint32_t>(jsonUnsigned(n, "pels", out.pels));
+    out.elpe = static_cast<uint8_t>(jsonUnsigned(n, "elpe", out.elpe));
     out.totalCapacityBytes = jsonUnsigned(n, "totalCapacityBytes", out.totalCapacityBytes);
     out.subnqn = jsonString(n, "subnqn", out.subnqn);
     if (n.contains("namespaces")) out.namespaces = parseNamespaces(n["namespaces"], base);

@@ -56,6 +56,11 @@ struct NvmeNamespace {
     Bytes eui64;  // 8 bytes or empty
     Bytes nguid;  // 16 bytes or empty
     bool attached = true;
+    uint16_t metadataSize = 0;   // MS of the namespace's LBA format
+    bool metadataAtEnd = false;  // FLBAS bit 4: metadata extends each block
+    uint8_t dps = 0;             // end-to-end protection type (2:0) and location (bit 3)
+    uint8_t dpc = 0;             // protection capabilities
+    uint16_t endgid = 0;         // endurance group (1.4)
 };
 
 // A feature of Get/Set Features: its values and what the controller allows on it.
@@ -101,6 +106,10 @@ struct NvmeProfile {
     uint8_t fna = 0;
     uint32_t sanicap = 0;
     uint32_t maxNamespaces = 1;
+    uint32_t ctratt = 0;  // controller attributes (bit 9: UUID list)
+    uint32_t rpmbs = 0;   // replay protected memory block support
+    uint32_t pels = 0;    // persistent event log size, 64 KiB units
+    uint8_t elpe = 63;    // error log page entries, zero-based
     uint64_t totalCapacityBytes = 0;  // TNVMCAP; 0 means derived from the namespaces
     std::string subnqn;
     std::vector<NvmeNamespace> namespaces;

@@ -68,13 +68,14 @@ Bytes NvmeController::identifyController() const {
         putLe(b, 84, 500000, 4);   // RTD3 resume latency, microseconds
         putLe(b, 88, 1000000, 4);  // RTD3 entry latency
         putLe(b, 92, ((n.oacs & 0x0008) ? 0x100 : 0) | 0x200, 4);  // namespace attribute, firmware activation notices
+        putLe(b, 96, n.ctratt, 4);
         b[111] = 1;                // I/O controller
         putLe(b, 256, n.oacs, 2);
         b[258] = 3;                // abort command limit
         b[259] = n.aerl;
         b[260] = static_cast<uint8_t>((n.slot1ReadOnly ? 1 : 0) | (n.firmwareSlots << 1) | (n.activateWithoutReset ? 0x10 : 0));
         b[261] = n.lpa;
-        b[262] = 63;               // 64 error log entries
+        b[262] = n.elpe;
         b[263] = 0;                // one power state
         putLe(b, 266, 343, 2);     // warning composite temperature, kelvin
         putLe(b, 268, 355, 2);     // critical composite temperature
@@ -82,8 +83,10 @@ Bytes NvmeController::identifyController() const {
             put128(b, 280, totalCapacityBytes());
             put128(b, 296, totalCapacityBytes() - std::min(totalCapacityBytes(), allocatedBytes()));
         }
+        putLe(b, 312, n.rpmbs, 4);
         b[319] = n.fwug;
         putLe(b, 328, n.sanicap, 4);
+        putLe(b, 352, n.pels, 4);
         b[512] = 0x66;             // 64-byte submission entries
         b[513] = 0x44;             // 16-byte completion entries
         putLe(b, 516, n.maxNamespaces, 4);
@@ -109,15 +112,25 @@ Bytes NvmeController::identifyNamespace(uint32_t nsid) const {
     putLe(b, 8, ns->capacityBlocks, 8);
     putLe(b, 16, ns->capacityBlocks, 8);
     auto formats = lbaFormats();
-    b[25] = static_cast<uint8_t>(formats.size() - 1);
     auto idx = std::find(formats.begin(), formats.end(), ns->lbaSize) - formats.begin();
-    b[26] = static_cast<uint8_t>(idx);
+    // A namespace formatted with metadata uses a format of its own: the block size with MS.
+    const bool withMetadata = ns->metadataSize != 0 && formats.size() < 16;
+    if (withMetadata) {
+        idx = static_cast<std::ptrdiff_t>(formats.size());
+        formats.push_back(ns->lbaSize);
+    }
+    b[25] = static_cast<uint8_t>(formats.size() - 1);
+    b[26] = static_cast<uint8_t>(idx | (ns->metadataAtEnd ? 0x10 : 0));
+    b[28] = ns->dpc;
+    b[29] = ns->dps;
+    putLe(b, 102, ns->endgid, 2);
     put128(b, 48, ns->capacityBlocks * ns->lbaSize);
     for (std::size_t i = 0; i < ns->nguid.size() && i < 16; ++i) b[104 + i] = ns->nguid[i];
     for (std::size_t i = 0; i < ns->eui64.size() && i < 8; ++i) b[120 + i] = ns->eui64[i];
     for (std::size_t i = 0; i < formats.size(); ++i) {
         uint32_t rp = formats[i] == 4096 ? 0 : 2;  // relative performance: best for 4 KiB
-        putLe(b, 128 + 4 * i, (static_cast<uint32_t>(log2Of(formats[i])) << 16) | (rp << 24), 4);
+        const uint32_t ms = withMetadata && i == static_cast<std::size_t>(idx) ? ns->metadataSize : 0;
+        putLe(b, 128 + 4 * i, ms | (static_cast<uint32_t>(log2Of(formats[i])) << 16) | (rp << 24), 4);
     }
     return b;
 }

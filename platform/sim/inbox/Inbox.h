@@ -25,10 +25,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/sim/Sim.h"
+#include "platform/sim/drives/ScsiTarget.h"
 #include "platform/win/types.h"
 
 namespace sim::inbox {
@@ -80,5 +83,13 @@ inline constexpr size_t BufferSize = 0, Registers = 4, DriveNumber = 12, InSize 
 }
 
 size_t getLe(const std::vector<BYTE>& bytes, size_t offset, size_t width);
+
+// The IOCTL_SCSI_PASS_THROUGH_DIRECT framing that every stack with a SCSI side shares: checks
+// the request, hands the CDB and the caller's data buffer to `execute`, and writes the SCSI
+// status and as much sense data as the caller left room for.
+using ScsiExecute = std::function<drives::ScsiResult(std::span<const BYTE> cdb, std::span<BYTE> data)>;
+IoResult scsiPassThroughDirect(std::span<const BYTE> in, std::span<BYTE> out, const ScsiExecute& execute);
+// The Windows error of a command that did not complete: a timeout or a drive gone from the bus.
+DWORD outcomeError(drives::Outcome outcome);
 
 }  // namespace sim::inbox

@@ -56,6 +56,45 @@ DWORD transportSetting(const nlohmann::json& transports, const char* name, bool 
     throw MachineError("inbox.transports." + std::string(name), "true, false or a Windows error code");
 }
 
+
+}  // namespace
+
+DWORD outcomeError(drives::Outcome o) {
+    return o == drives::Outcome::TimedOut ? ERROR_IO_DEVICE : ERROR_DEVICE_NOT_CONNECTED;
+}
+
+IoResult scsiPassThroughDirect(std::span<const BYTE> in, std::span<BYTE> out, const ScsiExecute& execute) {
+    if (in.size() < sptd::Size || out.size() < sptd::Size || le(in, sptd::Length, 2) != sptd::Size)
+        return {ERROR_INVALID_PARAMETER, 0};
+    const BYTE cdbLength = in[sptd::CdbLength];
+    const BYTE senseLength = in[sptd::SenseInfoLength];
+    const auto length = static_cast<DWORD>(le(in, sptd::DataTransferLength, 4));
+    const auto senseOffset = static_cast<size_t>(le(in, sptd::SenseInfoOffset, 4));
+    auto* buffer = static_cast<BYTE*>(pointerAt(in, sptd::DataBuffer));
+    if (cdbLength == 0 || cdbLength > 16 || (length != 0 && buffer == nullptr) ||
+        senseOffset + senseLength > out.size() || (senseLength != 0 && senseOffset < sptd::Size))
+        return {ERROR_INVALID_PARAMETER, 0};
+    std::span<const BYTE> cdb = in.subspan(sptd::Cdb, cdbLength);
+    std::span<BYTE> data(buffer, length);
+
+    drives::ScsiResult r = execute(cdb, data);
+    if (r.outcome != drives::Outcome::Completed) return {outcomeError(r.outcome), 0};
+    std::copy(in.begin(), in.begin() + sptd::Size, out.begin());
+    if (senseOffset + senseLength <= out.size() && senseOffset >= sptd::Size)
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(senseOffset),
+                  out.begin() + static_cast<std::ptrdiff_t>(senseOffset + senseLength), BYTE{0});
+    out[sptd::ScsiStatus] = r.status;
+    BYTE copied = 0;
+    if (senseLength != 0 && !r.sense.empty()) {
+        copied = static_cast<BYTE>(std::min<size_t>(senseLength, r.sense.size()));
+        std::copy(r.sense.begin(), r.sense.begin() + copied, out.begin() + static_cast<std::ptrdiff_t>(senseOffset));
+    }
+    out[sptd::SenseInfoLength] = copied;
+    return {ERROR_SUCCESS, static_cast<DWORD>(std::max<size_t>(sptd::Size, senseOffset + copied))};
+}
+
+namespace {
+
 class InboxDisk;
 
 // Disks by machine and controller, so a bus reset reaches every drive on the bus.
@@ -232,10 +271,6 @@ private:
         return r;
     }
 
-    static DWORD outcomeError(drives::Outcome o) {
-        return o == drives::Outcome::TimedOut ? ERROR_IO_DEVICE : ERROR_DEVICE_NOT_CONNECTED;
-    }
-
     IoResult ataPassThrough(std::span<const BYTE> in, std::span<BYTE> out) {
         if (!ataDrive_ || ata_ != ERROR_SUCCESS) return {ataDrive_ ? ata_ : ERROR_INVALID_FUNCTION, 0};
         if (in.size() < aptd::Size || out.size() < aptd::Size || le(in, aptd::Length, 2) != aptd::Size)
@@ -277,43 +312,16 @@ private:
     // layer, which carries ATA PASS-THROUGH and answers the commands every host sends first.
     IoResult scsiPassThrough(std::span<const BYTE> in, std::span<BYTE> out) {
         if (scsiPt_ != ERROR_SUCCESS) return {scsiPt_, 0};
-        if (in.size() < sptd::Size || out.size() < sptd::Size || le(in, sptd::Length, 2) != sptd::Size)
-            return {ERROR_INVALID_PARAMETER, 0};
-        const BYTE cdbLength = in[sptd::CdbLength];
-        const BYTE senseLength = in[sptd::SenseInfoLength];
-        const auto length = static_cast<DWORD>(le(in, sptd::DataTransferLength, 4));
-        const auto senseOffset = static_cast<size_t>(le(in, sptd::SenseInfoOffset, 4));
-        auto* buffer = static_cast<BYTE*>(pointerAt(in, sptd::DataBuffer));
-        if (cdbLength == 0 || cdbLength > 16 || (length != 0 && buffer == nullptr) ||
-            senseOffset + senseLength > out.size() || (senseLength != 0 && senseOffset < sptd::Size))
-            return {ERROR_INVALID_PARAMETER, 0};
-        std::span<const BYTE> cdb = in.subspan(sptd::Cdb, cdbLength);
-        std::span<BYTE> data(buffer, length);
-
-        BYTE status = 0;
-        Bytes sense;
-        if (forcedStatus_ || forcedSense_) {
-            status = forcedStatus_.value_or(0x02);
-            sense = forcedSense_.value_or(Bytes{});
-        } else {
+        return scsiPassThroughDirect(in, out, [this](std::span<const BYTE> cdb, std::span<BYTE> data) {
+            if (forcedStatus_ || forcedSense_) {
+                drives::ScsiResult forced;
+                forced.status = forcedStatus_.value_or(0x02);
+                forced.sense = forcedSense_.value_or(Bytes{});
+                return forced;
+            }
             std::lock_guard<std::mutex> guard(drive_->lock());
-            drives::ScsiResult r = scsiTarget_->execute(cdb, data);
-            if (r.outcome != drives::Outcome::Completed) return {outcomeError(r.outcome), 0};
-            status = r.status;
-            sense = r.sense;
-        }
-        std::copy(in.begin(), in.begin() + sptd::Size, out.begin());
-        if (senseOffset + senseLength <= out.size() && senseOffset >= sptd::Size)
-            std::fill(out.begin() + static_cast<std::ptrdiff_t>(senseOffset),
-                      out.begin() + static_cast<std::ptrdiff_t>(senseOffset + senseLength), BYTE{0});
-        out[sptd::ScsiStatus] = status;
-        BYTE copied = 0;
-        if (senseLength != 0 && !sense.empty()) {
-            copied = static_cast<BYTE>(std::min<size_t>(senseLength, sense.size()));
-            std::copy(sense.begin(), sense.begin() + copied, out.begin() + static_cast<std::ptrdiff_t>(senseOffset));
-        }
-        out[sptd::SenseInfoLength] = copied;
-        return {ERROR_SUCCESS, static_cast<DWORD>(std::max<size_t>(sptd::Size, senseOffset + copied))};
+            return scsiTarget_->execute(cdb, data);
+        });
     }
 
     IoResult smart(DWORD code, std::span<const BYTE> in, std::span<BYTE> out) {

@@ -61,6 +61,9 @@ struct Target {
 using RequestHandler =
     std::function<std::optional<IoResult>(const Target&, DWORD code, std::span<const BYTE> in, std::span<BYTE> out)>;
 void addRequestHandler(RequestHandler handler);
+// The SCSI pass-through of a namespace disk (NvmeScsiTranslation.cpp), added once with the
+// driver's personality.
+void addScsiTranslation();
 
 // One request as the driver received it, from the machine's journal, with the fields of its
 // structure named as the driver reads them (the names of the offset tables below: "PropertyId",

@@ -414,6 +414,7 @@ void addRequestHandler(RequestHandler handler) {
 }
 
 void registerPersonalities() {
+    addScsiTranslation();
     registerPersonality("inbox-nvme", [](const DeviceBinding& b) -> std::shared_ptr<DeviceObject> {
         return std::make_shared<InboxNvme>(b);
     });
