@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dravo/command_paths/win/ata/command_path_ata_msft/CommandPath_ATA_MSFT.h"
+#include "dravo/command_paths/win/ata/command_path_smart_msft/CommandPath_SMART_MSFT.h"
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/Device.h"
@@ -43,28 +44,35 @@ json sataDrive()
               {"vendor", {{"sscEnabled", true}, {"phyConfig", "0x00A5"}, {"digitalFence", true}}}}}};
 }
 
-json machine(const json& drive)
+json machine(const json& drive, const std::string& stack = "ahci")
 {
     return {{"controllers",
              {{{"name", "sata0"}, {"pci", {{"vendor", "8086"}, {"device", "A352"}}}, {"service", "storahci"},
                {"personality", "inbox"}, {"port", 2}}}},
             {"disks",
-             {{{"controller", "sata0"}, {"stack", "ahci"}, {"address", {{"path", 0}, {"target", 5}, {"lun", 0}}},
+             {{{"controller", "sata0"}, {"stack", stack}, {"address", {{"path", 0}, {"target", 5}, {"lun", 0}}},
                {"drive", drive}}}}};
 }
 
 // A device as the disk-drive finder leaves it: its path, the ATA pass-through path for the
-// "ATA" command set, the System identifier and then the ATA identifier.
-Device sataDevice()
+// "ATA" command set (or the SMART path for "SMART"), the System identifier and then the ATA
+// identifier.
+Device sataDevice(bool smartOnly = false)
 {
     const std::string devicePath = "\\\\.\\PHYSICALDRIVE0";
     Device device;
     device.setAttributeString(attrs::DevicePath(), devicePath);
     auto connection = std::make_shared<dravo::connections::path::Connection>(devicePath);
     connection->open();
-    auto path = std::make_shared<dravo::command_paths::ata::msft::CommandPath>(connection);
-    device.addCommandPath(path);
-    device.setCommandSet("ATA", path->getName());
+    if (smartOnly) {
+        auto path = std::make_shared<dravo::command_paths::smart::msft::CommandPath>(connection);
+        device.addCommandPath(path);
+        device.setCommandSet("SMART", path->getName());
+    } else {
+        auto path = std::make_shared<dravo::command_paths::ata::msft::CommandPath>(connection);
+        device.addCommandPath(path);
+        device.setCommandSet("ATA", path->getName());
+    }
     device.addProtocolIdentifier(dravo::protocol_identifiers::system::ProtocolIdentifier());
     device.addProtocolIdentifier(dravo::protocol_identifiers::ata::ProtocolIdentifier());
     return device;
@@ -122,6 +130,21 @@ TEST(SataEndToEnd, RequestsInOrder)
         seen.push_back(entry);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"2D1400", "700A0", "41018", "4D008", "4D030:E5", "4D030:EC"}));
+}
+
+TEST(SataEndToEnd, SmartStackGetsTheSmartFormAlone)
+{
+    testsupport::InstalledMachine m(machine(sataDrive(), "smart"));
+    Device device = sataDevice(true);
+    ASSERT_EQ(device.identify().code, 0);
+    EXPECT_EQ(device.getAttributeString(attrs::ModelNumber()), "Orvik Aster SATA SSD 512GB");
+    EXPECT_EQ(device.getAttributeString(attrs::Firmware()), "ASTR0107");
+    EXPECT_EQ(device.getAttributeUInt64(attrs::MaximumLBA()), kCapacity - 1);
+    constexpr DWORD kSmartReceive = 0x7C088;
+    const auto receives = sim::inbox::ioctls(*m, kSmartReceive);
+    ASSERT_EQ(receives.size(), 1u);
+    EXPECT_EQ(receives[0].input.at(sim::inbox::smartcmd::Registers + 6), 0xEC);
+    EXPECT_TRUE(sim::inbox::ioctls(*m, 0x4D030).empty());
 }
 
 TEST(SataEndToEnd, InjectedFaultsLeaveWhatTheRulesSay)
