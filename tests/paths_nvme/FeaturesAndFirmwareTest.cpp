@@ -85,7 +85,7 @@ TEST(InboxNvmeSetFeatures, PropertySetSizesAndScope)
         ASSERT_EQ(s.data.size(), c.area);
         EXPECT_TRUE(std::all_of(s.data.begin(), s.data.begin() + c.payload, [](BYTE b) { return b == 0x3C; }));
         EXPECT_TRUE(std::all_of(s.data.begin() + c.payload, s.data.end(), [](BYTE b) { return b == 0; }));
-        EXPECT_FALSE(rig.path.hasDeviceSpecificConnection());
+        EXPECT_EQ(sim::openDeviceHandles(DISK_PATH), 0u);
     }
 }
 
@@ -100,7 +100,7 @@ TEST(InboxNvmeSetFeatures, ASetOfOneNamespaceFailsWhenItsDiskCannotBeOpened)
     auto result = rig.path.sendCommand(set, dravo::core::Payload(), rig.attributes);
     EXPECT_EQ(result.status, dravo::core::Status(1, 5, ""));
     EXPECT_TRUE(rig.sent().empty());
-    EXPECT_FALSE(rig.path.hasDeviceSpecificConnection());
+    EXPECT_EQ(sim::openDeviceHandles(DISK_PATH), 0u);
 }
 
 TEST(InboxNvmeFirmware, DownloadRequestCarriesTheChunkAtItsByteOffset)

@@ -91,7 +91,7 @@ TEST(InboxNvmeQuery, LogPagesOfOneNamespaceGoToTheDiskAsDeviceProperties)
         log.submissionEntry.cdw11 = 0x00120000;  // log specific identifier 12h
         auto result = rig.path.sendCommand(log, dravo::core::Payload(), rig.attributes);
         EXPECT_EQ(result.status, dravo::core::statuses::success()) << c.nsid << ": " << result.status.message;
-        EXPECT_FALSE(rig.path.hasDeviceSpecificConnection());
+        EXPECT_EQ(sim::openDeviceHandles(DISK_PATH), 0u);
         auto q = rig.only(QUERY);
         EXPECT_EQ(q.target, std::string(c.target)) << c.nsid;
         EXPECT_EQ(q["PropertyId"], c.property) << c.nsid;

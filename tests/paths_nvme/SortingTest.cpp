@@ -147,7 +147,7 @@ TEST(InboxNvmeConnections, ADeviceConnectionThatFailsToOpenLeavesTheNextRequestO
     log.setNamespaceId(1);
     auto failed = rig.path.sendCommand(log, dravo::core::Payload(), rig.attributes);
     EXPECT_EQ(failed.status, dravo::core::Status(1, 2, ""));
-    EXPECT_FALSE(rig.path.hasDeviceSpecificConnection());
+    EXPECT_EQ(sim::openDeviceHandles(DISK_PATH), 0u);
     EXPECT_TRUE(rig.sent().empty());
 
     cmd::Identify identify;

@@ -60,8 +60,6 @@ public:
     void sendIoctlStorageSetPropertyCommand(const core::AttributeCollection& deviceAttributes,
                                             core::CommandResult& result);
 
-    bool hasDeviceSpecificConnection() const { return deviceSpecificConnection != nullptr; }
-
 private:
     void sendTemperatureThreshold(core::CommandResult& result);
     void sendFirmwareDownload(const core::AttributeCollection& deviceAttributes, core::CommandResult& result);
