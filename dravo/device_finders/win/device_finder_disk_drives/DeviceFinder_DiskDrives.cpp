@@ -1,11 +1,49 @@
 #include "dravo/device_finders/win/device_finder_disk_drives/DeviceFinder_DiskDrives.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <vector>
 
+#include "dravo/command_paths/win/block/command_path_block/CommandPath_Block.h"
+#include "dravo/command_paths/win/generic_ioctl/command_path_generic_ioctl/CommandPath_Generic_IOCTL.h"
+#include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
+#include "dravo/core/Strings.h"
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/core/device/ScanGuard.h"
+#include "dravo/device_finders/common/DiscoveryConstants.h"
+#include "dravo/protocol_identifiers/win/protocol_identifier_system/ProtocolIdentifier_System.h"
+#include "platform/win/errors.h"
+#include "platform/win/kernel.h"
+#include "platform/win/setupapi.h"
+#include "platform/win/storage_device_number.h"
 
 namespace dravo::device_finders::disk_drives {
+
+namespace attributes = core::attributes;
+
+namespace {
+
+constexpr DWORD INSTANCE_ID_BUFFER = 1024;
+const std::string PHYSICAL_DRIVE_PREFIX = "\\\\.\\PHYSICALDRIVE";
+const std::string STORAGE_DISK = "STORAGE\\DISK";
+
+bool succeeded(const core::Status& status)
+{
+    return status.code == 0 && status.category == 0;
+}
+
+// What one member of a device-information set gives before a device is made of it.
+struct FoundDisk {
+    std::string instanceId;
+    std::shared_ptr<connections::path::Connection> connection;
+    std::string devicePath;
+};
+
+}  // namespace
 
 DeviceFinder::DeviceFinder() : core::DeviceFinder(NAME) {}
 
@@ -53,25 +91,166 @@ void DeviceFinder::scan(core::DeviceList& devices)
     devices.insert(devices.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
 
-void DeviceFinder::scanPhysicalDevices(core::DeviceList&) {}
-
-void DeviceFinder::completeFirmware(core::Device&) {}
-
-bool DeviceFinder::detectCommandPath(core::Device&) { return false; }
-
-bool DeviceFinder::detectATACommandPath(core::Device&, const std::shared_ptr<core::Connection>&) { return false; }
-
-bool DeviceFinder::detectRAIDCommandPath(core::Device&, const std::shared_ptr<core::Connection>&) { return false; }
-
-bool DeviceFinder::detectSCSICommandPath(core::Device&, const std::shared_ptr<core::Connection>&) { return false; }
-
-bool DeviceFinder::detectUSBCommandPath(core::Device&, const std::shared_ptr<core::Connection>&) { return false; }
-
-bool DeviceFinder::detectDefaultCommandPath(core::Device&, const std::shared_ptr<core::Connection>&) { return false; }
-
-bool DeviceFinder::tryCandidates(core::Device&, const std::shared_ptr<core::Connection>&, const std::vector<Candidate>&)
+bool DeviceFinder::acceptsInstanceId(const std::string& instanceId) const
 {
+    const std::pair<bool, const char*> prefixes[] = {
+        {acceptIDE, "IDE"}, {acceptSCSI, "SCSI"}, {acceptStorageDisk, "STORAGE\\DISK"}, {acceptUSB, "USB"}};
+    for (const auto& [accepted, prefix] : prefixes) {
+        if (accepted && core::strings::startsWith(instanceId, prefix, true)) {
+            return true;
+        }
+    }
     return false;
+}
+
+void DeviceFinder::scanPhysicalDevices(core::DeviceList& devices)
+{
+    DRAVO_FUNCTION_TRACE();
+    for (const auto& interfaceClass : constants::DISK_INTERFACE_CLASSES) {
+        DRAVO_LOG(info) << "Beginning to test via the 'Di Apis: " << interfaceClass.name;
+        HDEVINFO set = SetupDiGetClassDevsA(&interfaceClass.guid, nullptr, nullptr, DIGCF_DEVICEINTERFACE | DIGCF_PRESENT);
+        bool storageSpaces = false;
+        SP_DEVINFO_DATA info{};
+        info.cbSize = sizeof(info);
+        for (DWORD index = 0; SetupDiEnumDeviceInfo(set, index, &info); ++index) {
+            std::string what = std::string("Setting up disk ") + std::to_string(index) + " of " + interfaceClass.name;
+            core::runGuarded(what, [&] {
+                if (addPhysicalDevice(devices, set, info, interfaceClass.guid, interfaceClass.name)) {
+                    storageSpaces = true;
+                }
+            });
+            info = SP_DEVINFO_DATA{};
+            info.cbSize = sizeof(info);
+        }
+        DRAVO_LOG(warning) << "SetupDiEnumDeviceInfo failed. This might be expected: " << GetLastError();
+        if (set != INVALID_HANDLE_VALUE) {
+            SetupDiDestroyDeviceInfoList(set);
+        }
+        if (storageSpaces) {
+            core::runGuarded("Storage Spaces scan", [&] { scanStorageSpaces(devices); });
+        }
+    }
+}
+
+bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP_DEVINFO_DATA& info,
+                                     const GUID& interfaceClass, const char* className)
+{
+    char idBuffer[INSTANCE_ID_BUFFER] = {};
+    DWORD idSize = 0;
+    if (!SetupDiGetDeviceInstanceIdA(set, &info, idBuffer, sizeof(idBuffer), &idSize)) {
+        DRAVO_LOG(error) << "SetupDiGetDeviceInstanceId failed: " << GetLastError();
+        return false;
+    }
+    // The size the call reports bounds the text even when the driver left no terminator.
+    std::string instanceId = core::strings::makePrintable(
+        std::string(idBuffer, strnlen(idBuffer, std::min<DWORD>(idSize == 0 ? sizeof(idBuffer) : idSize, sizeof(idBuffer)))));
+    DRAVO_LOG(info) << "Found device: " << instanceId;
+    if (!acceptsInstanceId(instanceId)) {
+        DRAVO_LOG(debug) << "Device filtered out";
+        return false;
+    }
+    DRAVO_LOG(info) << "Passed filter criteria";
+
+    SP_DEVICE_INTERFACE_DATA interfaceData{};
+    interfaceData.cbSize = sizeof(interfaceData);
+    if (!SetupDiEnumDeviceInterfaces(set, &info, &interfaceClass, 0, &interfaceData)) {
+        DRAVO_LOG(error) << "SetupDiEnumDeviceInterfaces failed: " << GetLastError();
+        return false;
+    }
+    DRAVO_LOG(debug) << "Retrieved interface data";
+
+    // The size query fails by design (the buffer is too small); what counts is the size.
+    DWORD detailSize = 0;
+    SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, nullptr, 0, &detailSize, nullptr);
+    // Four zero bytes beyond what the call asked for keep the path terminated whatever it wrote.
+    DWORD bufferSize = std::max<DWORD>(detailSize, sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) + 4;
+    std::vector<DWORD> buffer((bufferSize + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
+    auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(buffer.data());
+    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+    if (!SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, detail, bufferSize - 4, nullptr, nullptr)) {
+        DRAVO_LOG(error) << "SetupDiGetDeviceInterfaceDetail failed: " << GetLastError();
+        return false;
+    }
+    constexpr size_t pathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
+    std::string interfacePath(detail->DevicePath, strnlen(detail->DevicePath, bufferSize - pathOffset));
+
+    auto connection = std::make_shared<connections::path::Connection>(interfacePath);
+    core::Status opened = connection->open();
+    if (!succeeded(opened)) {
+        DRAVO_LOG(error) << "Connection failed: " << opened.code;
+        return false;
+    }
+    DRAVO_LOG(debug) << "Connected to the drive";
+
+    STORAGE_DEVICE_NUMBER number{};
+    DWORD returned = 0;
+    if (!DeviceIoControl(connection->getHandle(), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof(number),
+                         &returned, nullptr)) {
+        DRAVO_LOG(error) << "IOCTL_STORAGE_GET_DEVICE_NUMBER failed: " << GetLastError();
+        return false;
+    }
+    if (returned < sizeof(number)) {
+        // A driver that answers without the whole record gives no disk number to trust.
+        DRAVO_LOG(error) << "IOCTL_STORAGE_GET_DEVICE_NUMBER failed: " << ERROR_INVALID_DATA;
+        return false;
+    }
+    std::string devicePath = PHYSICAL_DRIVE_PREFIX + std::to_string(number.DeviceNumber);
+    DRAVO_LOG(info) << "Retrieved the physical drive number: " << devicePath;
+
+    for (const auto& known : devices) {
+        if (known->getAttributeString(attributes::DevicePath()) == devicePath) {
+            DRAVO_LOG(info) << "Not adding another drive for " << devicePath << " we already seem to have added one.";
+            DRAVO_LOG(info) << "GUID used to find this drive another time: " << className
+                            << ". I guess Windows enumerated it twice... odd.";
+            return false;
+        }
+    }
+
+    DRAVO_LOG(debug) << "Creating a Drive";
+    auto device = std::make_shared<core::Device>();
+    device->setAttributeString(attributes::PNPString(), instanceId);
+    device->setAttributeString(attributes::DevicePath(), devicePath);
+    bool storageDisk = false;
+    // Once made, the device is listed whatever its set-up gives: a disk that answers nothing
+    // is still one the user must see.
+    core::runGuarded("Setting up " + devicePath, [&] {
+        DRAVO_LOG(debug) << "Intializing Generic Info";
+        device->addProtocolIdentifier(protocol_identifiers::system::ProtocolIdentifier());
+        device->identify();
+        DRAVO_LOG(debug) << "Extracting firmware revision";
+        completeFirmware(*device);
+
+        auto blockPath = std::make_shared<command_paths::block::CommandPath>(connection);
+        device->addCommandPath(blockPath);
+        device->setCommandSet(core::commandset::BLOCK, blockPath->getName());
+        command_paths::generic_ioctl::CommandPath::addConnection(
+            *device, command_paths::generic_ioctl::HandleType::Physical, connection);
+
+        DRAVO_LOG(debug) << "Detecting command path";
+        detectCommandPath(*device);
+    });
+    if (storageDiskCheck &&
+        core::strings::contains(device->getAttributeString(attributes::PNPString()), STORAGE_DISK, true)) {
+        // A Storage Spaces virtual disk: its SCSI address is the pool's, not a drive's, and
+        // the drives behind it are found through the pool.
+        storageDisk = true;
+        device->removeAttribute(attributes::SCSIPortNumber());
+    }
+    devices.push_back(std::move(device));
+    return storageDisk;
+}
+
+void DeviceFinder::completeFirmware(core::Device& device)
+{
+    std::string firmware = device.getAttributeString(attributes::Firmware());
+    if (firmware.empty()) {
+        return;
+    }
+    std::string instanceId = device.getAttributeString(attributes::PNPString());
+    size_t at = instanceId.find(firmware);
+    if (at != std::string::npos) {
+        device.setAttributeString(attributes::Firmware(), instanceId.substr(at, 8));
+    }
 }
 
 }  // namespace dravo::device_finders::disk_drives

@@ -8,6 +8,7 @@
 
 #include "dravo/core/AttributeCollection.h"
 #include "dravo/core/device/DeviceFinder.h"
+#include "platform/win/setupapi.h"
 #include "platform/win/types.h"
 
 namespace dravo::core {
@@ -75,6 +76,11 @@ public:
     bool storageDiskCheck = true;
 
 private:
+    bool acceptsInstanceId(const std::string& instanceId) const;
+    // Steps from the instance id to the appended device; true when the device is a Storage
+    // Spaces virtual disk that asks for the pool pass.
+    bool addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP_DEVINFO_DATA& info, const GUID& interfaceClass,
+                           const char* className);
     // One candidate transport: built on the shared connection, kept only when its test passes.
     enum class Candidate { AtaMsft, AtaScsiMsft, ScsiMsft, SmartMsft };
     bool tryCandidates(core::Device& device, const std::shared_ptr<core::Connection>& connection,

@@ -2,9 +2,14 @@
 // replace them; each does nothing, so a scan lists the physical disks alone.
 #include "dravo/device_finders/win/device_finder_disk_drives/DeviceFinder_DiskDrives.h"
 
+#include "dravo/core/Logging.h"
+
 namespace dravo::device_finders::disk_drives {
 
-void DeviceFinder::scanStorageSpaces(core::DeviceList&) {}
+void DeviceFinder::scanStorageSpaces(core::DeviceList&)
+{
+    DRAVO_FUNCTION_TRACE();
+}
 
 void DeviceFinder::scanLogicalDevices(core::DeviceList&) {}
 
