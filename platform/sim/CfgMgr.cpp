@@ -7,25 +7,13 @@
 
 namespace {
 
-// Links lead only to nodes that are there: below a disabled node nothing is enumerated.
-// The CONFIGRET a machine fault gives this call on this node (any node when the fault names
-// none), or CR_SUCCESS.
-CONFIGRET callFault(sim::Machine& machine, const char* call, DEVINST devInst) {
-    std::string id;
-    {
-        std::lock_guard<std::mutex> guard(machine.impl().lock);
-        if (const sim::DevNode* node = machine.impl().node(devInst)) id = node->instanceId;
-    }
-    return machine.takeFault(call, id);
-}
-
 template <class Pick>
 CONFIGRET walk(const char* call, PDEVINST result, DEVINST from, ULONG flags, Pick pick) {
     if (result == nullptr) return CR_INVALID_POINTER;
     *result = 0;
     if (flags != 0) return CR_INVALID_FLAG;
     auto machine = sim::current();
-    if (CONFIGRET fault = callFault(*machine, call, from)) return fault;
+    if (CONFIGRET fault = sim::nodeFault(*machine, call, from)) return fault;
     auto& impl = machine->impl();
     std::lock_guard<std::mutex> guard(impl.lock);
     sim::DevNode* node = impl.node(from);
@@ -105,7 +93,7 @@ CONFIGRET WINAPI CM_Get_Device_ID_ExA(DEVINST dnDevInst, PSTR Buffer, ULONG Buff
     if (hMachine != nullptr) return CR_INVALID_MACHINENAME;
     if (ulFlags != 0) return CR_INVALID_FLAG;
     auto machine = sim::current();
-    if (CONFIGRET fault = callFault(*machine, "CM_Get_Device_ID_ExA", dnDevInst)) return fault;
+    if (CONFIGRET fault = sim::nodeFault(*machine, "CM_Get_Device_ID_ExA", dnDevInst)) return fault;
     auto& impl = machine->impl();
     std::lock_guard<std::mutex> guard(impl.lock);
     sim::DevNode* node = impl.node(dnDevInst);

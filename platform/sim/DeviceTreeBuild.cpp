@@ -133,6 +133,15 @@ void buildDeviceTree(Machine& m) {
     }
 }
 
+DWORD nodeFault(Machine& machine, const char* call, DWORD devInst) {
+    std::string id;
+    {
+        std::lock_guard<std::mutex> guard(machine.impl().lock);
+        if (const DevNode* node = machine.impl().node(devInst)) id = node->instanceId;
+    }
+    return machine.takeFault(call, id);
+}
+
 bool Machine::Impl::removed(DWORD devInst) {
     // A disabled node is still present; what hangs below it is gone until it is enabled.
     for (DevNode* n = node(devInst); n != nullptr && n->parent != 0;) {

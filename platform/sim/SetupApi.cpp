@@ -40,17 +40,6 @@ Member* memberOf(DevInfoSet& set, PSP_DEVINFO_DATA data) {
     return fail(ERROR_NO_SUCH_DEVINST, static_cast<Member*>(nullptr));
 }
 
-// The error a machine fault gives this call on this device node (any node when the fault names
-// none), or ERROR_SUCCESS. Takes the machine's lock itself.
-DWORD callFault(sim::Machine& machine, const char* call, DWORD devInst) {
-    std::string id;
-    {
-        std::lock_guard<std::mutex> guard(machine.impl().lock);
-        if (const sim::DevNode* node = machine.impl().node(devInst)) id = node->instanceId;
-    }
-    return machine.takeFault(call, id);
-}
-
 void fillInfo(const sim::DevNode& node, size_t index, PSP_DEVINFO_DATA data) {
     data->ClassGuid = node.classGuid;
     data->DevInst = node.devInst;
@@ -143,7 +132,7 @@ BOOL WINAPI SetupDiEnumDeviceInfo(HDEVINFO DeviceInfoSet, DWORD MemberIndex, PSP
     if (DeviceInfoData == nullptr) return fail(ERROR_INVALID_PARAMETER, FALSE);
     if (DeviceInfoData->cbSize != sizeof(SP_DEVINFO_DATA)) return fail(ERROR_INVALID_USER_BUFFER, FALSE);
     if (MemberIndex >= set->members.size()) return fail(ERROR_NO_MORE_ITEMS, FALSE);
-    if (DWORD fault = callFault(*set->machine, "SetupDiEnumDeviceInfo", set->members[MemberIndex].devInst))
+    if (DWORD fault = sim::nodeFault(*set->machine, "SetupDiEnumDeviceInfo", set->members[MemberIndex].devInst))
         return fail(fault, FALSE);
     std::lock_guard<std::mutex> guard(set->machine->impl().lock);
     fillInfo(*set->machine->impl().node(set->members[MemberIndex].devInst), MemberIndex, DeviceInfoData);
@@ -161,7 +150,7 @@ BOOL WINAPI SetupDiEnumDeviceInterfaces(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA
     if (DeviceInfoData != nullptr) {
         Member* m = memberOf(*set, DeviceInfoData);
         if (m == nullptr) return FALSE;
-        if (DWORD fault = callFault(*set->machine, "SetupDiEnumDeviceInterfaces", m->devInst)) return fail(fault, FALSE);
+        if (DWORD fault = sim::nodeFault(*set->machine, "SetupDiEnumDeviceInterfaces", m->devInst)) return fail(fault, FALSE);
         scope.push_back(m->devInst);
     } else {
         for (const auto& m : set->members) scope.push_back(m.devInst);
@@ -193,7 +182,7 @@ BOOL WINAPI SetupDiGetDeviceInterfaceDetailA(HDEVINFO DeviceInfoSet, PSP_DEVICE_
     DWORD devInst = static_cast<DWORD>(DeviceInterfaceData->Reserved >> 32);
     // Only the call that reads the detail fails by a fault; the size query keeps its usual answer.
     if (detail != nullptr)
-        if (DWORD fault = callFault(*set->machine, "SetupDiGetDeviceInterfaceDetailA", devInst)) return fail(fault, FALSE);
+        if (DWORD fault = sim::nodeFault(*set->machine, "SetupDiGetDeviceInterfaceDetailA", devInst)) return fail(fault, FALSE);
     auto& impl = set->machine->impl();
     std::lock_guard<std::mutex> guard(impl.lock);
     size_t index = static_cast<size_t>(DeviceInterfaceData->Reserved & 0xFFFFFFFFu);
@@ -223,7 +212,7 @@ BOOL WINAPI SetupDiGetDeviceInstanceIdA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA
     if (!set) return fail(ERROR_INVALID_HANDLE, FALSE);
     Member* m = memberOf(*set, DeviceInfoData);
     if (m == nullptr) return FALSE;
-    if (DWORD fault = callFault(*set->machine, "SetupDiGetDeviceInstanceIdA", m->devInst)) return fail(fault, FALSE);
+    if (DWORD fault = sim::nodeFault(*set->machine, "SetupDiGetDeviceInstanceIdA", m->devInst)) return fail(fault, FALSE);
     std::string id;
     {
         std::lock_guard<std::mutex> guard(set->machine->impl().lock);
@@ -277,7 +266,7 @@ BOOL WINAPI SetupDiSetDeviceInstallParamsA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_D
     if (params == nullptr || params->cbSize != sizeof(SP_DEVINSTALL_PARAMS_A)) return fail(ERROR_INVALID_USER_BUFFER, FALSE);
     Member* m = memberOf(*set, DeviceInfoData);
     if (m == nullptr) return FALSE;
-    if (DWORD fault = callFault(*set->machine, "SetupDiSetDeviceInstallParamsA", m->devInst)) return fail(fault, FALSE);
+    if (DWORD fault = sim::nodeFault(*set->machine, "SetupDiSetDeviceInstallParamsA", m->devInst)) return fail(fault, FALSE);
     m->flags = params->Flags;
     m->flagsEx = params->FlagsEx;
     return TRUE;
@@ -344,7 +333,7 @@ BOOL WINAPI SetupDiBuildDriverInfoList(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA 
     if (DriverType != SPDIT_COMPATDRIVER && DriverType != SPDIT_CLASSDRIVER) return fail(ERROR_INVALID_PARAMETER, FALSE);
     Member* m = memberOf(*set, DeviceInfoData);
     if (m == nullptr) return FALSE;
-    if (DWORD fault = callFault(*set->machine, "SetupDiBuildDriverInfoList", m->devInst)) return fail(fault, FALSE);
+    if (DWORD fault = sim::nodeFault(*set->machine, "SetupDiBuildDriverInfoList", m->devInst)) return fail(fault, FALSE);
     m->driverListBuilt = true;
     return TRUE;
 }
@@ -357,7 +346,7 @@ BOOL WINAPI SetupDiEnumDriverInfoA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA Devi
         return fail(ERROR_INVALID_USER_BUFFER, FALSE);
     Member* m = memberOf(*set, DeviceInfoData);
     if (m == nullptr) return FALSE;
-    if (DWORD fault = callFault(*set->machine, "SetupDiEnumDriverInfoA", m->devInst)) return fail(fault, FALSE);
+    if (DWORD fault = sim::nodeFault(*set->machine, "SetupDiEnumDriverInfoA", m->devInst)) return fail(fault, FALSE);
     std::optional<sim::DriverInfo> driver;
     {
         std::lock_guard<std::mutex> guard(set->machine->impl().lock);

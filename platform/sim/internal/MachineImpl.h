@@ -83,6 +83,9 @@ struct Machine::Impl {
 // "registry" section) of a machine whose controllers and disks are parsed. Throws MachineError.
 void buildRegistry(Machine& machine, const nlohmann::json& registry);
 void buildDeviceTree(Machine& machine);
+// The error a machine fault gives a device-installer or configuration-manager call on a device
+// node (faults naming no node match any), or 0. Takes the machine's lock itself.
+DWORD nodeFault(Machine& machine, const char* call, DWORD devInst);
 // Registry values as the machine file writes them, and back.
 RegValue regText(const std::string& text);
 RegValue regMultiText(const std::vector<std::string>& items);
