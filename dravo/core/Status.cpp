@@ -80,6 +80,7 @@ DRAVO_CORE_STATUS(senseLbaUpperOnlyNonZero, 92,
                   "available")
 
 DRAVO_CORE_STATUS(blockTransferFailedWithoutOsError, 1000, "Block transfer failed without an OS error code.")
+DRAVO_CORE_STATUS(driverRefusedFirmwareRequest, 1001, "The driver refused the firmware request.")
 
 #undef DRAVO_CORE_STATUS
 

@@ -62,6 +62,7 @@ Status setPropertyUnsupported();
 Status senseLogIndexAndLbaUpperNonZero();
 Status senseLbaUpperOnlyNonZero();
 Status blockTransferFailedWithoutOsError();
+Status driverRefusedFirmwareRequest();
 }  // namespace statuses
 
 }  // namespace dravo::core
