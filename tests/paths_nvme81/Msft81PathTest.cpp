@@ -255,7 +255,7 @@ TEST(Msft81Length, ImageLengthFromBlocksOrBytes)
         std::uint32_t blocks;
         std::uint64_t bytes;
         bool sector4096;
-        std::optional<std::uint32_t> length;
+        std::uint32_t length;
         bool warns;
     } const cases[] = {
         {2, 0, false, 1024, false},
@@ -263,7 +263,7 @@ TEST(Msft81Length, ImageLengthFromBlocksOrBytes)
         {0, 4096, true, 4096, false},
         {0, 0x100000000ULL, false, 0, true},
         {0, 0x100000010ULL, false, 16, true},
-        {0x100000, 0, true, std::nullopt, false},
+        {0x100000, 0, true, 0, false},  // refused by sendCommand
     };
     for (const auto& c : cases) {
         dravo::testsupport::LogCapture log;

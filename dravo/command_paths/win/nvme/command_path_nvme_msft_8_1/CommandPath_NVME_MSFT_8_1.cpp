@@ -4,6 +4,7 @@
 
 #include "dravo/command_paths/CommandPathNames.h"
 #include "dravo/command_paths/common/PathSupport.h"
+#include "dravo/command_paths/common/nvme/NvmeTransferLength.h"
 #include "dravo/commands/nvme/Command.h"
 #include "dravo/core/AttributeCollection.h"
 #include "dravo/core/Logging.h"
@@ -70,20 +71,10 @@ void CommandPath::copyFrom(const CommandPath& other)
     core::CommandPath::copyFrom(other);
 }
 
-std::optional<std::uint32_t> CommandPath::getDataLength(const core::Command& command,
-                                                        const core::AttributeCollection& deviceAttributes)
+std::uint32_t CommandPath::getDataLength(const commands::nvme::Command& command,
+                                         const core::AttributeCollection& deviceAttributes)
 {
-    const auto* nvme = dynamic_cast<const commands::nvme::Command*>(&command);
-    if (nvme == nullptr) {
-        return 0;
-    }
-    if (nvme->transferBlocks != 0) {
-        return support::transferBytes(nvme->transferBlocks, support::sectorSize(deviceAttributes));
-    }
-    if (nvme->transferBytes > 0xFFFFFFFFULL) {
-        DRAVO_LOG(warning) << "The NVMe command wants to send more than 0xFFFFFFFFF bytes of data. Chopping it down.";
-    }
-    return static_cast<std::uint32_t>(nvme->transferBytes);
+    return support::nvmeTransferLength(command, deviceAttributes).value_or(0);
 }
 
 core::CommandResult CommandPath::sendCommand(const core::Command& command, const core::Payload& payload,
@@ -104,17 +95,10 @@ core::CommandResult CommandPath::sendCommand(const core::Command& command, const
     if (command.getName() == downloadName()) {
         DRAVO_LOG(debug) << "Attempting to send command via FIRMWARE_FUNCTION_DOWNLOAD";
         const std::uint64_t offset = std::uint64_t{nvme->submissionEntry.cdw11} * 4;
-        const auto length = getDataLength(command, deviceAttributes);
-        if (!length) {
-            DRAVO_LOG(error) << "The transfer of " << nvme->transferBlocks << " blocks does not fit 32 bits.";
-            result.setStatus(core::statuses::invalidArguments());
-            return result;
-        }
+        const auto length = support::nvmeTransferLength(*nvme, deviceAttributes);
         // A longer chunk would be refused by the copy and go out as zeros, a shorter one would be
         // padded with zeros: either way the drive would store an image that is not the file.
-        if (payload.size() != *length) {
-            DRAVO_LOG(error) << "The image chunk of " << payload.size() << " bytes is not the transfer length of "
-                             << *length << " bytes.";
+        if (!length || !support::firmwareChunkFits(payload, *length)) {
             result.setStatus(core::statuses::invalidArguments());
             return result;
         }

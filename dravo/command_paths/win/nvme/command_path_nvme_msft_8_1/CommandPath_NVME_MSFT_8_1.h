@@ -3,13 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <type_traits>
 
 #include "dravo/core/device/CommandPath.h"
 #include "platform/win/miniport.h"
 #include "platform/win/storage_nvme.h"
+
+namespace dravo::commands::nvme {
+class Command;
+}
 
 namespace dravo::command_paths::nvme::msft_8_1 {
 
@@ -56,9 +59,9 @@ public:
     std::uint32_t sendDeviceIoControl(std::uint32_t function, core::CommandResult& result, core::Payload& request);
 
     // The image length of a download: transferBlocks × sector size, else transferBytes (cut to
-    // 32 bits with a warning). Nothing when the block product does not fit 32 bits.
-    static std::optional<std::uint32_t> getDataLength(const core::Command& command,
-                                                      const core::AttributeCollection& deviceAttributes);
+    // 32 bits with a warning); 0 for a block product beyond 32 bits, which sendCommand refuses.
+    static std::uint32_t getDataLength(const commands::nvme::Command& command,
+                                       const core::AttributeCollection& deviceAttributes);
 };
 
 }  // namespace dravo::command_paths::nvme::msft_8_1
