@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dravo/command_paths/win/generic_ioctl/command_path_generic_ioctl/CommandPath_Generic_IOCTL.h"
+#include "dravo/command_paths/win/nvme/command_path_nvme_msft/CommandPath_NVME_MSFT.h"
 #include "dravo/command_paths/win/nvme/command_path_nvme_msft_8_1/CommandPath_NVME_MSFT_8_1.h"
 #include "dravo/commands/ata/Command.h"
 #include "dravo/commands/generic_ioctl/Command.h"
@@ -103,7 +104,9 @@ struct Msft81 : ::testing::Test {
     std::string firmwareOnFile() const
     {
         auto doc = nlohmann::json::parse(testsupport::readFile(file));
-        return doc["disks"][0]["drive"]["state"].value("firmware", "");
+        const auto& drive = doc["disks"][0]["drive"];
+        // No state is written while the drive runs what its profile says.
+        return drive.contains("state") ? drive["state"].value("firmware", "") : drive.value("firmware", "");
     }
 
     // Identify Controller through the driver's own property query, read at the standard offsets.
@@ -351,6 +354,85 @@ TEST_F(Msft81, CloneSharesTheConnectionAndKeepsTheTimeout)
     EXPECT_EQ(copy->getName(), "nvme::msft_8_1");
     EXPECT_EQ(copy->getConnection(), port);
     EXPECT_EQ(copy->getTimeout(), 7000000000ULL);
+}
+
+// ---- Whole updates ---------------------------------------------------------------------------
+
+// IOCTL_STORAGE_RESET_BUS through the generic path on the port handle, as the update sends it.
+dravo::core::Status busReset(const std::shared_ptr<dravo::core::Connection>& port)
+{
+    dravo::core::Device device;
+    dravo::command_paths::generic_ioctl::CommandPath::addConnection(
+        device, dravo::command_paths::generic_ioctl::HandleType::Scsi, port);
+    dravo::commands::generic_ioctl::Reset reset;
+    reset.physicalHandle = false;
+    return device.sendCommand(reset).status;
+}
+
+// The image in 4096-byte chunks, then the commit of slot 2 and a bus reset; the first failing
+// status, or success.
+dravo::core::Status update(dravo::core::CommandPath& through, const std::shared_ptr<dravo::core::Connection>& port,
+                           const std::vector<std::uint8_t>& image)
+{
+    for (size_t at = 0; at < image.size(); at += 4096) {
+        const size_t length = std::min<size_t>(4096, image.size() - at);
+        auto result =
+            through.sendCommand(download(static_cast<std::uint32_t>(at / 4), length), chunkOf(image, at, length), {});
+        if (result.status.code != 0) return result.status;
+    }
+    auto committed = through.sendCommand(commit(2, 1), Payload(), {});
+    return committed.status.code != 0 ? committed.status : busReset(port);
+}
+
+TEST_F(Msft81, UpdateStartsTheNewRevisionAfterTheBusReset)
+{
+    auto before = identifyController();
+    EXPECT_EQ(field(before, 0, 2), 7260u);
+    EXPECT_EQ(text(before, 4, 20), "NV81");
+    EXPECT_EQ(text(before, 24, 40), "Saldrick NVMe 1TB");
+    EXPECT_EQ(text(before, 64, 8), "BRZKS1");
+
+    ASSERT_EQ(update(path, port, imageBytes("Saldrick", "BRZKS2", 3 * 4096 + 1024)).code, 0);
+    EXPECT_EQ(text(identifyController(), 64, 8), "BRZKS2");
+    EXPECT_EQ(firmwareOnFile(), "BRZKS2");
+    EXPECT_EQ(sent().size(), 5u);  // four chunks and the commit, all on the miniport interface
+}
+
+TEST_F(Msft81, SameDriveStateAsThroughTheFullInboxPath)
+{
+    const auto image = imageBytes("Saldrick", "BRZKS2", 2 * 4096);
+    ASSERT_EQ(update(path, port, image).code, 0);
+    const auto state = nlohmann::json::parse(testsupport::readFile(file))["disks"][0]["drive"]["state"];
+
+    testsupport::TempDir otherDir;
+    const std::string otherFile = otherDir.file("machine.json");
+    testsupport::writeFile(otherFile, machineDoc().dump(2));
+    testsupport::InstalledMachine other(sim::Machine::fromFile(otherFile));
+    auto otherPort = std::make_shared<dravo::connections::path::Connection>(kPort);
+    otherPort->open();
+    dravo::command_paths::nvme::msft::CommandPath full(otherPort);
+    ASSERT_EQ(update(full, otherPort, image).code, 0);
+    EXPECT_EQ(nlohmann::json::parse(testsupport::readFile(otherFile))["disks"][0]["drive"]["state"], state);
+    EXPECT_EQ(state.value("firmware", ""), "BRZKS2");
+}
+
+TEST_F(Msft81, DriveRefusesATruncatedOrForeignImage)
+{
+    auto truncated = imageBytes("Saldrick", "BRZKS2", 8192);
+    truncated.resize(4096);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> image;
+    } const cases[] = {
+        {"truncated", truncated},
+        {"foreign", imageBytes("Otherco", "X2", 8192)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(update(path, port, c.image).code, 1001) << c.what;
+        ASSERT_EQ(busReset(port).code, 0) << c.what;
+        EXPECT_EQ(text(identifyController(), 64, 8), "BRZKS1") << c.what;
+        EXPECT_EQ(firmwareOnFile(), "BRZKS1") << c.what;
+    }
 }
 
 }  // namespace
