@@ -292,17 +292,6 @@ BOOL WINAPI CancelIoEx(HANDLE hFile, LPOVERLAPPED) {
     return fail(ERROR_NOT_FOUND, FALSE);
 }
 
-UINT WINAPI GetDriveTypeA(LPCSTR lpRootPathName) {
-    if (lpRootPathName == nullptr) return DRIVE_NO_ROOT_DIR;
-    std::string root = lpRootPathName;
-    if (root.size() < 2 || root[1] != ':' || (root.size() > 2 && root.substr(2) != "\\")) return DRIVE_NO_ROOT_DIR;
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
-    for (const auto& disk : sim::current()->disks())
-        for (const auto& part : disk.partitions)
-            if (!part.volume.empty() && part.volume[0] == letter) return DRIVE_FIXED;
-    return DRIVE_NO_ROOT_DIR;
-}
-
 // ---- Held requests and open-handle counts ----------------------------------------------------
 
 namespace sim {

@@ -238,12 +238,21 @@ Fault readFault(const JsonReader& r) {
     JsonReader(r).allow({"operation", "path", "ioctl", "error", "times"});
     Fault f;
     f.operation = r.member("operation").text();
-    // Device-installer and configuration-manager calls fail by name ("SetupDiEnumDeviceInterfaces",
-    // "CM_Get_Child"); their "path" is the device's instance id (a class GUID for
-    // SetupDiGetClassDevsA), and "error" the last error or CONFIGRET they give.
-    bool apiCall = f.operation.rfind("SetupDi", 0) == 0 || f.operation.rfind("CM_", 0) == 0;
-    if (f.operation != "open" && f.operation != "ioctl" && f.operation != "read" && f.operation != "write" && !apiCall)
-        r.member("operation").fail("one of open, ioctl, read, write, or a SetupDi... or CM_... call");
+    // Kernel requests on a device path; device-installer and configuration-manager calls by
+    // name ("SetupDiEnumDeviceInterfaces", "CM_Get_Child"), whose "path" is the device's
+    // instance id (a class GUID for SetupDiGetClassDevsA) and whose "error" is the last error or
+    // CONFIGRET they give; registry reads (path: the key below HKEY_LOCAL_MACHINE, and for a
+    // value the key, "\\" and the value's name); and the directory queries (no path).
+    static const char* const operations[] = {"open",       "ioctl",           "read",
+                                             "write",      "RegOpenKey",      "RegQueryValueEx",
+                                             "GetWindowsDirectory", "GetSystemDirectory"};
+    bool known = f.operation.rfind("SetupDi", 0) == 0 || f.operation.rfind("CM_", 0) == 0;
+    std::string list;
+    for (const char* op : operations) {
+        known = known || f.operation == op;
+        list += (list.empty() ? "" : ", ") + std::string(op);
+    }
+    if (!known) r.member("operation").fail("one of " + list + ", or a SetupDi... or CM_... call");
     f.path = kernel::lower(r.textOr("path", ""));
     if (r.has("ioctl")) f.ioctl = static_cast<DWORD>(r.member("ioctl").number(kMaxDword));
     f.error = static_cast<DWORD>(r.member("error").number(kMaxDword));
@@ -257,7 +266,8 @@ Fault readFault(const JsonReader& r) {
 std::shared_ptr<Machine> Machine::fromJson(const nlohmann::json& doc, const std::string& origin) {
     try {
         JsonReader root(doc, "");
-        root.allow({"description", "kernelVersion", "kernelFileVersion", "kernelVersionResource", "controllers", "disks", "registry", "faults", "rescanFails"});
+        root.allow({"description", "kernelVersion", "kernelFileVersion", "kernelVersionResource", "controllers", "disks", "registry", "faults", "rescanFails",
+                    "volumes", "windowsDirectory", "systemDirectory", "storageSpaces"});
         std::shared_ptr<Machine> m(new Machine());
         auto version = [&root](const char* key, const std::string& fallback) {
             std::string text = root.textOr(key, fallback);
@@ -316,6 +326,8 @@ std::shared_ptr<Machine> Machine::fromJson(const nlohmann::json& doc, const std:
             for (size_t i = 0; i < n; ++i) m->impl_->faults.push_back(readFault(list.element(i)));
         }
         m->rescanFails_ = root.flagOr("rescanFails", false);
+        readVolumes(*m, doc);
+        readStorageSpaces(*m, doc);
         m->impl_->document = doc;
 
         buildDeviceTree(*m);
@@ -342,6 +354,8 @@ std::shared_ptr<Machine> Machine::fromJson(const nlohmann::json& doc, const std:
             m->impl_->devices[kernel::lower("\\\\.\\PHYSICALDRIVE" + std::to_string(d.number))] = device;
             for (const auto& iface : d.interfaces) m->impl_->devices[kernel::lower(iface.second)] = device;
         }
+        for (const auto& [letter, volume] : m->impl_->volumes)
+            m->impl_->devices[kernel::lower(std::string("\\\\.\\") + letter + ":")] = makeVolumeDevice(*m, letter);
         return m;
     } catch (const MachineError& e) {
         throw MachineError(origin + ": " + e.what());

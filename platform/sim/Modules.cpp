@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/sim/internal/Kernel.h"
 #include "platform/sim/internal/MachineImpl.h"
@@ -22,6 +23,7 @@ class Module : public sim::kernel::Object {
 public:
     void* library = nullptr;  // dlopen handle; null for the program itself
     std::string path;
+    std::string systemName;  // "<system directory>\\name" for a library of the system directory
     unsigned references = 1;
     void closed() override {
         if (library != nullptr) ::dlclose(library);
@@ -53,9 +55,28 @@ void note(const std::string& line) {
         std::ofstream(log, std::ios::app) << line << "\n";
 }
 
+// A library of the machine's system directory, named by its full Windows path: the host file
+// that stands in for it and the configuration for its attach hook.
+std::optional<sim::SystemLibrary> systemLibraryOf(const std::string& name) {
+    auto machine = sim::current();
+    const std::string& dir = machine->systemDirectory();
+    if (name.size() <= dir.size() + 1 || name[dir.size()] != '\\' ||
+        !sim::kernel::equalsIgnoreCase(name.substr(0, dir.size()), dir))
+        return std::nullopt;
+    std::string file = name.substr(dir.size() + 1);
+    if (file.find_first_of("\\/") != std::string::npos) return std::nullopt;
+    return machine->systemLibrary(file);
+}
+
+void journalFromLibrary(const char* action, const char* target, const char* detail) {
+    sim::current()->record(action != nullptr ? action : "", target != nullptr ? target : "",
+                           detail != nullptr ? detail : "");
+}
+
 // A bare name is looked for where Windows would look for it among the places that exist
 // here: the library directory set by SetDllDirectoryA, then the program's directory. The
-// dynamic loader's own search path is never used.
+// dynamic loader's own search path is never used, and the system directory holds only the
+// libraries the machine provides, reached by their full path.
 std::string resolve(const std::string& name) {
     if (!name.empty() && name[0] == '/') return name;
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return {};
@@ -66,6 +87,18 @@ std::string resolve(const std::string& name) {
         if (::stat(candidate.c_str(), &st) == 0) return candidate;
     }
     return {};
+}
+
+// The system's own libraries learn what the machine wants them to answer each time they are
+// loaded, as a library reads its configuration when Windows attaches it to a process.
+void attach(Module& m, const sim::SystemLibrary& library, const std::string& name) {
+    m.systemName = name;
+    sim::current()->record("library.load", name, library.file);
+    void* hook = ::dlsym(m.library, sim::kLibraryAttachExport);
+    if (hook == nullptr) return;
+    sim::LibraryAttachHook call;
+    std::memcpy(&call, &hook, sizeof call);
+    call(library.configuration.c_str(), &journalFromLibrary);
 }
 
 }  // namespace
@@ -79,8 +112,9 @@ std::vector<std::string> loaderDiagnostics() {
 
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
     if (lpLibFileName == nullptr || lpLibFileName[0] == 0) return fail(ERROR_INVALID_PARAMETER, HMODULE{nullptr});
+    std::optional<sim::SystemLibrary> system = systemLibraryOf(lpLibFileName);
     std::lock_guard<std::mutex> guard(moduleLock);
-    std::string path = resolve(lpLibFileName);
+    std::string path = system ? system->file : resolve(lpLibFileName);
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
         note(std::string("LoadLibraryA ") + lpLibFileName + ": no such file");
@@ -95,6 +129,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
     if (auto it = modulesByPath().find(path); it != modulesByPath().end()) {
         if (auto m = sim::kernel::lookupAs<Module>(reinterpret_cast<HANDLE>(it->second))) {
             ++m->references;
+            if (system) attach(*m, *system, lpLibFileName);
             return it->second;
         }
     }
@@ -110,6 +145,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
     m->path = path;
     HMODULE h = reinterpret_cast<HMODULE>(sim::kernel::insert(m));
     modulesByPath()[path] = h;
+    if (system) attach(*m, *system, lpLibFileName);
     return h;
 }
 
@@ -119,6 +155,7 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     if (!m) return fail(ERROR_INVALID_HANDLE, FALSE);
     if (m->library == nullptr) return TRUE;  // the program is never unloaded
     if (--m->references == 0) {
+        if (!m->systemName.empty()) sim::current()->record("library.free", m->systemName);
         modulesByPath().erase(m->path);
         sim::kernel::remove(reinterpret_cast<HANDLE>(hLibModule));
     }
@@ -233,16 +270,6 @@ BOOL WINAPI SetDllDirectoryA(LPCSTR lpPathName) {
 DWORD WINAPI GetDllDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
     std::lock_guard<std::mutex> guard(moduleLock);
     return sim::kernel::copyOutText(dllDirectory, lpBuffer, nBufferLength);
-}
-
-// The Windows directories keep their Windows names: nothing is read from them but the kernel
-// library's version resource, which the machine answers, and libraries that do not exist here.
-UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
-    return sim::kernel::copyOutText("C:\\Windows\\system32", lpBuffer, uSize);
-}
-
-UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
-    return sim::kernel::copyOutText("C:\\Windows", lpBuffer, uSize);
 }
 
 EXECUTION_STATE WINAPI SetThreadExecutionState(EXECUTION_STATE esFlags) {

@@ -282,6 +282,10 @@ LSTATUS openKey(HKEY parent, LPCSTR subKey, REGSAM access, PHKEY result) {
     Resolved r = resolve(parent);
     if (r.error != ERROR_SUCCESS) return r.error;
     sim::RegKey* key = r.key;
+    std::string named = key->path;
+    for (const auto& part : sim::splitPathForRegistry(subKey != nullptr ? subKey : ""))
+        named += (named.empty() ? "" : "\\") + part;
+    if (DWORD fault = r.machine->takeFault("RegOpenKey", named)) return static_cast<LSTATUS>(fault);
     std::lock_guard<std::mutex> guard(r.machine->impl().lock);
     if (subKey != nullptr) {
         for (const auto& part : sim::splitPathForRegistry(subKey)) {
@@ -315,8 +319,11 @@ LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD 
     Resolved r = resolve(hKey);
     if (r.error != ERROR_SUCCESS) return r.error;
     if (lpData != nullptr && lpcbData == nullptr) return ERROR_INVALID_PARAMETER;
+    std::string valueName = lpValueName == nullptr ? "" : lpValueName;
+    if (DWORD fault = r.machine->takeFault("RegQueryValueEx", r.key->path + "\\" + valueName))
+        return static_cast<LSTATUS>(fault);
     std::lock_guard<std::mutex> guard(r.machine->impl().lock);
-    const sim::RegValue* v = r.key->value(lpValueName == nullptr ? "" : lpValueName);
+    const sim::RegValue* v = r.key->value(valueName);
     if (v == nullptr) return ERROR_FILE_NOT_FOUND;
     if (lpType != nullptr) *lpType = v->type;
     DWORD size = static_cast<DWORD>(v->data.size());

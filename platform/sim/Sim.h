@@ -258,6 +258,24 @@ bool deliverConsoleEvent(DWORD event);
 // The number of console control handlers registered with SetConsoleCtrlHandler.
 size_t consoleHandlerCount();
 
+// ---- System libraries ------------------------------------------------------------------------
+
+// A library that the machine's system directory holds: the host file (a real shared library
+// built with the simulator) that LoadLibraryA loads for "<system directory>\\<name>", and the
+// configuration that the library's attach hook receives after every load. Libraries of the
+// system directory are reached only by that full path, never by a search.
+struct SystemLibrary {
+    std::string file;
+    std::string configuration;  // JSON text
+};
+
+// The attach hook a system library may export: called by LoadLibraryA with its configuration
+// and a journal writer, so that what the library is asked is recorded with the machine's own
+// journal (action, target, detail).
+using JournalWriter = void (*)(const char* action, const char* target, const char* detail);
+using LibraryAttachHook = void (*)(const char* configuration, JournalWriter journal);
+inline constexpr const char* kLibraryAttachExport = "SimLibraryAttach";
+
 // ---- The machine -----------------------------------------------------------------------------
 
 class Machine : public std::enable_shared_from_this<Machine> {
@@ -282,6 +300,13 @@ public:
     const std::string& kernelFileVersion() const { return kernelFileVersion_; }
     bool kernelVersionResource() const { return kernelVersionResource_; }
     const std::string& file() const { return file_; }  // empty for a machine built in code
+    // The Windows and system directories as GetWindowsDirectoryA/GetSystemDirectoryA give them
+    // ("C:\\Windows", "C:\\Windows\\system32" unless the machine says otherwise).
+    const std::string& windowsDirectory() const;
+    const std::string& systemDirectory() const;
+    // The library that stands in for `fileName` (compared ignoring case) in the system
+    // directory; nullopt when the machine's system directory has no such file.
+    std::optional<SystemLibrary> systemLibrary(const std::string& fileName) const;
 
     // Device namespace. Paths compare ignoring case.
     void addDevice(const std::string& path, std::shared_ptr<DeviceObject> device);

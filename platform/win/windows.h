@@ -11,3 +11,4 @@
 #include "platform/win/setupapi.h"
 #include "platform/win/cfgmgr.h"
 #include "platform/win/crt.h"
+#include "platform/win/volume.h"

@@ -64,6 +64,21 @@ struct Fault {
     std::optional<unsigned> times;  // unlimited when empty
 };
 
+// A drive letter's volume: what GetDriveTypeA says of its root and the disk extents the
+// volume manager reports for "\\.\X:".
+struct VolumeExtent {
+    DWORD disk = 0;
+    ULONGLONG offset = 0;
+    ULONGLONG length = 0;
+};
+
+struct Volume {
+    char letter = 0;
+    UINT driveType = 0;                    // DRIVE_FIXED, DRIVE_REMOVABLE, ...
+    std::vector<VolumeExtent> extents;     // in the order of the disks and their partitions
+    std::optional<DWORD> reportedExtents;  // a count that disagrees with the extents returned
+};
+
 struct Machine::Impl {
     mutable std::mutex lock;
     nlohmann::json document;
@@ -74,6 +89,12 @@ struct Machine::Impl {
     std::vector<DevNode> nodes;  // nodes[i].devInst == i + 1
     std::map<std::string, DWORD> pathNodes;  // device path (lower case) -> its node
     DWORD executionState = 0;
+    std::string windowsDirectory = "C:\\Windows";
+    std::string systemDirectory = "C:\\Windows\\system32";
+    std::map<char, Volume> volumes;
+    // The storage management provider's answers, resolved against the disks (see
+    // readStorageSpaces), and whether the system directory holds its client library.
+    nlohmann::json storageSpaces;
 
     DevNode* node(DWORD devInst);
     bool removed(DWORD devInst);
@@ -96,6 +117,12 @@ RegValue regValueFromJson(const nlohmann::json& value, const std::string& key);
 nlohmann::json regValueToJson(const RegValue& value);
 RegKey* registryKey(Machine& machine, const std::string& path, bool create);
 std::vector<std::string> splitPathForRegistry(const std::string& path);
+
+// The machine file's "volumes", "windowsDirectory"/"systemDirectory" and "storageSpaces"
+// sections, read after the disks. Throw MachineError.
+void readVolumes(Machine& machine, const nlohmann::json& doc);
+void readStorageSpaces(Machine& machine, const nlohmann::json& doc);
+std::shared_ptr<DeviceObject> makeVolumeDevice(Machine& machine, char letter);
 
 std::shared_ptr<DeviceObject> makeBlockDevice(const DeviceBinding& binding);
 // The disk class layer above a disk's stack (platform/sim/disk/DiskClass.h).

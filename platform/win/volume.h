@@ -1,0 +1,25 @@
+// Volumes: the disk extents behind a drive letter's volume.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/win/types.h"
+
+#define IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS CTL_CODE(IOCTL_VOLUME_BASE, 0, METHOD_BUFFERED, FILE_ANY_ACCESS)
+static_assert(IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS == 0x560000u);
+
+struct DISK_EXTENT {
+    DWORD DiskNumber;
+    LARGE_INTEGER StartingOffset;
+    LARGE_INTEGER ExtentLength;
+};
+
+// A count, then as many extents as the volume has (the declared array holds one).
+struct VOLUME_DISK_EXTENTS {
+    DWORD NumberOfDiskExtents;
+    DISK_EXTENT Extents[1];
+};
+
+static_assert(sizeof(DISK_EXTENT) == 24 && offsetof(DISK_EXTENT, StartingOffset) == 8 &&
+              offsetof(DISK_EXTENT, ExtentLength) == 16);
+static_assert(sizeof(VOLUME_DISK_EXTENTS) == 32 && offsetof(VOLUME_DISK_EXTENTS, Extents) == 8);
