@@ -30,7 +30,6 @@ struct Drive {
     std::string controllerService;
     std::string driverVersion;
     bool member = false;
-    bool layoutAnswered = true;           // false: the disk's stack does not serve the layout request
 };
 
 const std::vector<Drive> kDrives = {
@@ -40,10 +39,9 @@ const std::vector<Drive> kDrives = {
      "2.51.25.0"},
     // The NVMe extension has not taken the inbox NVMe drive over yet: it answers SCSI. The
     // descriptor's revision is kept raw, and the translated INQUIRY revision agrees with it, so the
-    // blanks of the 8-byte field stay until the NVMe identifier reads the drive itself. The
-    // simulated inbox NVMe stack does not answer the layout request yet.
+    // blanks of the 8-byte field stay until the NVMe identifier reads the drive itself.
     {"\\\\.\\PHYSICALDRIVE2", "Saldrick NV 1TB", "NV0000000001", "BRZ1    ", "scsi::msft", "SCSI", {"_"},
-     "stornvme", "10.0.22000.1", false, false},
+     "stornvme", "10.0.22000.1"},
     {"\\\\.\\PHYSICALDRIVE3", "", "", "", "", "", {}, "spaceport", ""},
     {"\\\\.\\PHYSICALDRIVE4", "Quarnell Aster SATA SSD 1TB", "QSATA0000002", "ASTR0107", "ata::msft", "ATA", {},
      "storahci", "10.0.22000.1", true},
@@ -93,9 +91,7 @@ TEST(DiscoveryEndToEnd, EveryDriveOnceInDeviceOrderWithItsTransportPartitionsAnd
         EXPECT_EQ(got.getCommandPaths().count("ioctl::generic"), want.member ? 0u : 1u);
         EXPECT_EQ(got.getAttributeBoolean(dravo::core::Attribute("StorageSpaceMember", "Storage Space Member", "boolean")),
                   want.member);
-        if (want.layoutAnswered) {
-            EXPECT_EQ(partitionsOf(got), want.partitions);
-        }
+        EXPECT_EQ(partitionsOf(got), want.partitions);
         EXPECT_EQ(got.getAttributeString(attributes::ControllerService()), want.controllerService);
         EXPECT_EQ(got.getAttributeString(attributes::DriverVersion()), want.driverVersion);
     }

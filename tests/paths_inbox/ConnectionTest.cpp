@@ -61,7 +61,9 @@ TEST(PathConnection, PartitionAnswers)
         {"GPT with ten entries", {{"style", "gpt"}, {"entries", tenData}}, 2},
     };
     for (const auto& c : cases) {
-        testsupport::InstalledMachine machine(withDiskInbox(inboxMachine(), AhciDisk, {{"layout", c.layout}}));
+        nlohmann::json doc = inboxMachine();
+        doc["disks"][AhciDisk]["drive"]["storage"]["layout"] = c.layout;
+        testsupport::InstalledMachine machine(doc);
         auto connection = openDisk(AhciDisk);
         EXPECT_EQ(connection->isPartitioned().code, c.code) << c.what;
     }

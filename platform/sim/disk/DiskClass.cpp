@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/disk/DiskLayout.h"
 #include "platform/sim/drives/AttachedDrive.h"
 #include "platform/sim/drives/SatLayer.h"
 #include "platform/sim/drives/ScsiDrive.h"
@@ -44,6 +45,8 @@ constexpr DWORD kQueryProperty = 0x002D1400;
 constexpr DWORD kGeometry = 0x00070000;
 constexpr DWORD kGeometryEx = 0x000700A0;
 constexpr DWORD kLengthInfo = 0x0007405C;
+constexpr DWORD kLayoutEx = 0x00070050;
+constexpr DWORD kLayout = 0x0007400C;
 constexpr DWORD kScsiAddress = 0x00041018;
 constexpr DWORD kScsiMiniport = 0x0004D008;
 constexpr DWORD kMiniportFirmware = 0x001B0780;
@@ -104,12 +107,14 @@ struct Settings {
     std::optional<BYTE> activeSlot;
     std::optional<DWORD> dataBufferOffset;
     std::optional<std::vector<std::pair<BYTE, std::string>>> slots;
+    disk::DiskLayout layout;
 
-    static Settings fromJson(const nlohmann::json& drive)
+    static Settings fromJson(const nlohmann::json& drive, const Disk& disk)
     {
         Settings s;
         const nlohmann::json storage = drive.value("storage", nlohmann::json::object());
         if (!storage.is_object()) throw MachineError("storage", "an object");
+        s.layout = disk::DiskLayout::fromJson(storage.value("layout", nlohmann::json::object()), disk);
         s.busType = optionalNumber<int32_t>(storage, "busType");
         for (const char* key : {"vendor", "product", "revision", "serial"})
             if (storage.contains(key)) s.texts[key] = optionalText(storage, key);
@@ -158,7 +163,7 @@ class DiskClassDevice : public DeviceObject {
 public:
     DiskClassDevice(const DeviceBinding& b, std::shared_ptr<DeviceObject> stack)
         : machine_(b.machine), disk_(*b.disk), port_(b.controller.portNumber), stack_(std::move(stack)),
-          settings_(Settings::fromJson(b.disk->drive))
+          settings_(Settings::fromJson(b.disk->drive, *b.disk))
     {
     }
 
@@ -177,6 +182,8 @@ public:
             case kGeometryEx: return journalled(code, in, out, [&] { return geometryAnswer(out, true); });
             case kGeometry: return journalled(code, in, out, [&] { return geometryAnswer(out, false); });
             case kLengthInfo: return journalled(code, in, out, [&] { return lengthAnswer(out); });
+            case kLayoutEx: return journalled(code, in, out, [&] { return settings_.layout.extended(out); });
+            case kLayout: return journalled(code, in, out, [&] { return settings_.layout.classic(out); });
             case kScsiAddress: return journalled(code, in, out, [&] { return scsiAddress(out); });
             case kScsiMiniport:
                 if (settings_.getInfo && isGetInfo(in))

@@ -7,6 +7,8 @@
 //                                          properties go on to the stack)
 //   IOCTL_DISK_GET_DRIVE_GEOMETRY(_EX)     from the drive's capacity and logical block size
 //   IOCTL_DISK_GET_LENGTH_INFO             the same capacity in bytes
+//   IOCTL_DISK_GET_DRIVE_LAYOUT(_EX)       the disk's partition table (DiskLayout.h), on every
+//                                          stack alike
 //   IOCTL_SCSI_GET_ADDRESS                 the controller's port, the disk's path, target, lun
 //   IOCTL_SCSI_MINIPORT "FIRMWARE"         GET_INFO only where the disk's "storage" object has
 //                                          "getInfo"; otherwise the stack answers (the inbox
@@ -26,6 +28,7 @@
 //   "bytesPerSector": n           what both geometry answers report (0 included)
 //   "cylinders": n, "tracksPerCylinder": n, "sectorsPerTrack": n   the classic geometry
 //   "diskSize": n, "length": n    the sizes in bytes (signed 64-bit)
+//   "layout": {...}               the partition table and its faults (DiskLayout.h)
 //   "getInfo": {"bytes": n, "slotCount": n, "activeSlot": n, "dataBufferOffset": n,
 //               "slots": [{"number": n, "revision": text}]}
 //        answers GET_INFO with one slot holding the running firmware unless changed here;

@@ -1,6 +1,7 @@
 // The inbox storage stacks of the simulated machine: the SATA/AHCI port driver with its ATA
 // pass-through, SCSI translation and SMART interface, a SCSI-to-ATA bridge, a SAS disk, and the
-// disk class driver's layouts, block transfers and bus reset above them.
+// block transfers and bus reset above them. The disk's partition table is the disk class
+// layer's ("storage"."layout", platform/sim/disk/DiskLayout.h), the same on every stack.
 //
 // A disk chooses its stack with "stack": "ahci" (an ATA drive answering ATA pass-through, SCSI
 // pass-through through the translation layer, and SMART), "sat" (an ATA drive behind a bridge:
@@ -14,9 +15,6 @@
 //   "stickyAbort": true        after an aborted command the drive aborts everything but
 //                              CHECK POWER MODE (E5h), which clears the condition
 //   "badIdentifyChecksum": true   IDENTIFY DEVICE data carries a wrong checksum byte
-//   "layout": {"style": "mbr"|"gpt"|"none", "entries": [...], "exError": <error>}
-//        MBR entries are partition type bytes, GPT entries "msr", "data" or "empty"; without
-//        a layout the disk's "partitions" become MBR entries of type 07h, padded to four.
 //   "block": {"completion": "queued"|"immediate"|"deferred"|"held", "error": <error>,
 //             "short": <bytes>}     how block transfers complete (see setBlockBehaviour)
 //

@@ -32,11 +32,7 @@ constexpr DWORD kScsiPassThroughDirect = 0x0004D014;
 constexpr DWORD kAtaPassThroughDirect = 0x0004D030;
 constexpr DWORD kSmartSend = 0x0007C084;
 constexpr DWORD kSmartReceive = 0x0007C088;
-constexpr DWORD kLayoutEx = 0x00070050;
-constexpr DWORD kLayout = 0x0007400C;
 constexpr DWORD kResetBus = 0x002D5000;
-
-constexpr size_t kLayoutExHead = 48, kLayoutExEntry = 144, kLayoutHead = 8, kLayoutEntry = 32;
 
 std::string hexText(std::span<const BYTE> bytes) { return drives::toHex(bytes, true); }
 
@@ -104,13 +100,6 @@ std::map<const Machine*, std::vector<std::weak_ptr<InboxDisk>>>& disksByMachine(
     return *map;
 }
 
-struct LayoutEntry {
-    BYTE mbrType = 0;
-    int gptKind = 0;  // 0 empty, 1 reserved, 2 data
-    ULONGLONG offset = 0;
-    ULONGLONG length = 0;
-};
-
 class InboxDisk : public DeviceObject, public std::enable_shared_from_this<InboxDisk> {
 public:
     InboxDisk(const DeviceBinding& b, const std::string& stack)
@@ -131,7 +120,7 @@ public:
         if (inbox.contains("sense")) forcedSense_ = drives::parseHex(inbox["sense"].get<std::string>());
         stickyAbort_ = inbox.value("stickyAbort", false);
         badChecksum_ = inbox.value("badIdentifyChecksum", false);
-        readLayout(inbox.value("layout", nlohmann::json::object()), *b.disk);
+        if (inbox.contains("layout")) throw MachineError("inbox.layout", "the layout under \"storage\" instead");
         if (inbox.contains("block")) {
             const nlohmann::json& blk = inbox["block"];
             std::string mode = blk.value("completion", "queued");
@@ -154,8 +143,6 @@ public:
             case kScsiPassThroughDirect: return scsiPassThrough(in, out);
             case kSmartSend:
             case kSmartReceive: return smart(code, in, out);
-            case kLayoutEx: return layoutEx(out);
-            case kLayout: return layoutClassic(out);
             case kResetBus: return resetBus(in);
             default: return {ERROR_INVALID_FUNCTION, 0};
         }
@@ -356,84 +343,6 @@ private:
         return {ERROR_SUCCESS, static_cast<DWORD>(smartcmd::OutHead + length)};
     }
 
-    void readLayout(const nlohmann::json& layout, const Disk& disk) {
-        style_ = layout.value("style", "mbr");
-        if (style_ != "mbr" && style_ != "gpt" && style_ != "none")
-            throw MachineError("inbox.layout.style", "mbr, gpt or none");
-        layoutExError_ = layout.value("exError", 0u);
-        if (layout.contains("entries")) {
-            for (const auto& e : layout["entries"]) {
-                LayoutEntry entry;
-                if (style_ == "gpt") {
-                    std::string kind = e.get<std::string>();
-                    entry.gptKind = kind == "msr" ? 1 : kind == "data" ? 2 : 0;
-                } else {
-                    entry.mbrType = e.get<BYTE>();
-                }
-                layout_.push_back(entry);
-            }
-        } else {
-            for (const auto& p : disk.partitions) layout_.push_back({0x07, 2, p.offset, p.length});
-            if (style_ == "mbr")
-                while (layout_.size() < 4) layout_.push_back({});
-        }
-        for (size_t i = 0; i < layout_.size(); ++i)
-            if (layout_[i].length == 0 && (layout_[i].mbrType != 0 || layout_[i].gptKind != 0)) {
-                layout_[i].offset = (1 + i) * 1048576ull;
-                layout_[i].length = 1048576ull;
-            }
-    }
-
-    IoResult layoutEx(std::span<BYTE> out) {
-        if (layoutExError_ != 0) return {layoutExError_, 0};
-        if (style_ == "none") return {ERROR_NOT_READY, 0};
-        const size_t need = kLayoutExHead + kLayoutExEntry * layout_.size();
-        if (out.size() < need) return {ERROR_INSUFFICIENT_BUFFER, 0};
-        std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(need), BYTE{0});
-        const bool gpt = style_ == "gpt";
-        putLe(out, 0, gpt ? 1 : 0, 4);
-        putLe(out, 4, layout_.size(), 4);
-        if (!gpt) putLe(out, 8, 0x12345678u + number_, 4);
-        static const BYTE msr[16] = {0x16, 0xE3, 0xC9, 0xE3, 0x5C, 0x0B, 0xB8, 0x4D,
-                                     0x81, 0x7D, 0xF9, 0x2D, 0xF0, 0x02, 0x15, 0xAE};
-        static const BYTE data[16] = {0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44,
-                                      0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7};
-        for (size_t i = 0; i < layout_.size(); ++i) {
-            std::span<BYTE> e = out.subspan(kLayoutExHead + i * kLayoutExEntry, kLayoutExEntry);
-            const LayoutEntry& l = layout_[i];
-            putLe(e, 0, gpt ? 1 : 0, 4);
-            putLe(e, 8, l.offset, 8);
-            putLe(e, 16, l.length, 8);
-            putLe(e, 24, i + 1, 4);
-            if (gpt) {
-                if (l.gptKind == 1) std::memcpy(e.data() + 32, msr, 16);
-                if (l.gptKind == 2) std::memcpy(e.data() + 32, data, 16);
-            } else {
-                e[32] = l.mbrType;
-                e[34] = l.mbrType != 0 ? 1 : 0;
-            }
-        }
-        return {ERROR_SUCCESS, static_cast<DWORD>(need)};
-    }
-
-    IoResult layoutClassic(std::span<BYTE> out) {
-        // The classic request knows only MBR disks.
-        if (style_ != "mbr") return {ERROR_INVALID_FUNCTION, 0};
-        const size_t need = kLayoutHead + kLayoutEntry * layout_.size();
-        if (out.size() < need) return {ERROR_INSUFFICIENT_BUFFER, 0};
-        std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(need), BYTE{0});
-        putLe(out, 0, layout_.size(), 4);
-        putLe(out, 4, 0x12345678u + number_, 4);
-        for (size_t i = 0; i < layout_.size(); ++i) {
-            std::span<BYTE> e = out.subspan(kLayoutHead + i * kLayoutEntry, kLayoutEntry);
-            putLe(e, 0, layout_[i].offset, 8);
-            putLe(e, 8, layout_[i].length, 8);
-            putLe(e, 20, i + 1, 4);
-            e[24] = layout_[i].mbrType;
-        }
-        return {ERROR_SUCCESS, static_cast<DWORD>(need)};
-    }
-
     IoResult resetBus(std::span<const BYTE> in);
 
     Machine& machine_;
@@ -453,9 +362,6 @@ private:
     bool stickyAbort_ = false;
     bool abortPending_ = false;
     bool badChecksum_ = false;
-    std::string style_;
-    DWORD layoutExError_ = 0;
-    std::vector<LayoutEntry> layout_;
     BlockBehaviour block_;
     std::vector<std::shared_ptr<HeldIo>> held_;
     size_t resets_ = 0;

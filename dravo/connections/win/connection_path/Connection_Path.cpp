@@ -5,6 +5,7 @@
 
 #include "dravo/command_paths/common/PathSupport.h"
 #include "dravo/core/Logging.h"
+#include "dravo/core/Memory.h"
 #include "platform/win/kernel.h"
 #include "platform/win/storage.h"
 
@@ -96,12 +97,11 @@ core::Status Connection::isPartitioned()
         SetLastError(0);
         if (DeviceIoControl(handle, IOCTL_DISK_GET_DRIVE_LAYOUT_EX, nullptr, 0, layout, size, &returned, nullptr)) {
             DRAVO_LOG(debug) << "IOCTL_DISK_GET_DRIVE_LAYOUT_EX passed";
-            // Only the entries the buffer holds are read, whatever count the driver wrote.
-            DWORD capacity = static_cast<DWORD>((size - DRIVE_LAYOUT_EX_HEAD) / sizeof(PARTITION_INFORMATION_EX));
-            DWORD count = layout->PartitionCount < capacity ? layout->PartitionCount : capacity;
+            const std::size_t count = core::memory::recordsWithin(layout->PartitionCount, size, returned,
+                                                                  DRIVE_LAYOUT_EX_HEAD, sizeof(PARTITION_INFORMATION_EX));
             const auto* entries = reinterpret_cast<const PARTITION_INFORMATION_EX*>(
                 reinterpret_cast<const std::uint8_t*>(layout) + DRIVE_LAYOUT_EX_HEAD);
-            for (DWORD i = 0; i < count; ++i) {
+            for (std::size_t i = 0; i < count; ++i) {
                 if (isUsed(entries[i])) {
                     return hasPartitions();
                 }
@@ -120,11 +120,11 @@ core::Status Connection::isPartitioned()
     if (DeviceIoControl(handle, IOCTL_DISK_GET_DRIVE_LAYOUT, nullptr, 0, layout, LAYOUT_BUFFER_SIZE, &returned,
                         nullptr)) {
         DRAVO_LOG(debug) << "IOCTL_DISK_GET_DRIVE_LAYOUT passed";
-        DWORD capacity = static_cast<DWORD>((LAYOUT_BUFFER_SIZE - DRIVE_LAYOUT_HEAD) / sizeof(PARTITION_INFORMATION));
-        DWORD count = layout->PartitionCount < capacity ? layout->PartitionCount : capacity;
+        const std::size_t count = core::memory::recordsWithin(layout->PartitionCount, LAYOUT_BUFFER_SIZE, returned,
+                                                              DRIVE_LAYOUT_HEAD, sizeof(PARTITION_INFORMATION));
         const auto* entries = reinterpret_cast<const PARTITION_INFORMATION*>(
             reinterpret_cast<const std::uint8_t*>(layout) + DRIVE_LAYOUT_HEAD);
-        for (DWORD i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             if (entries[i].PartitionType != PARTITION_ENTRY_UNUSED) {
                 return hasPartitions();
             }

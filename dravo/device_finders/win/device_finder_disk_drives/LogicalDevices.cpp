@@ -7,6 +7,7 @@
 
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
+#include "dravo/core/Memory.h"
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/Device.h"
@@ -37,13 +38,6 @@ core::AttributeCollection partitionRecord(const std::string& path) {
     core::AttributeCollection record;
     record.setString(attributes::Path(), path);
     return record;
-}
-
-// How many fixed-size records a driver's answer really holds: the count it states, but never
-// more than the buffer's room or the bytes it returned.
-std::size_t recordsWithin(DWORD stated, std::size_t room, DWORD returned, std::size_t head, std::size_t size) {
-    std::size_t returnedRecords = returned > head ? (returned - head) / size : 0;
-    return std::min({static_cast<std::size_t>(stated), room, returnedRecords});
 }
 
 }  // namespace
@@ -96,7 +90,8 @@ std::vector<std::uint32_t> DeviceFinder::findLogicalPhysicalNumbers(const std::s
     }
     VOLUME_DISK_EXTENTS head;
     std::memcpy(&head.NumberOfDiskExtents, buffer.data(), sizeof head.NumberOfDiskExtents);
-    std::size_t count = recordsWithin(head.NumberOfDiskExtents, kMaxExtents, returned, kExtentsHead, sizeof(DISK_EXTENT));
+    const std::size_t count = core::memory::recordsWithin(head.NumberOfDiskExtents, buffer.size(), returned,
+                                                          kExtentsHead, sizeof(DISK_EXTENT));
     for (std::size_t i = 0; i < count; ++i) {
         DISK_EXTENT extent;
         std::memcpy(&extent, buffer.data() + kExtentsHead + i * sizeof(DISK_EXTENT), sizeof extent);
@@ -125,8 +120,8 @@ void DeviceFinder::findNonLetterPartition(core::Device& device) {
     }
     DWORD stated = 0;
     std::memcpy(&stated, buffer.data() + offsetof(DRIVE_LAYOUT_INFORMATION, PartitionCount), sizeof stated);
-    std::size_t count =
-        recordsWithin(stated, kMaxLayoutEntries, returned, DRIVE_LAYOUT_HEAD, sizeof(PARTITION_INFORMATION));
+    const std::size_t count =
+        core::memory::recordsWithin(stated, buffer.size(), returned, DRIVE_LAYOUT_HEAD, sizeof(PARTITION_INFORMATION));
     for (std::size_t i = 0; i < count; ++i) {
         BYTE type = buffer[DRIVE_LAYOUT_HEAD + i * sizeof(PARTITION_INFORMATION) +
                            offsetof(PARTITION_INFORMATION, PartitionType)];
