@@ -27,7 +27,8 @@ nlohmann::json defaultPhysicalDisk(const Disk& d) {
             {"CannotPoolReason", d.storageSpaces ? nlohmann::json::array({2}) : nlohmann::json::array({1})},
             {"UniqueId", kernel::lower(d.instanceId) + ":SIMULATED-HOST"},
             {"DeviceId", std::to_string(d.number)},
-            {"elementResults", nlohmann::json::object()}};
+            {"elementResults", nlohmann::json::object()},
+            {"instanceTable", true}};
 }
 
 // A text property that may be null.
@@ -38,13 +39,15 @@ nlohmann::json optionalText(const JsonReader& r) {
 
 nlohmann::json readPhysicalDisk(JsonReader r, const std::vector<Disk>& disks) {
     r.requireObject();
-    JsonReader(r).allow({"disk", "result", "instance", "cannotPoolReason", "uniqueId", "deviceId", "elementResults"});
+    JsonReader(r).allow({"disk", "result", "instance", "instanceTable", "cannotPoolReason", "uniqueId", "deviceId",
+                         "elementResults"});
     nlohmann::json out = {{"result", 0},
                           {"instance", true},
                           {"CannotPoolReason", nlohmann::json::array()},
                           {"UniqueId", nullptr},
                           {"DeviceId", nullptr},
-                          {"elementResults", nlohmann::json::object()}};
+                          {"elementResults", nlohmann::json::object()},
+                          {"instanceTable", true}};
     if (r.has("disk")) {
         if (disks.empty()) r.member("disk").fail("the number of a disk of the machine (it has none)");
         ULONGLONG n = r.member("disk").number(disks.size() - 1);
@@ -52,6 +55,7 @@ nlohmann::json readPhysicalDisk(JsonReader r, const std::vector<Disk>& disks) {
     }
     if (r.has("result")) out["result"] = r.member("result").number(kMaxResult);
     if (r.has("instance")) out["instance"] = r.member("instance").flag();
+    if (r.has("instanceTable")) out["instanceTable"] = r.member("instanceTable").flag();
     if (r.has("cannotPoolReason")) {
         JsonReader reasons = r.member("cannotPoolReason");
         if (reasons.value().is_null()) {
@@ -78,27 +82,37 @@ nlohmann::json readPhysicalDisk(JsonReader r, const std::vector<Disk>& disks) {
 
 void readStorageSpaces(Machine& m, const nlohmann::json& doc) {
     JsonReader root(doc, "");
-    nlohmann::json resolved = {{"library", true},     {"entryPoint", true}, {"initialize", 0},
-                               {"newSession", 0},     {"endResult", 0},     {"subsystems", nlohmann::json::array()}};
+    // Results are MI_Result values given to the caller; a "...Table" flag set to false hands the
+    // object out without its function table, as a broken client library would.
+    nlohmann::json resolved = {{"library", true},          {"entryPoint", true},     {"initialize", 0},
+                               {"newSession", 0},          {"enumerate", 0},         {"endResult", 0},
+                               {"applicationTable", true}, {"sessionTable", true},   {"enumerationTable", true},
+                               {"subsystems", nlohmann::json::array()}};
     const nlohmann::json empty = nlohmann::json::object();
     JsonReader r = root.has("storageSpaces") ? root.member("storageSpaces") : JsonReader(empty, "storageSpaces");
     r.requireObject();
-    JsonReader(r).allow({"library", "entryPoint", "initialize", "newSession", "endResult", "subsystems"});
-    if (r.has("library")) resolved["library"] = r.member("library").flag();
-    if (r.has("entryPoint")) resolved["entryPoint"] = r.member("entryPoint").flag();
-    for (const char* result : {"initialize", "newSession", "endResult"})
+    JsonReader(r).allow({"library", "entryPoint", "initialize", "newSession", "enumerate", "endResult",
+                         "applicationTable", "sessionTable", "enumerationTable", "subsystems"});
+    for (const char* flag : {"library", "entryPoint", "applicationTable", "sessionTable", "enumerationTable"})
+        if (r.has(flag)) resolved[flag] = r.member(flag).flag();
+    for (const char* result : {"initialize", "newSession", "enumerate", "endResult"})
         if (r.has(result)) resolved[result] = r.member(result).number(kMaxResult);
 
+    auto subsystemOf = [](nlohmann::json disks) {
+        return nlohmann::json{{"result", 0},       {"instance", true},        {"endResult", 0},
+                              {"associators", 0},  {"associatorsTable", true}, {"disks", std::move(disks)}};
+    };
     if (r.has("subsystems")) {
         JsonReader list = r.member("subsystems");
         for (size_t i = 0, n = list.arraySize(); i < n; ++i) {
             JsonReader s = list.element(i);
             s.requireObject();
-            JsonReader(s).allow({"result", "instance", "endResult", "disks"});
-            nlohmann::json subsystem = {{"result", s.has("result") ? s.member("result").number(kMaxResult) : 0},
-                                        {"instance", s.has("instance") ? s.member("instance").flag() : true},
-                                        {"endResult", s.has("endResult") ? s.member("endResult").number(kMaxResult) : 0},
-                                        {"disks", nlohmann::json::array()}};
+            JsonReader(s).allow({"result", "instance", "endResult", "associators", "associatorsTable", "disks"});
+            nlohmann::json subsystem = subsystemOf(nlohmann::json::array());
+            for (const char* result : {"result", "endResult", "associators"})
+                if (s.has(result)) subsystem[result] = s.member(result).number(kMaxResult);
+            for (const char* flag : {"instance", "associatorsTable"})
+                if (s.has(flag)) subsystem[flag] = s.member(flag).flag();
             if (s.has("disks")) {
                 JsonReader disks = s.member("disks");
                 for (size_t j = 0, k = disks.arraySize(); j < k; ++j)
@@ -109,10 +123,10 @@ void readStorageSpaces(Machine& m, const nlohmann::json& doc) {
     } else {
         // One subsystem with the machine's physical disks; the pool's virtual disks (their ids
         // begin with STORAGE\) are no physical disks of it.
-        nlohmann::json subsystem = {{"result", 0}, {"instance", true}, {"endResult", 0}, {"disks", nlohmann::json::array()}};
+        nlohmann::json disks = nlohmann::json::array();
         for (const auto& d : m.disks())
-            if (kernel::lower(d.instanceId).rfind("storage\\", 0) != 0) subsystem["disks"].push_back(defaultPhysicalDisk(d));
-        resolved["subsystems"].push_back(subsystem);
+            if (kernel::lower(d.instanceId).rfind("storage\\", 0) != 0) disks.push_back(defaultPhysicalDisk(d));
+        resolved["subsystems"].push_back(subsystemOf(std::move(disks)));
     }
     m.impl().storageSpaces = std::move(resolved);
 }

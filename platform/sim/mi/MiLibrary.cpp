@@ -124,7 +124,7 @@ MI_Result getElement(const MI_Instance* self, const MI_Char* name, MI_Value* val
 
 std::unique_ptr<Instance> makeDisk(const nlohmann::json& d) {
     auto instance = std::make_unique<Instance>();
-    instance->ft = &diskFT;
+    instance->ft = d.value("instanceTable", true) ? &diskFT : nullptr;
     instance->nameSpace = kNamespace;
     const nlohmann::json& results = d["elementResults"];
     auto result = [&results](const char* name) {
@@ -161,7 +161,7 @@ struct Item {
 
 struct OperationState {
     std::string what;
-    MI_Result refused = MI_RESULT_OK;  // the request itself was wrong: the set ends at once with it
+    MI_Result refused = MI_RESULT_OK;  // the request was wrong or refused: the set ends at once with it
     std::vector<Item> items;
     MI_Result endResult = MI_RESULT_OK;
     size_t next = 0;
@@ -196,7 +196,7 @@ MI_Result operationGetInstance(MI_Operation* operation, const MI_Instance** inst
     if (state->refused != MI_RESULT_OK) {
         state->finished = true;
         *result = state->refused;
-        if (errorMessage != nullptr) *errorMessage = u"The request names no such namespace, class or role.";
+        if (errorMessage != nullptr) *errorMessage = u"The provider refused the request.";
         note("mi.getinstance", state->what, std::to_string(*result));
         return *result;
     }
@@ -240,8 +240,16 @@ MI_OperationFT makeOperationFT() {
 }
 const MI_OperationFT operationFT = makeOperationFT();
 
-void startOperation(MI_Operation* operation, std::unique_ptr<OperationState> state) {
+// An operation handed out without its function table has nothing behind it either: no call
+// can reach it, so nothing would ever free its state.
+void startOperation(MI_Operation* operation, std::unique_ptr<OperationState> state, bool table) {
     operation->reserved1 = kMagic;
+    operation->reserved2 = 0;
+    operation->ft = nullptr;
+    if (!table) {
+        note("mi.operation.untabled", state->what);
+        return;
+    }
     operation->reserved2 = reinterpret_cast<std::ptrdiff_t>(state.release());
     operation->ft = &operationFT;
 }
@@ -262,11 +270,13 @@ void enumerateInstances(MI_Session* session, MI_Uint32 flags, MI_OperationOption
         state->refused = MI_RESULT_INVALID_NAMESPACE;
     else if (!sameName(className, u"MSFT_StorageSubSystem"))
         state->refused = MI_RESULT_INVALID_CLASS;
+    else
+        state->refused = subsystemResult(configuration, "enumerate");
     const nlohmann::json& subsystems = configuration["subsystems"];
     for (size_t i = 0; i < subsystems.size(); ++i)
         state->items.push_back({subsystemResult(subsystems[i], "result"), subsystems[i].value("instance", true), nullptr, i});
     state->endResult = subsystemResult(configuration, "endResult");
-    startOperation(operation, std::move(state));
+    startOperation(operation, std::move(state), configuration.value("enumerationTable", true));
 }
 
 void associatorInstances(MI_Session* session, MI_Uint32 flags, MI_OperationOptions*, const MI_Char* namespaceName,
@@ -287,13 +297,16 @@ void associatorInstances(MI_Session* session, MI_Uint32 flags, MI_OperationOptio
         state->refused = MI_RESULT_INVALID_CLASS;
     else if (!sameName(role, u"StorageSubsystem") || !sameName(resultRole, u"PhysicalDisk"))
         state->refused = MI_RESULT_INVALID_PARAMETER;
+    bool table = true;
     if (ours) {
         const nlohmann::json& s = configuration["subsystems"][subsystem->subsystem];
+        if (state->refused == MI_RESULT_OK) state->refused = subsystemResult(s, "associators");
         for (const auto& d : s["disks"])
             state->items.push_back({static_cast<MI_Result>(d.value("result", 0)), d.value("instance", true), d, 0});
         state->endResult = subsystemResult(s, "endResult");
+        table = s.value("associatorsTable", true);
     }
-    startOperation(operation, std::move(state));
+    startOperation(operation, std::move(state), table);
 }
 
 MI_Result sessionClose(MI_Session* session, void* completionContext, void (*completionCallback)(void*)) {
@@ -327,6 +340,7 @@ MI_Result newSession(MI_Application* application, const MI_Char* protocol, const
     note("mi.session.new", narrow(destination), std::to_string(result));
     if (result != MI_RESULT_OK) return result;
     session->reserved1 = kMagic;
+    if (!configuration.value("sessionTable", true)) return MI_RESULT_OK;  // nothing to close it with
     session->reserved2 = reinterpret_cast<std::ptrdiff_t>(new SessionState);
     session->ft = &sessionFT;
     return MI_RESULT_OK;
@@ -368,7 +382,7 @@ MI_Result MI_Application_InitializeV1(MI_Uint32 flags, const MI_Char*, MI_Instan
     note("mi.initialize", "", std::to_string(result));
     if (result != MI_RESULT_OK) return result;
     application->reserved1 = kMagic;
-    application->ft = &applicationFT;
+    application->ft = configuration.value("applicationTable", true) ? &applicationFT : nullptr;
     return MI_RESULT_OK;
 }
 #endif

@@ -2,6 +2,7 @@
 // storage management provider is asked, through the Management Infrastructure client library
 // of the system directory, which physical disks are in a pool, and each member the scan lacks
 // becomes a device of its own.
+#include <algorithm>
 #include <cstring>
 
 #include "dravo/core/Logging.h"
@@ -120,10 +121,13 @@ void addMember(DeviceFinder& finder, core::DeviceList& devices, const MI_Instanc
         return;
     }
     const std::string pnp = pnpStringOf(textOf(uniqueId));
-    const std::string number = strings::narrow(textOf(deviceId));
+    const std::u16string wideNumber = textOf(deviceId);
+    const std::string number = strings::narrow(wideNumber);
     // The disk number becomes a device path that is opened; anything but digits would name
-    // some other object of the system.
-    if (!strings::isNumber(number)) {
+    // some other object of the system. Narrowing drops high bytes, so a character outside
+    // ASCII could otherwise pass as a digit.
+    const bool ascii = std::all_of(wideNumber.begin(), wideNumber.end(), [](char16_t c) { return c < 0x80; });
+    if (!ascii || !strings::isNumber(number)) {
         DRAVO_LOG(error) << "MI_Instance_GetElement DeviceId is not a disk number: " << strings::makePrintable(number);
         return;
     }
