@@ -228,6 +228,14 @@ void resetEventObject(HANDLE event) {
 
 }  // namespace sim::kernel
 
+size_t sim::openEventHandles() {
+    kernel::Table& t = kernel::table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    size_t n = 0;
+    for (const auto& [handle, object] : t.objects) n += dynamic_cast<const kernel::Event*>(object.get()) != nullptr;
+    return n;
+}
+
 HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName) {
     // Named events would be shared between processes; nothing here needs one.
     if (lpName != nullptr && lpName[0] != 0) return sim::kernel::fail(ERROR_NOT_SUPPORTED, HANDLE{nullptr});

@@ -200,6 +200,11 @@ void install(std::shared_ptr<Machine> machine) {
     installed() = std::move(machine);
 }
 
+std::shared_ptr<Machine> installedMachine() {
+    std::lock_guard<std::mutex> guard(installLock);
+    return installed();
+}
+
 std::shared_ptr<Machine> current() {
     std::lock_guard<std::mutex> guard(installLock);
     if (!installed()) installed() = loadFromEnvironment();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -93,7 +94,6 @@ std::string resolve(const std::string& name) {
 // loaded, as a library reads its configuration when Windows attaches it to a process.
 void attach(Module& m, const sim::SystemLibrary& library, const std::string& name) {
     m.systemName = name;
-    sim::current()->record("library.load", name, library.file);
     void* hook = ::dlsym(m.library, sim::kLibraryAttachExport);
     if (hook == nullptr) return;
     sim::LibraryAttachHook call;
@@ -110,26 +110,61 @@ std::vector<std::string> loaderDiagnostics() {
 }
 }  // namespace sim
 
+namespace {
+
+// Every loader call lands in the installed machine's journal, so a test sees what was loaded,
+// how often and under which error mode: "library.load" (the name asked; the module and its
+// reference count, or the error), "library.proc" (the symbol; the module, or the error) and
+// "library.free" (the module's name; "released" while references remain, "unloaded", or the
+// error). The error mode is the process's at the time of the call. A call made while no
+// machine is installed is not recorded: noting a call must not bring up a machine.
+void journal(const char* action, const std::string& target, const std::string& outcome) {
+    auto machine = sim::installedMachine();
+    if (!machine) return;
+    char mode[24];
+    std::snprintf(mode, sizeof mode, " mode=0x%X", GetErrorMode());
+    machine->record(action, target, outcome + mode);
+}
+
+std::string errorText(DWORD code) { return "error=" + std::to_string(code); }
+
+std::string loadedText(const Module& m) {
+    return "module=" + m.path + " refs=" + std::to_string(m.references);
+}
+
+// The name a module is known by in the journal: the system directory's name for a library
+// that stands in for one, else the host path.
+std::string journalName(const Module& m) { return m.systemName.empty() ? m.path : m.systemName; }
+
+HMODULE failLoad(const std::string& asked, DWORD error) {
+    journal("library.load", asked, errorText(error));
+    return fail(error, HMODULE{nullptr});
+}
+
+}  // namespace
+
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
-    if (lpLibFileName == nullptr || lpLibFileName[0] == 0) return fail(ERROR_INVALID_PARAMETER, HMODULE{nullptr});
-    std::optional<sim::SystemLibrary> system = systemLibraryOf(lpLibFileName);
+    if (lpLibFileName == nullptr || lpLibFileName[0] == 0) return failLoad("", ERROR_INVALID_PARAMETER);
+    const std::string asked = lpLibFileName;
+    std::optional<sim::SystemLibrary> system = systemLibraryOf(asked);
     std::lock_guard<std::mutex> guard(moduleLock);
-    std::string path = system ? system->file : resolve(lpLibFileName);
+    std::string path = system ? system->file : resolve(asked);
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-        note(std::string("LoadLibraryA ") + lpLibFileName + ": no such file");
-        return fail(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
+        note("LoadLibraryA " + asked + ": no such file");
+        return failLoad(asked, ERROR_MOD_NOT_FOUND);
     }
     if (!S_ISREG(st.st_mode)) {
         note("LoadLibraryA " + path + ": not a regular file");
-        return fail(ERROR_ACCESS_DENIED, HMODULE{nullptr});
+        return failLoad(asked, ERROR_ACCESS_DENIED);
     }
     char real[PATH_MAX];
     if (::realpath(path.c_str(), real) != nullptr) path = real;
     if (auto it = modulesByPath().find(path); it != modulesByPath().end()) {
         if (auto m = sim::kernel::lookupAs<Module>(reinterpret_cast<HANDLE>(it->second))) {
             ++m->references;
-            if (system) attach(*m, *system, lpLibFileName);
+            journal("library.load", asked, loadedText(*m));
+            if (system) attach(*m, *system, asked);
             return it->second;
         }
     }
@@ -138,44 +173,66 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
     if (library == nullptr) {
         const char* why = ::dlerror();
         note("LoadLibraryA " + path + ": " + (why != nullptr ? why : "not a loadable library"));
-        return fail(ERROR_BAD_EXE_FORMAT, HMODULE{nullptr});
+        return failLoad(asked, ERROR_BAD_EXE_FORMAT);
     }
     auto m = std::make_shared<Module>();
     m->library = library;
     m->path = path;
     HMODULE h = reinterpret_cast<HMODULE>(sim::kernel::insert(m));
     modulesByPath()[path] = h;
-    if (system) attach(*m, *system, lpLibFileName);
+    journal("library.load", asked, loadedText(*m));
+    if (system) attach(*m, *system, asked);
     return h;
 }
 
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     std::lock_guard<std::mutex> guard(moduleLock);
     auto m = sim::kernel::lookupAs<Module>(reinterpret_cast<HANDLE>(hLibModule));
-    if (!m) return fail(ERROR_INVALID_HANDLE, FALSE);
-    if (m->library == nullptr) return TRUE;  // the program is never unloaded
+    if (!m) {
+        journal("library.free", "", errorText(ERROR_INVALID_HANDLE));
+        return fail(ERROR_INVALID_HANDLE, FALSE);
+    }
+    if (m->library == nullptr) {  // the program is never unloaded
+        journal("library.free", journalName(*m), "released");
+        return TRUE;
+    }
     if (--m->references == 0) {
-        if (!m->systemName.empty()) sim::current()->record("library.free", m->systemName);
         modulesByPath().erase(m->path);
         sim::kernel::remove(reinterpret_cast<HANDLE>(hLibModule));
+        journal("library.free", journalName(*m), "unloaded");
+    } else {
+        journal("library.free", journalName(*m), "released refs=" + std::to_string(m->references));
     }
     return TRUE;
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
-    auto m = sim::kernel::lookupAs<Module>(reinterpret_cast<HANDLE>(hModule));
-    if (!m) return fail(ERROR_INVALID_HANDLE, FARPROC{nullptr});
     // Exports by ordinal (a name pointer below 64K) do not exist for shared objects.
-    if (reinterpret_cast<ULONG_PTR>(lpProcName) < 0x10000) return fail(ERROR_PROC_NOT_FOUND, FARPROC{nullptr});
+    const bool byName = reinterpret_cast<ULONG_PTR>(lpProcName) >= 0x10000;
+    const std::string asked = byName ? std::string(lpProcName)
+                                     : "#" + std::to_string(reinterpret_cast<ULONG_PTR>(lpProcName));
+    auto m = sim::kernel::lookupAs<Module>(reinterpret_cast<HANDLE>(hModule));
+    if (!m) {
+        journal("library.proc", asked, errorText(ERROR_INVALID_HANDLE));
+        return fail(ERROR_INVALID_HANDLE, FARPROC{nullptr});
+    }
+    if (!byName) {
+        journal("library.proc", asked, "module=" + m->path + " " + errorText(ERROR_PROC_NOT_FOUND));
+        return fail(ERROR_PROC_NOT_FOUND, FARPROC{nullptr});
+    }
     void* library = m->library != nullptr ? m->library : ::dlopen(nullptr, RTLD_NOW);
     ::dlerror();
     void* symbol = ::dlsym(library, lpProcName);
     if (symbol == nullptr) {
         const char* why = ::dlerror();
-        std::lock_guard<std::mutex> guard(moduleLock);
-        note(std::string("GetProcAddress ") + lpProcName + ": " + (why != nullptr ? why : "no such export"));
+        {
+            std::lock_guard<std::mutex> guard(moduleLock);
+            note("GetProcAddress " + asked + ": " + (why != nullptr ? why : "no such export"));
+        }
+        journal("library.proc", asked, "module=" + m->path + " " + errorText(ERROR_PROC_NOT_FOUND));
         return fail(ERROR_PROC_NOT_FOUND, FARPROC{nullptr});
     }
+    journal("library.proc", asked, "module=" + m->path);
     FARPROC proc;
     std::memcpy(&proc, &symbol, sizeof proc);
     return proc;

@@ -94,6 +94,9 @@ private:
 // Device handles open on a path (compared ignoring case), for tests that check that a
 // connection neither leaks nor duplicates its handle.
 size_t openDeviceHandles(const std::string& path);
+// Event handles open in the process, for tests that check that events are created once and
+// closed with their owner.
+size_t openEventHandles();
 
 // One driver stack as seen through a device path. Calls on one object are serialised by the
 // kernel; different objects may be called from different threads at once. The input of

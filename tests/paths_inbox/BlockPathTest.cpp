@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -208,15 +209,57 @@ TEST_F(BlockPath, ThirtyTwoTransfersInFlightAndTheNextWaits)
     Completions::current = nullptr;
 }
 
+// Threads of this process as the kernel lists them. A joined thread may linger in the list for
+// a moment after its join returned, so a caller expecting a drop gives it that moment.
+size_t processThreads(size_t expected = 0)
+{
+    size_t n = 0;
+    for (int spin = 0; spin < 500; ++spin) {
+        n = 0;
+        for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+        if (expected == 0 || n == expected) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return n;
+}
+
+TEST(BlockPathLifetime, DestroyingThePathJoinsItsThreadsAndClosesItsEvents)
+{
+    testsupport::InstalledMachine machine(inboxMachine());
+    const size_t threads = processThreads();
+    const size_t events = sim::openEventHandles();
+    {
+        CommandPath path(openDisk(AhciDisk));
+        Completions done;
+        Completions::current = &done;
+        path.sendCommand(queuedRead(0), dravo::core::Payload(), sectorSize(512));
+        ASSERT_TRUE(done.waitFor(1));
+        Completions::current = nullptr;
+        EXPECT_EQ(path.getAsyncEngine()->getRunningThreadCount(), 34u);
+        EXPECT_EQ(processThreads(threads + 34), threads + 34);  // 32 senders, 2 callbacks
+        EXPECT_EQ(sim::openEventHandles(), events + 32);
+    }
+    EXPECT_EQ(processThreads(threads), threads);
+    EXPECT_EQ(sim::openEventHandles(), events);
+}
+
 TEST(BlockPathLifetime, APathThatNeverQueuedStartsNoThread)
 {
     testsupport::InstalledMachine machine(inboxMachine());
-    CommandPath path(openDisk(AhciDisk));
-    path.sendCommand(block::ReadCommand(0, 1), dravo::core::Payload(), sectorSize(512));
-    EXPECT_EQ(path.getAsyncEngine()->getRunningThreadCount(), 0u);
-    auto copy = path.clone();
-    EXPECT_NE(copy->getAsyncEngine(), path.getAsyncEngine());
-    EXPECT_EQ(copy->getAsyncEngine()->getRunningThreadCount(), 0u);
+    const size_t threads = processThreads();
+    const size_t events = sim::openEventHandles();
+    {
+        CommandPath path(openDisk(AhciDisk));
+        path.sendCommand(block::ReadCommand(0, 1), dravo::core::Payload(), sectorSize(512));
+        EXPECT_EQ(path.getAsyncEngine()->getRunningThreadCount(), 0u);
+        auto copy = path.clone();
+        EXPECT_NE(copy->getAsyncEngine(), path.getAsyncEngine());
+        EXPECT_EQ(copy->getAsyncEngine()->getRunningThreadCount(), 0u);
+        EXPECT_EQ(processThreads(), threads);
+        EXPECT_EQ(sim::openEventHandles(), events);
+    }
+    EXPECT_EQ(processThreads(), threads);
+    EXPECT_EQ(sim::openEventHandles(), events);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 
 namespace sim {
 
+// The installed machine, or null. Calls that only note what they did (the loader's) must not
+// bring up a machine of their own.
+std::shared_ptr<Machine> installedMachine();
+
 struct CaseLess {
     bool operator()(const std::string& a, const std::string& b) const;
 };
