@@ -19,7 +19,7 @@ test: setup
 # Short libFuzzer runs of every fuzz target (clang 14).
 fuzz: setup
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target fuzzers
 	@bash tools/fuzz-run build/fuzz $${FUZZ_SECONDS:-60}
 
 # The compiler check: everything builds warning-free with clang 14 as well.
