@@ -113,11 +113,16 @@ size_t journalCount(const sim::Machine& machine, const std::string& action, cons
 // Every library loaded is freed, and every operation that was handed out with a table closed.
 void expectEverythingReleased(const sim::Machine& machine)
 {
-    EXPECT_EQ(journalCount(machine, "library.load"), journalCount(machine, "library.free"));
+    // A load the loader refused holds no reference to free.
+    auto entries = machine.journal();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const sim::JournalEntry& e) {
+                                return e.action == "library.load" && e.detail.rfind("module=", 0) == 0;
+                            }),
+              static_cast<std::ptrdiff_t>(journalCount(machine, "library.free")));
     EXPECT_EQ(journalCount(machine, "mi.enumerate") + journalCount(machine, "mi.associators") -
                   journalCount(machine, "mi.operation.untabled"),
               journalCount(machine, "mi.operation.close"));
-    auto entries = machine.journal();
     EXPECT_TRUE(std::none_of(entries.begin(), entries.end(),
                              [](const sim::JournalEntry& e) { return e.detail == "after the end"; }));
 }
