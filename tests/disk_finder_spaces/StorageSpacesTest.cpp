@@ -177,6 +177,28 @@ TEST(StorageSpaces, HiddenMemberIsListedWithItsTransportButNoInterfacePaths)
     }
 }
 
+TEST(StorageSpaces, MemberAlsoInThePoolClassIsListedOnceAsMember)
+{
+    // The member presents the hidden-pool class, walked after the disk class whose virtual
+    // disk started the pass: the physical scan meets it again there and skips it by its path.
+    json doc = poolMachine();
+    doc["disks"][2].erase("interfaces");
+    testsupport::InstalledMachine machine(doc);
+    dravo::testsupport::LogCapture log;
+    DeviceFinder finder;
+    auto devices = scan(finder);
+    EXPECT_EQ(devicePaths(devices), (Strings{kDrive0, kDrive1, kDrive2}));
+    const auto* member = findByPath(devices, kDrive2);
+    ASSERT_NE(member, nullptr);
+    EXPECT_TRUE(member->getAttributeBoolean(memberFlag()));
+    EXPECT_EQ(member->getCommandPaths().count("block::msft"), 0u);
+    EXPECT_TRUE(log.hasMessageContaining("Not adding another drive for " + kDrive2 + " we already seem to have added one."));
+    auto messages = log.messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("scanStorageSpaces: Entering") != std::string::npos; }),
+              1);
+}
+
 TEST(StorageSpaces, DiskPropertiesDecideMembership)
 {
     struct Case {
