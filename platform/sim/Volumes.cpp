@@ -1,6 +1,14 @@
 // Drive letters and their volumes, and the Windows and system directories: GetDriveTypeA,
 // the volume objects "\\.\X:" with their disk extents, GetWindowsDirectoryA and
 // GetSystemDirectoryA.
+//
+// Every partition of a disk that names a "volume" letter is an extent of that fixed volume, in
+// the order of the disks and their partitions. The machine file's "volumes" object, keyed by
+// "X:", changes a letter's volume:
+//   "type": "fixed"|"removable"|"cdrom"|"remote"|"ramdisk"|"unknown"   what GetDriveTypeA says
+//   "reportedExtents": n     the extent count written, whatever the extents
+//   "bytesReturned": n       the byte count reported (at most the buffer); the extents are still
+//                            written in full, as a driver that reports less than it wrote does
 #include <cstring>
 
 #include "platform/sim/internal/JsonReader.h"
@@ -54,6 +62,7 @@ public:
             put64(e, 16, volume.extents[i].length);
         }
         DWORD bytes = static_cast<DWORD>(kExtentsHead + std::max<size_t>(fit, 1) * kExtentSize);
+        if (volume.bytesReturned) bytes = std::min(*volume.bytesReturned, static_cast<DWORD>(out.size()));
         if (fit < volume.extents.size()) return {ERROR_MORE_DATA, bytes};
         return {ERROR_SUCCESS, bytes};
     }
@@ -91,7 +100,7 @@ void readVolumes(Machine& m, const nlohmann::json& doc) {
     for (const auto& [name, value] : section.value().items()) {
         JsonReader r(value, "volumes." + name);
         r.requireObject();
-        JsonReader(r).allow({"type", "reportedExtents"});
+        JsonReader(r).allow({"type", "reportedExtents", "bytesReturned"});
         char letter = name.size() == 2 && name[1] == ':' ? static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))) : 0;
         if (letter < 'A' || letter > 'Z') r.fail("a drive letter and colon such as \"E:\" as the key");
         Volume& v = impl.volumes[letter];
@@ -99,6 +108,7 @@ void readVolumes(Machine& m, const nlohmann::json& doc) {
         if (v.extents.empty()) v.driveType = DRIVE_FIXED;
         if (r.has("type")) v.driveType = driveTypeOf(r.member("type"));
         if (r.has("reportedExtents")) v.reportedExtents = static_cast<DWORD>(r.member("reportedExtents").number(0xFFFFFFFFull));
+        if (r.has("bytesReturned")) v.bytesReturned = static_cast<DWORD>(r.member("bytesReturned").number(0xFFFFFFFFull));
     }
 }
 

@@ -100,12 +100,15 @@ TEST(DiscoveryEndToEnd, EveryDriveOnceInDeviceOrderWithItsTransportPartitionsAnd
 TEST(DiscoveryEndToEnd, HealthyDrivesStayListedWhenOthersFail)
 {
     auto doc = discoveryMachine();
-    // A dead SAS drive, no storage management client, and an NVMe disk whose device descriptor
-    // comes back cut short.
+    // A dead SAS drive, no storage management client, an NVMe disk whose device descriptor
+    // comes back cut short and whose layout answer states more entries than it returns, and a
+    // C: volume that states more extents than it returns.
     std::string sasInterface = sim::Machine::fromJson(doc)->disks()[1].interfacePath;
     doc["faults"] = {{{"operation", "open"}, {"path", sasInterface}, {"error", 1167}}};
     doc["storageSpaces"] = {{"library", false}};
-    doc["disks"][2]["drive"]["storage"] = {{"bytesReturned", 10}};
+    doc["disks"][2]["drive"]["storage"] = {
+        {"bytesReturned", 10}, {"layout", {{"entries", {7, 7, 7, 7}}, {"reportedCount", 31}, {"bytesReturned", 8 + 32}}}};
+    doc["volumes"] = {{"C:", {{"reportedExtents", 66}}}};
     testsupport::InstalledMachine machine(doc);
     auto devices = scanLikeTheUpdater();
     Strings paths;
@@ -115,6 +118,7 @@ TEST(DiscoveryEndToEnd, HealthyDrivesStayListedWhenOthersFail)
     EXPECT_EQ(devices[0]->getAttributeString(attributes::SerialNumber()), "QSATA0000001");
     EXPECT_EQ(partitionsOf(*devices[0]), Strings{"C*"});
     EXPECT_EQ(devices[1]->getCommandSets().count("SCSI"), 1u);
+    EXPECT_EQ(partitionsOf(*devices[1]), Strings{"_"});
 }
 
 }  // namespace

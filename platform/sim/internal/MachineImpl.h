@@ -81,6 +81,7 @@ struct Volume {
     UINT driveType = 0;                    // DRIVE_FIXED, DRIVE_REMOVABLE, ...
     std::vector<VolumeExtent> extents;     // in the order of the disks and their partitions
     std::optional<DWORD> reportedExtents;  // a count that disagrees with the extents returned
+    std::optional<DWORD> bytesReturned;    // a byte count that disagrees with the extents written
 };
 
 struct Machine::Impl {
