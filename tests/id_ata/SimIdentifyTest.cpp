@@ -29,19 +29,6 @@ Bytes identify(AtaDrive& drive, std::size_t* transferred = nullptr)
     return data;
 }
 
-std::string hdparm(const Bytes& id)
-{
-    std::string words;
-    char w[8];
-    for (std::size_t i = 0; i < 256; ++i) {
-        std::snprintf(w, sizeof w, "%04x", static_cast<unsigned>(getLe(id, 2 * i, 2)));
-        words += w;
-        words += (i % 8 == 7) ? '\n' : ' ';
-    }
-    auto file = sim::drives::test::writeTemp("id_ata_identify.txt", words);
-    return sim::drives::test::run("hdparm --Istdin < " + file.string() + " 2>&1");
-}
-
 std::uint16_t word(const Bytes& id, std::size_t n) { return static_cast<std::uint16_t>(getLe(id, 2 * n, 2)); }
 
 nlohmann::json base()
@@ -96,7 +83,7 @@ TEST(SimAtaIdentify, HdparmReadsTheProfileWords)
     };
     for (const auto& c : cases) {
         AtaDrive drive(DriveProfile::fromJson(c.drive));
-        const std::string out = hdparm(identify(drive));
+        const std::string out = sim::drives::test::hdparmIdentify(identify(drive));
         for (const auto& line : c.present) EXPECT_NE(out.find(line), std::string::npos) << c.what << ": " << line << "\n" << out;
         for (const auto& line : c.absent) EXPECT_EQ(out.find(line), std::string::npos) << c.what << ": " << line << "\n" << out;
     }
@@ -163,7 +150,7 @@ TEST(SimAtaIdentify, IntegrityWordAndTransferFaults)
         const auto tail = std::count(id.begin() + static_cast<long>(c.bytes), id.end(), 0);
         EXPECT_EQ(tail, 512 - static_cast<long>(c.bytes)) << c.what;
         if (!sim::drives::test::toolAvailable("hdparm")) continue;
-        const std::string out = hdparm(id);
+        const std::string out = sim::drives::test::hdparmIdentify(id);
         if (c.hdparmSays) {
             EXPECT_NE(out.find(c.hdparmSays), std::string::npos) << c.what << "\n" << out;
         } else {

@@ -223,8 +223,7 @@ protected:
     }
     static std::string decode(const std::string& tool, const std::vector<std::uint8_t>& bytes)
     {
-        auto file = sim::drives::test::writeTemp(tool + ".hex", sim::drives::test::hexLines(bytes));
-        return sim::drives::test::run(tool + " --inhex=" + file.string() + " 2>&1");
+        return sim::drives::test::sg3Decode(tool, bytes);
     }
 };
 

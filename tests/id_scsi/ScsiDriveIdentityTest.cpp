@@ -35,12 +35,6 @@ Bytes inquiryCdb(bool evpd, std::uint8_t page)
     return {0x12, static_cast<std::uint8_t>(evpd ? 1 : 0), page, 0x00, 0x80, 0x00};
 }
 
-std::string decode(const std::string& tool, const std::string& args, const Bytes& bytes)
-{
-    auto file = test::writeTemp(tool + "_id.hex", test::hexLines(bytes));
-    return test::run(tool + " " + args + " --inhex=" + file.string() + " 2>&1");
-}
-
 TEST(ScsiDriveIdentity, SerialInTheVendorSpecificBytesOrBlank)
 {
     if (!test::toolAvailable("sg_inq")) GTEST_SKIP() << "sg3_utils not installed";
@@ -51,7 +45,7 @@ TEST(ScsiDriveIdentity, SerialInTheVendorSpecificBytesOrBlank)
         ScsiResult r = run(d, inquiryCdb(false, 0), data);
         ASSERT_TRUE(r.ok());
         data.resize(r.bytesTransferred);
-        std::string text = decode("sg_inq", "-s", data);
+        std::string text = test::sg3Decode("sg_inq", data, "-s");
         EXPECT_NE(text.find("Vendor identification: KESTREL"), std::string::npos) << text;
         EXPECT_NE(text.find("Product identification: Kestrel SAS 4TB"), std::string::npos) << text;
         EXPECT_NE(text.find("Product revision level: K101"), std::string::npos) << text;
@@ -77,7 +71,7 @@ TEST(ScsiDriveIdentity, AllZeroInquiryKeepsThePagesAndTheCapacity)
     r = run(d, inquiryCdb(true, 0x80), page);
     ASSERT_TRUE(r.ok());
     page.resize(r.bytesTransferred);
-    std::string text = decode("sg_vpd", "", page);
+    std::string text = test::sg3Decode("sg_vpd", page);
     EXPECT_NE(text.find("Unit serial number: KS000042ABCD"), std::string::npos) << text;
 }
 

@@ -14,12 +14,50 @@
 #include "dravo/commands/scsi/Command.h"
 #include "dravo/core/device/Device.h"
 #include "tests/paths_inbox/InboxMachine.h"
+#include "tests/sim_drives/DriveTestSupport.h"
 #include "tools/fwimage/ImageFormat.h"
 
 namespace {
 
 using namespace inboxtest;
 namespace paths = dravo::command_paths;
+namespace decoders = sim::drives::test;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytesOf(const dravo::core::CommandResult& result)
+{
+    return Bytes(result.outputPayload.data(), result.outputPayload.data() + result.outputPayload.size());
+}
+
+// IDENTIFY DEVICE through an ATA-family path, decoded by hdparm.
+template <class Path, class Identify = dravo::commands::ata::IdentifyDevice>
+std::string identifyText(size_t disk)
+{
+    Path path(openDisk(disk));
+    auto result = path.sendCommand(Identify(), dravo::core::Payload(), {});
+    EXPECT_EQ(result.status.code, 0) << disk << ": " << result.status.message;
+    EXPECT_EQ(result.outputPayload.size(), 512u) << disk;
+    return decoders::hdparmIdentify(bytesOf(result));
+}
+
+// INQUIRY (a VPD page when `page` is set) through SCSI pass-through, decoded by sg3_utils.
+std::string inquiryText(size_t disk, int page = -1)
+{
+    paths::scsi::msft::CommandPath path(openDisk(disk));
+    dravo::commands::scsi::ReadCommand inquiry("raw");
+    const Bytes cdb = {0x12, static_cast<std::uint8_t>(page < 0 ? 0 : 1), static_cast<std::uint8_t>(page < 0 ? 0 : page),
+                       0, 0xFF, 0};
+    inquiry.cdb = dravo::core::Payload(cdb.data(), static_cast<std::uint32_t>(cdb.size()));
+    inquiry.transferBytes = 0xFF;
+    auto result = path.sendCommand(inquiry, dravo::core::Payload(), {});
+    EXPECT_EQ(result.status.code, 0) << disk << ": " << result.status.message;
+    return decoders::sg3Decode(page < 0 ? "sg_inq" : "sg_vpd", bytesOf(result));
+}
+
+bool says(const std::string& text, const std::string& line)
+{
+    return text.find(line) != std::string::npos;
+}
 
 dravo::core::Payload image(const std::string& revision)
 {
@@ -63,6 +101,51 @@ TEST_F(EndToEnd, EachTestPassesWhereTheStackAnswers)
     }
 }
 
+TEST_F(EndToEnd, IdentityReadThroughEveryTransportMatchesTheProfile)
+{
+    if (!decoders::toolAvailable("hdparm") || !decoders::toolAvailable("sg_vpd"))
+        GTEST_SKIP() << "hdparm or sg3_utils not installed";
+    struct Identify {
+        const char* what;
+        std::string (*read)(size_t);
+        size_t disk;
+        const char* serial;
+    };
+    const Identify identities[] = {
+        {"ATA pass-through", &identifyText<paths::ata::msft::CommandPath>, AhciDisk, "AHCI0001"},
+        {"SAT bridge", &identifyText<paths::ata::scsi_msft::CommandPath>, BridgeDisk, "BRDG0001"},
+        {"SMART", &identifyText<paths::smart::msft::CommandPath, dravo::commands::smart::IdentifyDevice>, SmartDisk,
+         "SMRT0001"},
+    };
+    for (const auto& c : identities) {
+        const std::string text = c.read(c.disk);
+        EXPECT_TRUE(says(text, "Model Number:       Quarnell Test SSD 256GB")) << c.what << "\n" << text;
+        EXPECT_TRUE(says(text, std::string("Serial Number:      ") + c.serial)) << c.what << "\n" << text;
+        EXPECT_TRUE(says(text, "Firmware Revision:  QV01")) << c.what << "\n" << text;
+    }
+
+    struct Inquire {
+        size_t disk;
+        const char* vendor;
+        const char* product;
+        const char* revision;
+        const char* serial;
+    };
+    // The SAS drive answers for itself; behind the SAT layer the ATA identity is translated.
+    const Inquire inquiries[] = {
+        {SasDisk, "QUARNELL", "Quarnell SAS SSD", "QS01", "SAS00001"},
+        {BridgeDisk, "ATA", "Quarnell Test SS", "QV01", "BRDG0001"},
+    };
+    for (const auto& c : inquiries) {
+        const std::string standard = inquiryText(c.disk);
+        EXPECT_TRUE(says(standard, std::string("Vendor identification: ") + c.vendor)) << c.disk << "\n" << standard;
+        EXPECT_TRUE(says(standard, std::string("Product identification: ") + c.product)) << c.disk << "\n" << standard;
+        EXPECT_TRUE(says(standard, std::string("Product revision level: ") + c.revision)) << c.disk << "\n" << standard;
+        const std::string serial = inquiryText(c.disk, 0x80);
+        EXPECT_TRUE(says(serial, std::string("Unit serial number: ") + c.serial)) << c.disk << "\n" << serial;
+    }
+}
+
 TEST_F(EndToEnd, DownloadMicrocodeThroughAtaPassThrough)
 {
     paths::ata::msft::CommandPath path(openDisk(AhciDisk));
@@ -73,13 +156,9 @@ TEST_F(EndToEnd, DownloadMicrocodeThroughAtaPassThrough)
     auto result = path.sendCommand(download, image("QV02"), {});
     ASSERT_EQ(result.status.code, 0) << result.status.message;
     EXPECT_EQ(firmwareOnFile(AhciDisk), "QV02");
-    auto identify = path.sendCommand(dravo::commands::ata::IdentifyDevice(), dravo::core::Payload(), {});
-    // Words 23-26: the revision, two characters per word, first character in the high byte.
-    ASSERT_EQ(identify.outputPayload.size(), 512u);
-    const std::uint8_t* w = identify.outputPayload.data() + 46;
-    EXPECT_EQ(std::string({static_cast<char>(w[1]), static_cast<char>(w[0]), static_cast<char>(w[3]),
-                           static_cast<char>(w[2])}),
-              "QV02");
+    if (!decoders::toolAvailable("hdparm")) GTEST_SKIP() << "hdparm not installed";
+    const std::string text = identifyText<paths::ata::msft::CommandPath>(AhciDisk);
+    EXPECT_TRUE(says(text, "Firmware Revision:  QV02")) << text;
 }
 
 TEST_F(EndToEnd, WriteBufferThroughScsiPassThroughActivatedByABusReset)
@@ -100,6 +179,9 @@ TEST_F(EndToEnd, WriteBufferThroughScsiPassThroughActivatedByABusReset)
     reset.physicalHandle = true;
     EXPECT_EQ(device.sendCommand(reset).status.code, 0);
     EXPECT_EQ(firmwareOnFile(SasDisk), "QS02");
+    if (!decoders::toolAvailable("sg_inq")) GTEST_SKIP() << "sg3_utils not installed";
+    const std::string text = inquiryText(SasDisk);
+    EXPECT_TRUE(says(text, "Product revision level: QS02")) << text;
 }
 
 }  // namespace

@@ -69,22 +69,6 @@ Bytes identify(AtaDrive& d) {
     return b;
 }
 
-std::string hdparmWords(const Bytes& id) {
-    std::string s;
-    char w[8];
-    for (std::size_t i = 0; i < 256; ++i) {
-        std::snprintf(w, sizeof w, "%04x", static_cast<unsigned>(getLe(id, 2 * i, 2)));
-        s += w;
-        s += (i % 8 == 7) ? '\n' : ' ';
-    }
-    return s;
-}
-
-std::string hdparm(const Bytes& id) {
-    auto file = test::writeTemp("identify.txt", hdparmWords(id));
-    return test::run("hdparm --Istdin < " + file.string() + " 2>&1");
-}
-
 TEST(AtaIdentify, FieldsAtTheirWordsAndIntegrityWord) {
     AtaDrive d(test::profileFrom(kProfile));
     Bytes id = identify(d);
@@ -106,7 +90,7 @@ TEST(AtaIdentify, FieldsAtTheirWordsAndIntegrityWord) {
 TEST(AtaIdentify, HdparmReadsIdentityCapacityAndFeatures) {
     if (!test::toolAvailable("hdparm")) GTEST_SKIP() << "hdparm not installed";
     AtaDrive d(test::profileFrom(kProfile));
-    std::string out = hdparm(identify(d));
+    std::string out = test::hdparmIdentify(identify(d));
     EXPECT_NE(out.find("Model Number:       Saldrick SSD 512GB"), std::string::npos) << out;
     EXPECT_NE(out.find("Serial Number:      SN12345678"), std::string::npos) << out;
     EXPECT_NE(out.find("Firmware Revision:  ZKS2"), std::string::npos) << out;
@@ -145,7 +129,7 @@ TEST(AtaIdentify, RecordedIdentifyIsAnsweredUnchangedButForOwnedFields) {
     for (uint8_t b : after) sum = static_cast<uint8_t>(sum + b);
     EXPECT_EQ(sum, 0);
     if (test::toolAvailable("hdparm")) {
-        std::string out = hdparm(after);
+        std::string out = test::hdparmIdentify(after);
         EXPECT_NE(out.find("Model Number:       Saldrick SSD 512GB"), std::string::npos) << out;
         EXPECT_NE(out.find("Firmware Revision:  ZKS3"), std::string::npos) << out;
     }

@@ -118,8 +118,7 @@ TEST_F(CaptureTool, ScsiCaptureKeepsIdentityForIndependentDecoder) {
     EXPECT_EQ(drive->scsi()->vpdPage(0x80), serial);
     EXPECT_EQ(drive->scsi()->profile().serial, "SASCAP9");
     if (!test::toolAvailable("sg_inq")) GTEST_SKIP() << "sg3_utils not installed";
-    auto file = test::writeTemp("captured_inq.hex", test::hexLines(drive->scsi()->inquiryData()));
-    std::string out = test::run("sg_inq --inhex=" + file.string() + " 2>&1");
+    std::string out = test::sg3Decode("sg_inq", drive->scsi()->inquiryData());
     EXPECT_NE(out.find("Vendor identification: SALDRICK"), std::string::npos) << out;
     EXPECT_NE(out.find("Product identification: SAS SSD 1600"), std::string::npos) << out;
     EXPECT_NE(out.find("Product revision level: ZKS1"), std::string::npos) << out;

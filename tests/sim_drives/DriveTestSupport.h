@@ -76,6 +76,29 @@ inline std::string hexLines(const std::vector<uint8_t>& b) {
     return s + '\n';
 }
 
+// IDENTIFY data decoded by hdparm, which reads the 256 words as hex text (8 a line); missing
+// bytes read as zero.
+inline std::string hdparmIdentify(const std::vector<uint8_t>& id) {
+    std::string words;
+    char w[8];
+    for (std::size_t i = 0; i < 256; ++i) {
+        unsigned lo = 2 * i < id.size() ? id[2 * i] : 0;
+        unsigned hi = 2 * i + 1 < id.size() ? id[2 * i + 1] : 0;
+        std::snprintf(w, sizeof w, "%04x", lo | (hi << 8));
+        words += w;
+        words += (i % 8 == 7) ? '\n' : ' ';
+    }
+    auto file = writeTemp("hdparm_identify.txt", words);
+    return run("hdparm --Istdin < " + file.string() + " 2>&1");
+}
+
+// Bytes decoded by an sg3_utils tool (sg_inq, sg_vpd, sg_decode_sense) from --inhex text;
+// `args` are the tool's other options.
+inline std::string sg3Decode(const std::string& tool, const std::vector<uint8_t>& bytes, const std::string& args = "") {
+    auto file = writeTemp(tool + "_inhex.hex", hexLines(bytes));
+    return run(tool + " " + args + (args.empty() ? "" : " ") + "--inhex=" + file.string() + " 2>&1");
+}
+
 inline DriveProfile profileFrom(const char* json) { return DriveProfile::fromJson(nlohmann::json::parse(json)); }
 
 }  // namespace sim::drives::test

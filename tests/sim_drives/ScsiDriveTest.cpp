@@ -65,8 +65,7 @@ void expectSense(const ScsiResult& r, uint8_t key, uint8_t asc, uint8_t ascq) {
 }
 
 std::string decode(const std::string& tool, const Bytes& bytes, const std::string& args = "") {
-    auto file = test::writeTemp(tool + ".hex", test::hexLines(bytes));
-    return test::run(tool + " " + args + " --inhex=" + file.string() + " 2>&1");
+    return test::sg3Decode(tool, bytes, args);
 }
 
 std::string decodeSense(const Bytes& sense) {
