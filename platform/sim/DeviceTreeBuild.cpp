@@ -1,5 +1,5 @@
-// The device-installer tree of a machine: the root, one node per controller and one per disk
-// below it, with the registry properties SetupAPI reports and the registry keeps under Enum.
+// The device-installer tree of a machine: the root, one node per controller (below the root, or
+// below its parent controller) and one per disk below it, with the registry properties SetupAPI reports and the registry keeps under Enum.
 #include <cstdio>
 #include <cstring>
 
@@ -73,17 +73,25 @@ void buildDeviceTree(Machine& m) {
         // AHCI and IDE controllers are "IDE ATA/ATAPI controllers", the rest "Storage controllers".
         bool ideClass = c.mode == "ahci" || c.mode == "ide";
         n.classGuid = ideClass ? GUID_DEVCLASS_HDC : GUID_DEVCLASS_SCSIADAPTER;
-        n.parent = 1;
+        n.parent = c.parent.empty() ? 1 : controllerNodes.at(c.parent);
         n.interfaces.push_back({GUID_DEVINTERFACE_STORAGEPORT, interfacePath(c.instanceId, GUID_DEVINTERFACE_STORAGEPORT)});
         std::string ven = "PCI\\VEN_" + c.vendorId + "&DEV_" + c.deviceId;
-        n.properties[SPDRP_HARDWAREID] = regMultiText({ven + "&SUBSYS_" + c.subsystem + "&REV_" + c.revision,
-                                                       ven + "&SUBSYS_" + c.subsystem, ven + "&CC_" + c.classCode,
-                                                       ven + "&CC_" + c.classCode.substr(0, 4)});
-        n.properties[SPDRP_COMPATIBLEIDS] = regMultiText({ven + "&REV_" + c.revision, ven,
-                                                          "PCI\\VEN_" + c.vendorId + "&CC_" + c.classCode,
-                                                          "PCI\\VEN_" + c.vendorId + "&CC_" + c.classCode.substr(0, 4),
-                                                          "PCI\\VEN_" + c.vendorId, "PCI\\CC_" + c.classCode,
-                                                          "PCI\\CC_" + c.classCode.substr(0, 4)});
+        if (!c.parent.empty()) {
+            // A port its parent's driver creates is enumerated by that driver, not by the PCI
+            // bus: its ids name the adapter, never a PCI class code.
+            std::string adapter = "SCSIAdapter\\VEN_" + c.vendorId + "&DEV_" + c.deviceId;
+            n.properties[SPDRP_HARDWAREID] = regMultiText({adapter, "SCSIAdapter\\" + c.service});
+            n.properties[SPDRP_COMPATIBLEIDS] = regMultiText({"SCSIAdapter"});
+        } else {
+            n.properties[SPDRP_HARDWAREID] = regMultiText({ven + "&SUBSYS_" + c.subsystem + "&REV_" + c.revision,
+                                                           ven + "&SUBSYS_" + c.subsystem, ven + "&CC_" + c.classCode,
+                                                           ven + "&CC_" + c.classCode.substr(0, 4)});
+            n.properties[SPDRP_COMPATIBLEIDS] = regMultiText({ven + "&REV_" + c.revision, ven,
+                                                              "PCI\\VEN_" + c.vendorId + "&CC_" + c.classCode,
+                                                              "PCI\\VEN_" + c.vendorId + "&CC_" + c.classCode.substr(0, 4),
+                                                              "PCI\\VEN_" + c.vendorId, "PCI\\CC_" + c.classCode,
+                                                              "PCI\\CC_" + c.classCode.substr(0, 4)});
+        }
         n.properties[SPDRP_SERVICE] = regText(c.service);
         n.properties[SPDRP_MFG] = regText(c.manufacturer);
         n.properties[SPDRP_DEVICEDESC] = regText(c.description);
@@ -91,14 +99,19 @@ void buildDeviceTree(Machine& m) {
         n.properties[SPDRP_CLASS] = regText(ideClass ? "hdc" : "SCSIAdapter");
         n.properties[SPDRP_CLASSGUID] = regText(guidText(n.classGuid));
         n.properties[SPDRP_DRIVER] = regText(driverKey(n.classGuid, ideClass ? hdc++ : scsi++));
-        n.properties[SPDRP_ENUMERATOR_NAME] = regText("PCI");
-        n.properties[SPDRP_BUSNUMBER] = regDword(0);
-        n.properties[SPDRP_ADDRESS] = regDword(static_cast<DWORD>((c.index + 1) << 16));
+        if (c.parent.empty()) {
+            n.properties[SPDRP_ENUMERATOR_NAME] = regText("PCI");
+            n.properties[SPDRP_BUSNUMBER] = regDword(0);
+            n.properties[SPDRP_ADDRESS] = regDword(static_cast<DWORD>((c.index + 1) << 16));
+        } else {
+            n.properties[SPDRP_ENUMERATOR_NAME] = regText(c.instanceId.substr(0, c.instanceId.find('\\')));
+            n.properties[SPDRP_ADDRESS] = regDword(static_cast<DWORD>(c.index));
+        }
         if (!c.driver.version.empty() || !c.driver.provider.empty()) n.driver = c.driver;
         n.disableFails = c.disableFails;
         n.needsReboot = c.needsReboot;
         controllerNodes[c.name] = n.devInst;
-        nodes[0].children.push_back(n.devInst);
+        nodes[n.parent - 1].children.push_back(n.devInst);
         m.impl().pathNodes[kernel::lower(n.interfaces[0].path)] = n.devInst;
         m.impl().pathNodes[kernel::lower("\\\\.\\SCSI" + std::to_string(c.portNumber) + ":")] = n.devInst;
         nodes.push_back(std::move(n));

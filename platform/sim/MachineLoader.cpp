@@ -78,23 +78,38 @@ std::string diskInstanceId(const std::string& form, const std::string& vendor, c
     return "SCSI\\DISK&VEN_" + idField(vendor, 8) + "&PROD_" + idField(model, 16) + "\\4&" + unique + "&0&" + address;
 }
 
-Controller readController(const JsonReader& r, size_t index) {
+Controller readController(const JsonReader& r, size_t index, const std::vector<Controller>& earlier) {
     r.value().is_object() ? void() : r.fail("an object");
     JsonReader(r).allow({"name", "pci", "classCode", "service", "mode", "personality", "instanceId",
                          "description", "manufacturer", "location", "driver", "port", "disableFails",
-                         "needsReboot", "settings"});
+                         "needsReboot", "settings", "parent"});
     Controller c;
     c.index = index;
     c.name = r.member("name").text();
     if (c.name.empty()) r.member("name").fail("a non-empty name");
-    JsonReader pci = r.member("pci");
-    JsonReader(pci).allow({"vendor", "device", "subsystem", "revision"});
-    if (!pci.has("vendor")) pci.member("vendor");
-    if (!pci.has("device")) pci.member("device");
-    c.vendorId = pci.hexOr("vendor", 4, "");
-    c.deviceId = pci.hexOr("device", 4, "");
-    c.subsystem = pci.hexOr("subsystem", 8, "00000000");
-    c.revision = pci.hexOr("revision", 2, "00");
+    const Controller* parent = nullptr;
+    if (r.has("parent")) {
+        c.parent = r.member("parent").text();
+        for (const auto& other : earlier)
+            if (other.name == c.parent) parent = &other;
+        if (parent == nullptr) r.member("parent").fail("the name of a controller listed before this one");
+    }
+    // A child port carries its parent's PCI ids unless it names its own.
+    if (parent == nullptr || r.has("pci")) {
+        JsonReader pci = r.member("pci");
+        JsonReader(pci).allow({"vendor", "device", "subsystem", "revision"});
+        if (!pci.has("vendor")) pci.member("vendor");
+        if (!pci.has("device")) pci.member("device");
+        c.vendorId = pci.hexOr("vendor", 4, "");
+        c.deviceId = pci.hexOr("device", 4, "");
+        c.subsystem = pci.hexOr("subsystem", 8, "00000000");
+        c.revision = pci.hexOr("revision", 2, "00");
+    } else {
+        c.vendorId = parent->vendorId;
+        c.deviceId = parent->deviceId;
+        c.subsystem = parent->subsystem;
+        c.revision = parent->revision;
+    }
     c.service = r.member("service").text();
     c.mode = r.textOr("mode", "ahci");
     if (c.mode != "ahci" && c.mode != "raid" && c.mode != "ide" && c.mode != "nvme" && c.mode != "sas")
@@ -103,10 +118,14 @@ Controller readController(const JsonReader& r, size_t index) {
     c.personality = r.textOr("personality", "");
     c.portNumber = static_cast<UCHAR>(r.numberOr("port", index, 255));
     unsigned devfn = static_cast<unsigned>(index + 1) * 8;
-    c.instanceId = r.textOr("instanceId", "PCI\\VEN_" + c.vendorId + "&DEV_" + c.deviceId + "&SUBSYS_" +
-                                              c.subsystem + "&REV_" + c.revision + "\\3&" +
-                                              uniquePart("pci" + std::to_string(index)) + "&0&" +
-                                              hex(devfn, 2));
+    if (parent != nullptr)
+        c.instanceId = r.textOr("instanceId", "SCSIADAPTER\\VEN_" + c.vendorId + "&DEV_" + c.deviceId + "\\4&" +
+                                                  uniquePart(parent->instanceId) + "&0&" + hex(index, 2));
+    else
+        c.instanceId = r.textOr("instanceId", "PCI\\VEN_" + c.vendorId + "&DEV_" + c.deviceId + "&SUBSYS_" +
+                                                  c.subsystem + "&REV_" + c.revision + "\\3&" +
+                                                  uniquePart("pci" + std::to_string(index)) + "&0&" +
+                                                  hex(devfn, 2));
     c.description = r.textOr("description", "Storage controller");
     c.manufacturer = r.textOr("manufacturer", "Standard storage controllers");
     c.location = r.textOr("location", "PCI bus 0, device " + std::to_string(index + 1) + ", function 0");
@@ -295,7 +314,7 @@ std::shared_ptr<Machine> Machine::fromJson(const nlohmann::json& doc, const std:
             JsonReader list = root.member("controllers");
             size_t n = list.arraySize();
             for (size_t i = 0; i < n; ++i) {
-                Controller c = readController(list.element(i), i);
+                Controller c = readController(list.element(i), i, m->controllers_);
                 for (const auto& other : m->controllers_) {
                     if (other.name == c.name) list.element(i).member("name").fail("a name no other controller has");
                     if (other.portNumber == c.portNumber)

@@ -144,6 +144,9 @@ struct Controller {
     std::string description;
     std::string manufacturer;
     std::string location;
+    // The controller whose child this port is in the device tree ("" for a PCI function of its
+    // own): a RAID or virtual port whose Enum key names no PCI class code.
+    std::string parent;
     DriverInfo driver;
     UCHAR portNumber = 0;       // n of "\\.\SCSIn:"
     bool disableFails = false;  // the class installer refuses DIF_PROPERTYCHANGE

@@ -22,7 +22,6 @@ namespace strings = core::strings;
 namespace {
 
 const char* const kEnumKey = "System\\CurrentControlSet\\Enum\\";
-constexpr DWORD kInstanceIdSize = 1024;
 
 // The configuration manager fills a buffer of exactly the id's length without a terminator;
 // one byte more than it is told keeps the text terminated.
@@ -133,14 +132,12 @@ DeviceFinder::ControllerMap DeviceFinder::findControllers() {
     SP_DEVINFO_DATA info{};
     info.cbSize = sizeof info;
     for (DWORD index = 0; SetupDiEnumDeviceInfo(set, index, &info); ++index) {
-        std::vector<char> buffer(kInstanceIdSize, 0);
+        std::string id;
         SetLastError(ERROR_SUCCESS);
-        if (!SetupDiGetDeviceInstanceIdA(set, &info, buffer.data(), kInstanceIdSize, nullptr)) {
+        if (!readInstanceId(set, info, id)) {
             DRAVO_LOG(error) << "SetupDiGetDeviceInstanceId failed: " << GetLastError();
             continue;
         }
-        buffer.back() = 0;
-        const std::string id = strings::makePrintable(buffer.data());
         DRAVO_LOG(debug) << "Checking for controller info: " << id;
         core::AttributeCollection record = getControllerInfo(id);
         if (record.empty()) {
@@ -237,7 +234,11 @@ std::string DeviceFinder::readRegistryValue(HKEY key, const std::string& valueNa
 void DeviceFinder::matchControllers(const ControllerMap& controllers, core::DeviceList& devices) {
     DRAVO_FUNCTION_TRACE();
     for (auto& device : devices) {
-        auto entry = controllers.find(device->getAttributeString(attributes::PNPString()));
+        // A device without an instance id hangs below no controller, whatever the map holds
+        // under an empty id (a node whose id read back empty).
+        const std::string pnp = device->getAttributeString(attributes::PNPString());
+        if (pnp.empty()) continue;
+        auto entry = controllers.find(pnp);
         if (entry == controllers.end()) continue;
         device->getAttributes().add(entry->second);
         if (strings::contains(device->getAttributeString(attributes::DriverManufacturer()), "Orvik", true) &&
@@ -274,7 +275,8 @@ void DeviceFinder::readQURXPortNumber(core::Device& device) {
         RegCloseKey(key);
         return;
     }
-    const std::string text = strings::fromBuffer(buffer.data(), room);
+    // The size the call wrote back bounds the text; the spare zero byte keeps it terminated.
+    const std::string text = strings::fromBuffer(buffer.data(), std::min(size, room));
     if (scsiForm) {
         const std::vector<std::string> parts = strings::split(text, ",");
         if (!parts.empty() && strings::contains(parts[0], "Bus Number ", true)) {

@@ -132,18 +132,25 @@ void DeviceFinder::scanPhysicalDevices(core::DeviceList& devices)
     }
 }
 
-bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP_DEVINFO_DATA& info,
-                                     const GUID& interfaceClass, const char* className)
+bool DeviceFinder::readInstanceId(HDEVINFO set, SP_DEVINFO_DATA& info, std::string& instanceId)
 {
     char idBuffer[INSTANCE_ID_BUFFER] = {};
     DWORD idSize = 0;
-    if (!SetupDiGetDeviceInstanceIdA(set, &info, idBuffer, sizeof(idBuffer), &idSize)) {
+    if (!SetupDiGetDeviceInstanceIdA(set, &info, idBuffer, sizeof(idBuffer), &idSize)) return false;
+    // The size the call reports bounds the text even when the driver left no terminator.
+    instanceId = core::strings::makePrintable(
+        std::string(idBuffer, strnlen(idBuffer, std::min<DWORD>(idSize == 0 ? sizeof(idBuffer) : idSize, sizeof(idBuffer)))));
+    return true;
+}
+
+bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP_DEVINFO_DATA& info,
+                                     const GUID& interfaceClass, const char* className)
+{
+    std::string instanceId;
+    if (!readInstanceId(set, info, instanceId)) {
         DRAVO_LOG(error) << "SetupDiGetDeviceInstanceId failed: " << GetLastError();
         return false;
     }
-    // The size the call reports bounds the text even when the driver left no terminator.
-    std::string instanceId = core::strings::makePrintable(
-        std::string(idBuffer, strnlen(idBuffer, std::min<DWORD>(idSize == 0 ? sizeof(idBuffer) : idSize, sizeof(idBuffer)))));
     DRAVO_LOG(info) << "Found device: " << instanceId;
     if (!acceptsInstanceId(instanceId)) {
         DRAVO_LOG(debug) << "Device filtered out";

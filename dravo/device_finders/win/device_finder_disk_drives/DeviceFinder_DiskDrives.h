@@ -75,6 +75,11 @@ public:
     bool acceptStorageDisk = true;
     bool storageDiskCheck = true;
 
+    // A member's device-instance id, made printable, bounded by the size the call reports and
+    // by the 1024-byte buffer (a driver may leave the text unterminated). False when the call
+    // fails; the caller logs GetLastError.
+    static bool readInstanceId(HDEVINFO set, SP_DEVINFO_DATA& info, std::string& instanceId);
+
 private:
     bool acceptsInstanceId(const std::string& instanceId) const;
     // Steps from the instance id to the appended device; true when the device is a Storage
