@@ -1,6 +1,7 @@
 // SetupAPI over the machine's device tree.
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "platform/sim/internal/Kernel.h"
 #include "platform/sim/internal/MachineImpl.h"
@@ -15,6 +16,7 @@ constexpr DWORD kNoClassInstallParams = 0xE0000215u;  // ERROR_NO_CLASSINSTALL_P
 struct Member {
     DWORD devInst;
     bool driverListBuilt = false;
+    bool installedDriverOnly = false;  // the install parameters in force when the list was built
     DWORD flags = 0;
     DWORD flagsEx = 0;
     bool hasPropChange = false;
@@ -335,6 +337,7 @@ BOOL WINAPI SetupDiBuildDriverInfoList(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA 
     if (m == nullptr) return FALSE;
     if (DWORD fault = sim::nodeFault(*set->machine, "SetupDiBuildDriverInfoList", m->devInst)) return fail(fault, FALSE);
     m->driverListBuilt = true;
+    m->installedDriverOnly = (m->flagsEx & DI_FLAGSEX_INSTALLEDDRIVER) != 0;
     return TRUE;
 }
 
@@ -352,16 +355,23 @@ BOOL WINAPI SetupDiEnumDriverInfoA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA Devi
         std::lock_guard<std::mutex> guard(set->machine->impl().lock);
         driver = set->machine->impl().node(m->devInst)->driver;
     }
-    // The list holds the installed driver only; nothing else is installed on the machine.
-    if (!m->driverListBuilt || !driver || MemberIndex != 0) return fail(ERROR_NO_MORE_ITEMS, FALSE);
+    // Limited to the installed driver, the list holds just that one. Otherwise it holds every INF
+    // driver matching the node's compatible ids, and the in-box class driver ranks first there.
+    std::vector<sim::DriverInfo> list;
+    if (!m->installedDriverOnly)
+        list.push_back({"10.0.19041.1", "2006-06-21", "Microsoft", "(Standard storage controllers)",
+                        "Standard storage controller"});
+    if (driver) list.push_back(*driver);
+    if (!m->driverListBuilt || MemberIndex >= list.size()) return fail(ERROR_NO_MORE_ITEMS, FALSE);
+    const sim::DriverInfo& entry = list[MemberIndex];
     info->DriverType = DriverType;
     info->Reserved = 0;
-    copyField(info->Description, driver->description);
-    copyField(info->MfgName, driver->manufacturer);
-    copyField(info->ProviderName, driver->provider);
+    copyField(info->Description, entry.description);
+    copyField(info->MfgName, entry.manufacturer);
+    copyField(info->ProviderName, entry.provider);
     if (info->cbSize == sizeof(SP_DRVINFO_DATA_V2_A)) {
-        info->DriverDate = fileTime(driver->date);
-        info->DriverVersion = packedVersion(driver->version);
+        info->DriverDate = fileTime(entry.date);
+        info->DriverVersion = packedVersion(entry.version);
     }
     return TRUE;
 }
