@@ -74,7 +74,7 @@ TEST_F(LibraryConnection, SecondOpenDoesNotLoadAgainAndOneCloseUnloads)
     EXPECT_EQ(connection.close().code, 0);
     EXPECT_FALSE(connection.isOpen());
     ASSERT_EQ(loaderCalls("free").size(), 1u);
-    EXPECT_EQ(loaderCalls("free")[0].rfind(kLibrary + ": unloaded", 0), 0u) << loaderCalls("free")[0];
+    EXPECT_EQ(loaderCalls("free")[0].rfind(kModule + ": unloaded", 0), 0u) << loaderCalls("free")[0];
     const size_t before = loaderCallCount();
     EXPECT_EQ(connection.close().code, 0);  // nothing left to free
     EXPECT_EQ(loaderCallCount(), before);
@@ -147,7 +147,7 @@ TEST_F(LibraryConnection, CloneStartsClosedAndHoldsItsOwnReference)
     EXPECT_NE(clone->loadFunction("inboxModuleAnswer"), nullptr);
     copy.reset();  // destroying an open connection unloads
     ASSERT_EQ(loaderCalls("free").size(), 2u);
-    EXPECT_EQ(loaderCalls("free")[1].rfind(kLibrary + ": unloaded", 0), 0u) << loaderCalls("free")[1];
+    EXPECT_EQ(loaderCalls("free")[1].rfind(kModule + ": unloaded", 0), 0u) << loaderCalls("free")[1];
 }
 
 TEST_F(LibraryConnection, ModuleUnloadedBehindItsBackReadsAsClosed)
@@ -167,6 +167,26 @@ TEST_F(LibraryConnection, ModuleUnloadedBehindItsBackReadsAsClosed)
         Connection closed(kLibrary);
     }
     EXPECT_EQ(loaderCallCount(), before);  // a closed connection calls no loader function on destruction
+}
+
+TEST_F(LibraryConnection, JournalRecordsEveryLoaderCallWithItsOutcome)
+{
+    HMODULE first = LoadLibraryA(kLibrary.c_str());
+    HMODULE second = LoadLibraryA(kLibrary.c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_NE(GetProcAddress(first, "inboxModuleAnswer"), nullptr);
+    EXPECT_EQ(GetProcAddress(first, reinterpret_cast<LPCSTR>(7)), nullptr);
+    EXPECT_TRUE(FreeLibrary(second));
+    EXPECT_TRUE(FreeLibrary(first));
+    EXPECT_FALSE(FreeLibrary(first));
+    EXPECT_EQ(loaderCalls("load"), (std::vector<std::string>{loadedAs("1", SEM_NOOPENFILEERRORBOX),
+                                                             loadedAs("2", SEM_NOOPENFILEERRORBOX)}));
+    EXPECT_EQ(loaderCalls("proc"), (std::vector<std::string>{"inboxModuleAnswer: module=" + kModule + " mode=0x8000",
+                                                             "#7: module=" + kModule + " error=127 mode=0x8000"}));
+    EXPECT_EQ(loaderCalls("free"), (std::vector<std::string>{kModule + ": released refs=1 mode=0x8000",
+                                                             kModule + ": unloaded mode=0x8000",
+                                                             ": error=6 mode=0x8000"}));
 }
 
 }  // namespace
