@@ -201,6 +201,36 @@ TEST(Partitions, MalformedAnswersAreReadWithinTheirBytes)
     });
 }
 
+// The partition table is the disk class driver's, so a disk on any stack answers it alike.
+TEST(Partitions, UnletteredDisksOnEveryStack)
+{
+    const json nvmeDrive = {{"protocol", "NVMe"}, {"model", "Saldrick NV 1TB"}, {"serial", "NV0000000001"},
+                            {"firmware", "BRZ1"}, {"capacityBlocks", 4096}};
+    const std::vector<json> unlettered = {part(0), part(1)};
+    std::vector<json> disks;
+    for (const char* stack : {"ahci", "sat", "smart"}) {
+        json d = ahciDisk(std::string("PD") + stack, {{"stack", stack}});
+        d["partitions"] = unlettered;
+        disks.push_back(d);
+    }
+    disks.push_back({{"controller", "sas0"}, {"stack", "sas"}, {"sectors", 4096}, {"drive", scsiDrive("PDSAS")},
+                     {"partitions", unlettered}});
+    disks.push_back({{"controller", "nvme0"}, {"stack", "inbox-nvme"}, {"sectors", 4096}, {"drive", nvmeDrive},
+                     {"partitions", unlettered}});
+    json doc = machineWith(disks);
+    doc["controllers"].push_back({{"name", "nvme0"}, {"pci", {{"vendor", "1C5C"}, {"device", "174A"}}},
+                                  {"service", "stornvme"}, {"mode", "nvme"}, {"personality", "inbox-nvme"},
+                                  {"port", 2}});
+    testsupport::InstalledMachine machine(doc);
+    DeviceFinder finder;
+    finder.logicalDeviceScan = true;
+    auto devices = scan(finder);
+    EXPECT_EQ(devicePaths(devices), (Strings{"\\\\.\\PHYSICALDRIVE0", "\\\\.\\PHYSICALDRIVE1",
+                                              "\\\\.\\PHYSICALDRIVE2", "\\\\.\\PHYSICALDRIVE3",
+                                              "\\\\.\\PHYSICALDRIVE4"}));
+    EXPECT_EQ(partitionsOf(devices), std::vector<Strings>(5, Strings{"_", "_"}));
+}
+
 TEST(Partitions, NoRecordsWithoutTheLogicalScan)
 {
     json doc = machineWith({disk("PD0", {part(0, "C:")}), disk("PD1", {part(0)})});
