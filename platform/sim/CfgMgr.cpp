@@ -32,6 +32,7 @@ CONFIGRET WINAPI CM_Locate_DevNode_ExA(PDEVINST pdnDevInst, DEVINSTID_A pDeviceI
     if (hMachine != nullptr) return CR_INVALID_MACHINENAME;
     if ((ulFlags & ~0x7u) != 0) return CR_INVALID_FLAG;
     auto machine = sim::current();
+    if (CONFIGRET fault = machine->takeFault("CM_Locate_DevNode_ExA", pDeviceID == nullptr ? "" : pDeviceID)) return fault;
     auto& impl = machine->impl();
     std::lock_guard<std::mutex> guard(impl.lock);
     if (pDeviceID == nullptr || pDeviceID[0] == 0) {
@@ -51,6 +52,7 @@ CONFIGRET WINAPI CM_Reenumerate_DevNode_Ex(DEVINST dnDevInst, ULONG ulFlags, HMA
     if (hMachine != nullptr) return CR_INVALID_MACHINENAME;
     if ((ulFlags & ~0x7u) != 0) return CR_INVALID_FLAG;
     auto machine = sim::current();
+    if (CONFIGRET fault = sim::nodeFault(*machine, "CM_Reenumerate_DevNode_Ex", dnDevInst)) return fault;
     std::string id;
     {
         auto& impl = machine->impl();
@@ -99,7 +101,11 @@ CONFIGRET WINAPI CM_Get_Device_ID_ExA(DEVINST dnDevInst, PSTR Buffer, ULONG Buff
     sim::DevNode* node = impl.node(dnDevInst);
     if (node == nullptr) return CR_INVALID_DEVNODE;
     const std::string& id = node->instanceId;
-    if (BufferLen < id.size()) return CR_BUFFER_SMALL;
+    if (BufferLen < id.size()) {
+        // As much of the id as fits, unterminated, as the configuration manager leaves it.
+        std::memcpy(Buffer, id.data(), BufferLen);
+        return CR_BUFFER_SMALL;
+    }
     // A buffer of exactly the id's length gets the id without its terminator, as Windows does.
     std::memcpy(Buffer, id.data(), id.size());
     if (BufferLen > id.size()) Buffer[id.size()] = 0;

@@ -265,13 +265,24 @@ Fault readFault(const JsonReader& r) {
     static const char* const operations[] = {"open",       "ioctl",           "read",
                                              "write",      "RegOpenKey",      "RegQueryValueEx",
                                              "GetWindowsDirectory", "GetSystemDirectory"};
-    bool known = f.operation.rfind("SetupDi", 0) == 0 || f.operation.rfind("CM_", 0) == 0;
-    std::string list;
+    // Only the calls that consult faults: a misspelt name would otherwise inject nothing.
+    static const char* const treeCalls[] = {
+        "SetupDiGetClassDevsA", "SetupDiEnumDeviceInfo", "SetupDiEnumDeviceInterfaces",
+        "SetupDiGetDeviceInterfaceDetailA", "SetupDiGetDeviceInstanceIdA", "SetupDiGetDeviceRegistryPropertyA",
+        "SetupDiGetDeviceInstallParamsA", "SetupDiSetDeviceInstallParamsA", "SetupDiSetClassInstallParamsA",
+        "SetupDiCallClassInstaller", "SetupDiBuildDriverInfoList", "SetupDiEnumDriverInfoA", "CM_Locate_DevNode_ExA",
+        "CM_Reenumerate_DevNode_Ex", "CM_Get_Parent", "CM_Get_Child", "CM_Get_Sibling", "CM_Get_Device_ID_ExA"};
+    bool known = false;
+    std::string list, calls;
     for (const char* op : operations) {
         known = known || f.operation == op;
         list += (list.empty() ? "" : ", ") + std::string(op);
     }
-    if (!known) r.member("operation").fail("one of " + list + ", or a SetupDi... or CM_... call");
+    for (const char* call : treeCalls) {
+        known = known || f.operation == call;
+        calls += (calls.empty() ? "" : ", ") + std::string(call);
+    }
+    if (!known) r.member("operation").fail("one of " + list + ", or one of the calls " + calls);
     f.path = kernel::lower(r.textOr("path", ""));
     if (r.has("ioctl")) f.ioctl = static_cast<DWORD>(r.member("ioctl").number(kMaxDword));
     f.error = static_cast<DWORD>(r.member("error").number(kMaxDword));

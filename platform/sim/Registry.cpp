@@ -1,5 +1,6 @@
 // The registry: a tree of keys with typed values under HKEY_LOCAL_MACHINE, built from the
 // machine, with every write recorded in the journal and written back to the machine file.
+#include <cctype>
 #include <cstring>
 #include <sstream>
 
@@ -94,6 +95,25 @@ std::string textOf(const RegValue& v) {
 
 }  // namespace
 
+namespace {
+
+std::vector<BYTE> bytesFromHex(const JsonReader& data) {
+    std::string hex = data.text();
+    if (hex.size() % 2 != 0) data.fail("an even number of hexadecimal digits");
+    std::vector<BYTE> bytes;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(hex[i])) || !std::isxdigit(static_cast<unsigned char>(hex[i + 1])))
+            data.fail("hexadecimal digits");
+        bytes.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+constexpr DWORD kTypes[] = {REG_NONE, REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD,
+                            REG_DWORD_BIG_ENDIAN, REG_MULTI_SZ, REG_QWORD};
+
+}  // namespace
+
 RegValue regValueFromJson(const nlohmann::json& value, const std::string& key) {
     JsonReader r(value, key);
     if (value.is_string()) return text(REG_SZ, value.get<std::string>());
@@ -101,41 +121,61 @@ RegValue regValueFromJson(const nlohmann::json& value, const std::string& key) {
     if (value.is_array()) return multiText(r.texts());
     if (!value.is_object()) r.fail("a string (REG_SZ), an integer (REG_DWORD), a list of strings (REG_MULTI_SZ) "
                                    "or {\"type\": ..., \"data\": ...}");
-    JsonReader(r).allow({"type", "data"});
-    std::string type = r.member("type").text();
+    JsonReader(r).allow({"type", "data", "hex"});
+    // "hex" gives the value's bytes exactly, whatever its type: the form write-back uses for
+    // values that the natural forms would not give back byte for byte (a text without its
+    // terminator, a DWORD of 3 bytes, a type the toolkit made up).
+    DWORD typeCode = 0;
+    std::string type;
+    JsonReader typeReader = r.member("type");
+    if (typeReader.value().is_string()) {
+        type = typeReader.text();
+        bool known = false;
+        for (DWORD t : kTypes) {
+            if (type == typeName(t)) {
+                typeCode = t;
+                known = true;
+            }
+        }
+        if (!known)
+            typeReader.fail("one of REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_DWORD_BIG_ENDIAN, REG_QWORD, "
+                            "REG_BINARY, REG_NONE, or a type number");
+    } else {
+        typeCode = static_cast<DWORD>(typeReader.number(0xFFFFFFFFull));
+        type = typeName(typeCode) != nullptr ? typeName(typeCode) : "";
+    }
+    if (r.has("hex") == r.has("data")) r.fail("either \"data\" or \"hex\" beside \"type\"");
+    if (r.has("hex")) return RegValue{typeCode, bytesFromHex(r.member("hex"))};
     JsonReader data = r.member("data");
-    if (type == "REG_SZ" || type == "REG_EXPAND_SZ") return text(type == "REG_SZ" ? REG_SZ : REG_EXPAND_SZ, data.text());
+    if (type == "REG_SZ" || type == "REG_EXPAND_SZ") return text(typeCode, data.text());
     if (type == "REG_MULTI_SZ") return multiText(data.texts());
     if (type == "REG_DWORD") return dword(static_cast<DWORD>(data.number(0xFFFFFFFFull)));
+    if (type == "REG_DWORD_BIG_ENDIAN") {
+        DWORD n = static_cast<DWORD>(data.number(0xFFFFFFFFull));
+        return RegValue{REG_DWORD_BIG_ENDIAN, {static_cast<BYTE>(n >> 24), static_cast<BYTE>(n >> 16),
+                                               static_cast<BYTE>(n >> 8), static_cast<BYTE>(n)}};
+    }
     if (type == "REG_QWORD") {
         ULONGLONG n = data.number(~0ull);
         RegValue v{REG_QWORD, std::vector<BYTE>(8)};
         std::memcpy(v.data.data(), &n, 8);
         return v;
     }
-    if (type == "REG_BINARY" || type == "REG_NONE") {
-        std::string hex = data.text();
-        if (hex.size() % 2 != 0) data.fail("an even number of hexadecimal digits");
-        RegValue v{type == "REG_BINARY" ? REG_BINARY : REG_NONE, {}};
-        for (size_t i = 0; i < hex.size(); i += 2) {
-            if (!std::isxdigit(static_cast<unsigned char>(hex[i])) || !std::isxdigit(static_cast<unsigned char>(hex[i + 1])))
-                data.fail("hexadecimal digits");
-            v.data.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-        }
-        return v;
-    }
-    r.member("type").fail("one of REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD, REG_BINARY, REG_NONE");
+    if (type == "REG_BINARY" || type == "REG_NONE") return RegValue{typeCode, bytesFromHex(data)};
+    r.member("type").fail("a type whose \"data\" form is known; give \"hex\" for type " + std::to_string(typeCode));
 }
 
-nlohmann::json regValueToJson(const RegValue& v) {
-    // The short forms where they say the same thing, so written-back files stay readable.
-    if (v.type == REG_SZ && !v.data.empty() && v.data.back() == 0) return textOf(v);
+namespace {
+
+// The readable form of a value, which may not give back the same bytes.
+nlohmann::json naturalForm(const RegValue& v) {
+    if (v.type == REG_SZ) return textOf(v);
     if (v.type == REG_DWORD && v.data.size() == 4) {
         DWORD n;
         std::memcpy(&n, v.data.data(), 4);
         return n;
     }
-    if (v.type == REG_MULTI_SZ && v.data.size() >= 2 && v.data.back() == 0 && v.data[v.data.size() - 2] == 0) {
+    if (v.type == REG_MULTI_SZ) {
         nlohmann::json list = nlohmann::json::array();
         std::string item;
         for (size_t i = 0; i + 1 < v.data.size(); ++i) {
@@ -154,9 +194,27 @@ nlohmann::json regValueToJson(const RegValue& v) {
         std::memcpy(&n, v.data.data(), 8);
         return {{"type", "REG_QWORD"}, {"data", n}};
     }
-    if ((v.type == REG_SZ || v.type == REG_EXPAND_SZ) && typeName(v.type) != nullptr)
-        return {{"type", typeName(v.type)}, {"data", textOf(v)}};
-    return {{"type", "REG_BINARY"}, {"data", hexBytes(v.data)}};
+    if (v.type == REG_DWORD_BIG_ENDIAN && v.data.size() == 4) {
+        DWORD n = (DWORD{v.data[0]} << 24) | (DWORD{v.data[1]} << 16) | (DWORD{v.data[2]} << 8) | v.data[3];
+        return {{"type", "REG_DWORD_BIG_ENDIAN"}, {"data", n}};
+    }
+    if (v.type == REG_EXPAND_SZ) return {{"type", "REG_EXPAND_SZ"}, {"data", textOf(v)}};
+    if (v.type == REG_BINARY || v.type == REG_NONE) return {{"type", typeName(v.type)}, {"data", hexBytes(v.data)}};
+    return nullptr;
+}
+
+}  // namespace
+
+nlohmann::json regValueToJson(const RegValue& v) {
+    // The short forms where they give back the same type and bytes, so written-back files stay
+    // readable; the exact bytes otherwise, so the next run reads what this one wrote.
+    nlohmann::json natural = naturalForm(v);
+    if (!natural.is_null()) {
+        RegValue back = regValueFromJson(natural, "");
+        if (back.type == v.type && back.data == v.data) return natural;
+    }
+    nlohmann::json type = typeName(v.type) != nullptr ? nlohmann::json(typeName(v.type)) : nlohmann::json(v.type);
+    return {{"type", type}, {"hex", hexBytes(v.data)}};
 }
 
 RegKey* registryKey(Machine& machine, const std::string& path, bool create) {
@@ -276,6 +334,10 @@ Resolved resolve(HKEY handle) {
     return r;
 }
 
+// A handle grants what it was opened for; the toolkit runs elevated, so MAXIMUM_ALLOWED
+// grants everything.
+bool granted(REGSAM access, REGSAM right) { return (access & right) == right || (access & MAXIMUM_ALLOWED) != 0; }
+
 LSTATUS openKey(HKEY parent, LPCSTR subKey, REGSAM access, PHKEY result) {
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
@@ -318,6 +380,7 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesire
 LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
     Resolved r = resolve(hKey);
     if (r.error != ERROR_SUCCESS) return r.error;
+    if (!granted(r.access, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     if (lpData != nullptr && lpcbData == nullptr) return ERROR_INVALID_PARAMETER;
     std::string valueName = lpValueName == nullptr ? "" : lpValueName;
     if (DWORD fault = r.machine->takeFault("RegQueryValueEx", r.key->path + "\\" + valueName))
@@ -344,6 +407,7 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpc
                              LPDWORD lpcchClass, FILETIME* lpftLastWriteTime) {
     Resolved r = resolve(hKey);
     if (r.error != ERROR_SUCCESS) return r.error;
+    if (!granted(r.access, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
     if (lpName == nullptr || lpcchName == nullptr) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> guard(r.machine->impl().lock);
     if (dwIndex >= r.key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
@@ -364,7 +428,7 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpc
 LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
     Resolved r = resolve(hKey);
     if (r.error != ERROR_SUCCESS) return r.error;
-    if ((r.access & KEY_SET_VALUE) == 0 && (r.access & MAXIMUM_ALLOWED) == 0) return ERROR_ACCESS_DENIED;
+    if (!granted(r.access, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     if (lpData == nullptr && cbData != 0) return ERROR_NOACCESS;
     std::string name = lpValueName == nullptr ? "" : lpValueName;
     sim::RegValue value{dwType, std::vector<BYTE>(lpData, lpData + cbData)};
@@ -383,7 +447,14 @@ LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType
             std::string spelled = path;
             for (const auto& [k, v] : section.items())
                 if (sim::kernel::equalsIgnoreCase(k, path)) spelled = k;
-            section[spelled][name] = encoded;
+            nlohmann::json& values = section[spelled];
+            if (!values.is_object()) values = nlohmann::json::object();
+            // Value names ignore case too: replace the file's spelling, or the next run would
+            // read two values and keep whichever sorts last.
+            std::string valueSpelled = name;
+            for (const auto& [k, v] : values.items())
+                if (sim::kernel::equalsIgnoreCase(k, name)) valueSpelled = k;
+            values[valueSpelled] = encoded;
         });
     } catch (const std::exception&) {
         return ERROR_CANTWRITE;

@@ -11,8 +11,6 @@ using sim::kernel::fail;
 
 namespace {
 
-constexpr DWORD kNoClassInstallParams = 0xE0000215u;  // ERROR_NO_CLASSINSTALL_PARAMS
-
 struct Member {
     DWORD devInst;
     bool driverListBuilt = false;
@@ -103,13 +101,20 @@ HDEVINFO WINAPI SetupDiGetClassDevsA(const GUID* ClassGuid, PCSTR Enumerator, HW
     set->interfaces = (Flags & DIGCF_DEVICEINTERFACE) != 0;
     if (set->interfaces && ClassGuid != nullptr) set->interfaceClass = *ClassGuid;
     std::string enumerator = Enumerator == nullptr ? "" : sim::kernel::lower(Enumerator);
+    bool present = (Flags & DIGCF_PRESENT) != 0;
     auto& impl = set->machine->impl();
     {
         std::lock_guard<std::mutex> guard(impl.lock);
         for (const auto& node : impl.nodes) {
             if (node.devInst == 1) continue;
-            if ((Flags & DIGCF_PRESENT) != 0 && impl.removed(node.devInst)) continue;
-            if (!enumerator.empty() && sim::kernel::lower(node.instanceId).rfind(enumerator + "\\", 0) != 0) continue;
+            if (present && impl.removed(node.devInst)) continue;
+            // A stopped device's interfaces are disabled, and present-interface sets list only
+            // enabled ones; the device itself stays present in sets by class.
+            if (present && set->interfaces && node.disabled) continue;
+            // An enumerator names the bus ("PCI") or, for interface sets, one device's instance id.
+            std::string id = sim::kernel::lower(node.instanceId);
+            if (!enumerator.empty() && id.rfind(enumerator + "\\", 0) != 0 && !(set->interfaces && id == enumerator))
+                continue;
             bool match = all && ClassGuid == nullptr;
             if (!match && set->interfaces) {
                 for (const auto& i : node.interfaces) match = match || all || i.classGuid == *ClassGuid;
@@ -166,7 +171,7 @@ BOOL WINAPI SetupDiEnumDeviceInterfaces(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA
             if (!(node.interfaces[i].classGuid == *InterfaceClassGuid)) continue;
             if (seen++ != MemberIndex) continue;
             DeviceInterfaceData->InterfaceClassGuid = *InterfaceClassGuid;
-            DeviceInterfaceData->Flags = SPINT_ACTIVE;
+            DeviceInterfaceData->Flags = node.disabled || impl.removed(devInst) ? 0 : SPINT_ACTIVE;
             DeviceInterfaceData->Reserved = (static_cast<ULONG_PTR>(devInst) << 32) | i;
             return TRUE;
         }
@@ -198,6 +203,7 @@ BOOL WINAPI SetupDiGetDeviceInterfaceDetailA(HDEVINFO DeviceInfoSet, PSP_DEVICE_
         return fail(ERROR_INSUFFICIENT_BUFFER, FALSE);
     }
     // The caller states the fixed part's size, which on x64 is 8 whatever the path's length.
+    if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) return fail(ERROR_INVALID_USER_BUFFER, FALSE);
     if (detail->cbSize != sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) return fail(ERROR_INVALID_USER_BUFFER, FALSE);
     if (size < required) return fail(ERROR_INSUFFICIENT_BUFFER, FALSE);
     std::memcpy(detail->DevicePath, path.c_str(), path.size() + 1);
@@ -232,6 +238,7 @@ BOOL WINAPI SetupDiGetDeviceRegistryPropertyA(HDEVINFO DeviceInfoSet, PSP_DEVINF
     if (!set) return fail(ERROR_INVALID_HANDLE, FALSE);
     Member* m = memberOf(*set, DeviceInfoData);
     if (m == nullptr) return FALSE;
+    if (DWORD fault = sim::nodeFault(*set->machine, "SetupDiGetDeviceRegistryPropertyA", m->devInst)) return fail(fault, FALSE);
     sim::RegValue value;
     {
         std::lock_guard<std::mutex> guard(set->machine->impl().lock);
@@ -254,6 +261,7 @@ BOOL WINAPI SetupDiGetDeviceInstallParamsA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_D
     if (params == nullptr || params->cbSize != sizeof(SP_DEVINSTALL_PARAMS_A)) return fail(ERROR_INVALID_USER_BUFFER, FALSE);
     Member* m = memberOf(*set, DeviceInfoData);
     if (m == nullptr) return FALSE;
+    if (DWORD fault = sim::nodeFault(*set->machine, "SetupDiGetDeviceInstallParamsA", m->devInst)) return fail(fault, FALSE);
     std::memset(reinterpret_cast<BYTE*>(params) + 4, 0, sizeof(SP_DEVINSTALL_PARAMS_A) - 4);
     std::lock_guard<std::mutex> guard(set->machine->impl().lock);
     params->Flags = m->flags | set->machine->impl().node(m->devInst)->installFlags;
@@ -280,6 +288,7 @@ BOOL WINAPI SetupDiSetClassInstallParamsA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DA
     if (!set) return fail(ERROR_INVALID_HANDLE, FALSE);
     Member* m = memberOf(*set, DeviceInfoData);
     if (m == nullptr) return FALSE;
+    if (DWORD fault = sim::nodeFault(*set->machine, "SetupDiSetClassInstallParamsA", m->devInst)) return fail(fault, FALSE);
     if (header == nullptr) {
         m->hasPropChange = false;
         return TRUE;
@@ -287,9 +296,12 @@ BOOL WINAPI SetupDiSetClassInstallParamsA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DA
     if (header->cbSize != sizeof(SP_CLASSINSTALL_HEADER)) return fail(ERROR_INVALID_USER_BUFFER, FALSE);
     if (header->InstallFunction != DIF_PROPERTYCHANGE || size != sizeof(SP_PROPCHANGE_PARAMS))
         return fail(ERROR_INVALID_PARAMETER, FALSE);
-    std::memcpy(&m->propChange, header, sizeof(SP_PROPCHANGE_PARAMS));
-    DWORD state = m->propChange.StateChange;
-    if (state < DICS_ENABLE || state > DICS_STOP) return fail(ERROR_INVALID_PARAMETER, FALSE);
+    // Checked whole before it replaces what an earlier call installed, so a refused block
+    // never leaves a half-taken state change behind for the class installer.
+    SP_PROPCHANGE_PARAMS params;
+    std::memcpy(&params, header, sizeof params);
+    if (params.StateChange < DICS_ENABLE || params.StateChange > DICS_STOP) return fail(ERROR_INVALID_PARAMETER, FALSE);
+    m->propChange = params;
     m->hasPropChange = true;
     return TRUE;
 }
@@ -300,7 +312,8 @@ BOOL WINAPI SetupDiCallClassInstaller(DI_FUNCTION InstallFunction, HDEVINFO Devi
     Member* m = memberOf(*set, DeviceInfoData);
     if (m == nullptr) return FALSE;
     if (InstallFunction != DIF_PROPERTYCHANGE) return fail(ERROR_DI_DO_DEFAULT, FALSE);
-    if (!m->hasPropChange) return fail(kNoClassInstallParams, FALSE);
+    if (!m->hasPropChange) return fail(ERROR_NO_CLASSINSTALL_PARAMS, FALSE);
+    if (DWORD fault = sim::nodeFault(*set->machine, "SetupDiCallClassInstaller", m->devInst)) return fail(fault, FALSE);
     auto& impl = set->machine->impl();
     std::string id, action;
     {

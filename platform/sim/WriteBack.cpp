@@ -68,7 +68,13 @@ void writeFileAtomically(const std::string& path, const std::string& contents) {
             std::lock_guard<std::mutex> guard(hookLock);
             hook = hookSlot();
         }
-        if (hook) hook(temp);
+        // A hook that throws stands for a write that failed here: nothing may be left behind.
+        try {
+            if (hook) hook(temp);
+        } catch (...) {
+            ::unlink(temp.c_str());
+            throw;
+        }
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int error = errno;
