@@ -304,22 +304,43 @@ TEST(ControllerChildren, EveryChildOfThePortSharesItsRecordUnlessTheWalkBreaks)
 
 TEST(ControllerChildren, MapHoldsThePortAndItsChildrenOnly)
 {
-    // Two ports: the second has no valid record, so neither it nor its disk is a key.
-    testsupport::InstalledMachine m(machine(
-        Json::array({port("sata0", 0), port("other", 1, {{"parent", "sata0"}, {"instanceId", "ROOT\\VPORT\\0000"}}),
-                     port("lone", 2, {{"instanceId", "ROOT\\LONE\\0000"}})}),
-        Json::array({diskOn("sata0", "S0"), diskOn("sata0", "S1"), diskOn("lone", "S2")}),
-        {{kEnum + "ROOT\\LONE\\0000", {{"CompatibleIDs", Json::array({"ROOT\\LONE"})}}}}));
-    DeviceFinder finder;
-    const auto map = finder.findControllers();
-    std::vector<std::string> keys;
-    for (const auto& [id, record] : map) keys.push_back(id);
-    std::vector<std::string> expected = {m->controller("sata0")->instanceId, m->disks()[0].instanceId,
-                                         m->disks()[1].instanceId, "ROOT\\VPORT\\0000"};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(keys, expected);
-    // The virtual port's entry came from its parent's key.
-    EXPECT_EQ(map.at("ROOT\\VPORT\\0000").getString(attributes::ControllerID()), m->controller("sata0")->instanceId);
+    // "lone" has no valid record, so neither it nor its disk is a key. The virtual port is reached
+    // twice: as a child of sata0, then as a port of its own, whose record is merged over sata0's.
+    const Json controllers =
+        Json::array({port("sata0", 0, {{"driver", driver("10.0.22000.1")}}),
+                     port("vport", 1, {{"parent", "sata0"}, {"instanceId", "ROOT\\VPORT\\0000"},
+                                       {"driver", driver("2.5.0.7", "Orvik Corporation", "Orvik virtual port")}}),
+                     port("lone", 2, {{"instanceId", "ROOT\\LONE\\0000"}})});
+    const Json disks = Json::array({diskOn("sata0", "S0"), diskOn("sata0", "S1"), diskOn("lone", "S2")});
+    const Json registry = {{kEnum + "ROOT\\LONE\\0000", {{"CompatibleIDs", Json::array({"ROOT\\LONE"})}}}};
+
+    struct Case {
+        const char* what;
+        Json faults;
+        const char* vportDriver;  // DriverVersion of the virtual port's entry
+    };
+    const Case cases[] = {
+        {"later port's driver replaces", Json::array(), "2.5.0.7"},
+        // A merge adds, so what the later record lacks stays as the earlier port left it.
+        {"later port without driver keeps the earlier one's",
+         Json::array({fault("SetupDiSetDeviceInstallParamsA", "ROOT\\VPORT\\0000", 5)}), "10.0.22000.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::InstalledMachine m(machine(controllers, disks, registry, c.faults));
+        DeviceFinder finder;
+        const auto map = finder.findControllers();
+        std::vector<std::string> keys;
+        for (const auto& [id, record] : map) keys.push_back(id);
+        std::vector<std::string> expected = {m->controller("sata0")->instanceId, m->disks()[0].instanceId,
+                                             m->disks()[1].instanceId, "ROOT\\VPORT\\0000"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(keys, expected);
+        const auto& vport = map.at("ROOT\\VPORT\\0000");
+        EXPECT_EQ(vport.getString(attributes::ControllerID()), m->controller("sata0")->instanceId);
+        EXPECT_EQ(vport.getString(attributes::DriverVersion()), c.vportDriver);
+        EXPECT_EQ(map.at(m->disks()[0].instanceId).getString(attributes::DriverVersion()), "10.0.22000.1");
+    }
 }
 
 // ---- Matching -----------------------------------------------------------------------------------
