@@ -115,10 +115,12 @@ HDEVINFO WINAPI SetupDiGetClassDevsA(const GUID* ClassGuid, PCSTR Enumerator, HW
             std::string id = sim::kernel::lower(node.instanceId);
             if (!enumerator.empty() && id.rfind(enumerator + "\\", 0) != 0 && !(set->interfaces && id == enumerator))
                 continue;
-            bool match = all && ClassGuid == nullptr;
-            if (!match && set->interfaces) {
+            // Interface sets hold the devices that expose an interface of the class (of any class
+            // with DIGCF_ALLCLASSES); a device without interfaces is in none of them.
+            bool match = false;
+            if (set->interfaces) {
                 for (const auto& i : node.interfaces) match = match || all || i.classGuid == *ClassGuid;
-            } else if (!match) {
+            } else {
                 match = all || node.classGuid == *ClassGuid;
             }
             if (match) set->members.push_back({node.devInst});

@@ -3,6 +3,7 @@
 // checked against the machine it was built from and against the other calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,6 +116,14 @@ DEVINST locate(const std::string& id, ULONG flags = CM_LOCATE_DEVNODE_NORMAL) {
     DEVINST node = 0;
     std::string copy = id;
     return CM_Locate_DevNode_ExA(&node, copy.data(), flags, nullptr) == CR_SUCCESS ? node : 0;
+}
+
+bool opens(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
 }
 
 bool sameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -252,6 +261,19 @@ TEST(DeviceTreeWalk, DiskInterfacesLeadToTheirDiskAndAPathThatOpens) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
 }
 
+TEST(DeviceTreeWalk, AnInterfaceSetOfAllClassesLeavesOutDevicesWithoutInterfaces) {
+    json doc = treeMachine();
+    doc["disks"][3]["interfaces"] = json::array();  // a pool member the pool hides
+    testsupport::InstalledMachine machine(doc);
+    InfoSet all(nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE | DIGCF_ALLCLASSES);
+    std::vector<std::string> ids;
+    for (auto info : all.members()) ids.push_back(all.instanceId(info));
+    EXPECT_EQ(ids.size(), machine->controllers().size() + 3);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), machine->disks()[3].instanceId), 0);
+    EXPECT_FALSE(opens(machine->disks()[3].interfacePath));
+    EXPECT_TRUE(opens("\\\\.\\PHYSICALDRIVE3"));
+}
+
 TEST(DeviceTreeWalk, SetsByClassHoldTheClassAndBadHandlesOrRecordsAreRefused) {
     testsupport::InstalledMachine machine(treeMachine());
     {
@@ -262,6 +284,24 @@ TEST(DeviceTreeWalk, SetsByClassHoldTheClassAndBadHandlesOrRecordsAreRefused) {
         EXPECT_EQ(hdc.instanceId(hdc.members()[0]), machine->controllers()[0].instanceId);
         InfoSet everything(nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
         EXPECT_EQ(everything.members().size(), machine->disks().size() + machine->controllers().size());
+    }
+    {
+        // An enumerator names a bus, or for interface sets one device.
+        HDEVINFO onPci = SetupDiGetClassDevsA(nullptr, "pci", nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
+        SP_DEVINFO_DATA info{};
+        info.cbSize = sizeof info;
+        DWORD n = 0;
+        while (SetupDiEnumDeviceInfo(onPci, n, &info)) ++n;
+        EXPECT_EQ(n, machine->controllers().size());
+        SetupDiDestroyDeviceInfoList(onPci);
+
+        const std::string id = machine->disks()[1].instanceId;
+        HDEVINFO one = SetupDiGetClassDevsA(&GUID_DEVINTERFACE_DISK, id.c_str(), nullptr,
+                                            DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+        ASSERT_TRUE(SetupDiEnumDeviceInfo(one, 0, &info));
+        EXPECT_EQ(info.DevInst, locate(id));
+        EXPECT_FALSE(SetupDiEnumDeviceInfo(one, 1, &info));
+        SetupDiDestroyDeviceInfoList(one);
     }
     SetLastError(0);
     EXPECT_EQ(SetupDiGetClassDevsA(nullptr, nullptr, nullptr, DIGCF_PRESENT), INVALID_HANDLE_VALUE);
@@ -553,14 +593,6 @@ std::vector<std::string> presentDiskInterfaces() {
     std::vector<std::string> ids;
     for (auto info : disks.members()) ids.push_back(disks.instanceId(info));
     return ids;
-}
-
-bool opens(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(h);
-    return true;
 }
 
 TEST(DeviceTreeState, DisablingAControllerTakesItsDisksAwayUntilItIsEnabled) {
