@@ -67,4 +67,9 @@ void Feature::reportProgress(std::uint8_t percent)
     }
 }
 
+void Feature::logStatus(const core::Status& outcome, bool prefixed)
+{
+    DRAVO_LOG(info) << (prefixed ? "Status: " : "") << outcome.toString();
+}
+
 }  // namespace dravo::features

@@ -48,6 +48,9 @@ protected:
     // Stores the outcome and tells the driver, which only listens with a context set.
     void reportStatus(const core::Status& outcome);
     void reportProgress(std::uint8_t percent);
+    // The info line a precondition check leaves: "Status: " and the status text, or the text
+    // alone where a feature's log has always shown it so.
+    static void logStatus(const core::Status& outcome, bool prefixed = true);
 };
 
 }  // namespace dravo::features
