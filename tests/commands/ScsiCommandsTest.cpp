@@ -79,9 +79,12 @@ TEST(ScsiCommands, EachClassPresetsItsCdbAndDirection) {
         EXPECT_EQ(scsi.lba, 77u);
         EXPECT_EQ(scsi.toString(), command->toString());
         if (command->cdb.size() > 4) {
-            // Clones share the CDB buffer: a byte written later shows in both.
+            // A clone keeps the CDB it was taken with: a byte written later shows only in the
+            // source, so a recorded command still says what was sent.
+            const std::uint8_t before = *scsi.cdb.at(4);
             *command->cdb.at(4) = 0x5A;
-            EXPECT_EQ(*scsi.cdb.at(4), 0x5A);
+            EXPECT_EQ(*scsi.cdb.at(4), before);
+            EXPECT_NE(scsi.cdb.data(), command->cdb.data());
         }
     }
 }

@@ -15,7 +15,9 @@
 #include "dravo/core/device/Device.h"
 #include "dravo/protocol_identifiers/protocol_identifier_ata/ProtocolIdentifier_ATA.h"
 #include "dravo/protocol_identifiers/win/protocol_identifier_system/ProtocolIdentifier_System.h"
+#include "platform/sim/drives/AttachedDrive.h"
 #include "platform/sim/inbox/Inbox.h"
+#include "tests/sim_drives/DriveTestSupport.h"
 #include "tests/support/SimMachine.h"
 
 namespace {
@@ -178,6 +180,32 @@ TEST(SataEndToEnd, InjectedFaultsLeaveWhatTheRulesSay)
         EXPECT_EQ(device.getAttributeUInt64(attrs::MaximumLBA()), kCapacity - 1) << c.what;
         EXPECT_EQ(flag(device, "TrimSupported"), c.trim) << c.what;
     }
+}
+
+// The world wide name the identifier lists is the one hdparm reads from the same IDENTIFY
+// words and the one the SAT layer puts in VPD page 83h.
+TEST(SataEndToEnd, WorldWideNameReadsAsTheDrivesLabel)
+{
+    json drive = sataDrive();
+    drive["wwn"] = "0x5000C500A1B2C3D4";
+    testsupport::InstalledMachine m(machine(drive));
+    Device device = sataDevice();
+    ASSERT_EQ(device.identify().code, 0);
+    EXPECT_EQ(device.getAttributeUInt64(Attribute("WWID", "WWID", "uint64")), 0x5000C500A1B2C3D4ULL);
+
+    auto attached = sim::drives::attachDrive(*m, m->disks().at(0));
+    ASSERT_TRUE(attached && attached->ata());
+    const std::vector<std::uint8_t> identify = attached->ata()->identifyDevice();
+    std::vector<std::uint8_t> page83(252);
+    const std::uint8_t inquiry83[6] = {0x12, 0x01, 0x83, 0x00, 0xFC, 0x00};
+    ASSERT_TRUE(attached->scsiTarget()->execute(inquiry83, page83).ok());
+    page83.resize(4u + static_cast<std::size_t>(page83[2] << 8 | page83[3]));
+    if (!sim::drives::test::toolAvailable("hdparm")) GTEST_SKIP() << "hdparm not installed";
+    const std::string hdparm = sim::drives::test::hdparmIdentify(identify);
+    EXPECT_NE(hdparm.find("WWN Device Identifier: 5000c500a1b2c3d4"), std::string::npos) << hdparm;
+    if (!sim::drives::test::toolAvailable("sg_vpd")) GTEST_SKIP() << "sg3_utils not installed";
+    const std::string vpd = sim::drives::test::sg3Decode("sg_vpd", page83, "--page=di");
+    EXPECT_NE(vpd.find("0x5000c500a1b2c3d4"), std::string::npos) << vpd;
 }
 
 }  // namespace

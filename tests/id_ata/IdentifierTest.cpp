@@ -248,8 +248,9 @@ TEST_F(AtaIdentifier, NumbersAndSectorSize)
         {"enhanced erase 7FFFh", [](IdentifyData& d) { d.word(90, 0xFFFF); }, "EnhancedSecurityEraseUnit", 32767ULL * 120},
         {"trim size", [](IdentifyData& d) { d.word(105, 8); }, "TrimSize", 8},
         {"phy config", [](IdentifyData& d) { d.word(138, 0xBEEF); }, "PhyConfig", 0xBEEF},
-        {"wwid, word 108 lowest", [](IdentifyData& d) { d.word(108, 0x5001).word(109, 0xB44A).word(110, 0x1234).word(111, 0xABCD); },
-         "WWID", 0xABCD1234B44A5001ULL},
+        {"wwid, word 108 most significant",
+         [](IdentifyData& d) { d.word(108, 0x5000).word(109, 0xC500).word(110, 0xA1B2).word(111, 0xC3D4); }, "WWID",
+         0x5000C500A1B2C3D4ULL},
         {"4096-byte sectors", [](IdentifyData& d) { d.word(106, 0x5000).value(117, 2, 2048); }, "SectorSize", 4096},
         {"size words not valid", [](IdentifyData& d) { d.word(106, 0x1000).value(117, 2, 2048); }, "SectorSize", 512},
         {"bit 12 clear", [](IdentifyData& d) { d.word(106, 0x4000).value(117, 2, 2048); }, "SectorSize", 512},
@@ -297,12 +298,26 @@ TEST_F(AtaIdentifier, FlagsFollowTheirBits)
     };
     for (const auto& f : flags) {
         device = Device();
-        identify(IdentifyData().word(f.word, static_cast<std::uint16_t>(1U << f.bit)));
+        // Word 48 counts only with its validity bits 15:14 at 01b.
+        const std::uint16_t valid = f.word == 48 ? 0x4000 : 0;
+        identify(IdentifyData().word(f.word, static_cast<std::uint16_t>(valid | (1U << f.bit))));
         for (const auto& other : flags) {
             const bool expected = other.word == f.word && other.bit == f.bit;
             ASSERT_TRUE(device.getAttributes().contains(other.key)) << other.key;
             EXPECT_EQ(device.getAttributeBoolean(key(other.key)), expected) << f.key << " set, reading " << other.key;
         }
+    }
+}
+
+TEST_F(AtaIdentifier, TcgOnlyFromAValidWord48)
+{
+    const std::pair<std::uint16_t, bool> cases[] = {
+        {0x4001, true}, {0x0001, false}, {0x8001, false}, {0xC001, false}, {0x4000, false}, {0xFFFF, false}};
+    for (auto [w48, tcg] : cases) {
+        device = Device();
+        identify(IdentifyData().word(48, w48));
+        ASSERT_TRUE(device.getAttributes().contains(attrs::TCGSupported()));
+        EXPECT_EQ(device.getAttributeBoolean(attrs::TCGSupported()), tcg) << std::hex << w48;
     }
 }
 

@@ -114,8 +114,9 @@ TEST(NvmeControllerIdentify, ShortOrFailedIdentifyWritesNoControllerAttribute)
     };
     const Case cases[] = {
         {4096, false, dravo::core::statuses::success()},
-        {4095, false, dravo::core::statuses::shortIoData()},
-        {0, true, dravo::core::Status(44, "Not supported.")},
+        // The identifier answers success whatever the drive did; only the attributes tell.
+        {4095, false, dravo::core::statuses::success()},
+        {0, true, dravo::core::statuses::success()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -308,14 +309,15 @@ TEST(NvmeControllerIdentify, CommandSetsDecideTheBranch)
     EXPECT_TRUE(log.hasMessageContaining("Not parsing namespace identify data. Not enough bytes: 0"));
     EXPECT_EQ(bare.getCommandHistory().size(), 0u);
 
-    // MMIO only: the register read's own status, and no namespace step.
+    // MMIO only: success even though the register read failed, and no namespace step.
     log.clear();
     auto drive = std::make_shared<FakeDrive>();
     auto device = makeDevice(drive, false);
     Device mmio;
     for (const auto& [name, path] : device->getCommandPaths()) mmio.addCommandPath(path);
     mmio.setCommandSet(dravo::core::commandset::MMIO, "nvme::msft");
-    EXPECT_EQ(ProtocolIdentifier().identify(mmio), drive->failure);
+    ASSERT_NE(drive->failure, dravo::core::statuses::success());
+    EXPECT_EQ(ProtocolIdentifier().identify(mmio), dravo::core::statuses::success());
     ASSERT_EQ(drive->sent.size(), 1u);
     EXPECT_EQ(drive->sent[0].commandSet, dravo::core::commandset::MMIO);
     EXPECT_FALSE(mmio.hasAttribute(attrs::NamespaceId()));

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dravo/command_paths/win/scsi/command_path_scsi_msft/CommandPath_SCSI_MSFT.h"
+#include "dravo/commands/scsi/Command.h"
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/device/Command.h"
 #include "dravo/core/attributes/CoreAttributes.h"
@@ -108,6 +109,31 @@ TEST(SasEndToEnd, SystemThenScsiIdentifyTheDrive)
     EXPECT_EQ(text(d, attrs::Firmware()), "K101");
     EXPECT_EQ(d.getAttributeUInt64(attrs::MaximumLBA()), blocks - 1);
     EXPECT_EQ(history(d).size(), 8u);
+}
+
+// Every history entry keeps the CDB that went to the driver, also when the identifier reuses
+// one command object for the next request.
+TEST(SasEndToEnd, HistoryKeepsTheBytesThatWereSent)
+{
+    testsupport::InstalledMachine m(machine(json::object(), nullptr, 5000000000ull));
+    Device d = sasDevice();
+    d.identify();
+    std::vector<std::vector<std::uint8_t>> sent;
+    for (const auto& r : sim::inbox::ioctls(*m, 0x4D014)) {
+        ASSERT_GE(r.input.size(), sim::inbox::sptd::Size);
+        const std::size_t length = r.input[sim::inbox::sptd::CdbLength];
+        sent.emplace_back(r.input.begin() + sim::inbox::sptd::Cdb, r.input.begin() + sim::inbox::sptd::Cdb + length);
+    }
+    std::vector<std::vector<std::uint8_t>> recorded;
+    for (const auto& r : d.getCommandHistory().getResults()) {
+        const auto* command = dynamic_cast<const dravo::commands::scsi::Command*>(r.command.get());
+        ASSERT_NE(command, nullptr) << r.command->getName();
+        recorded.emplace_back(command->cdb.data(), command->cdb.data() + command->cdb.size());
+    }
+    ASSERT_EQ(recorded.size(), 4u);
+    EXPECT_EQ(recorded, sent);
+    EXPECT_EQ(recorded[0].at(1), 0x00);  // the standard INQUIRY, not the page 80h request after it
+    EXPECT_EQ(recorded[1].at(2), 0x80);
 }
 
 TEST(SasEndToEnd, DriveVariantsAndFaults)

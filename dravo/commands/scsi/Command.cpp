@@ -9,15 +9,32 @@ namespace dravo::commands::scsi {
 
 Command::Command(const std::string& name) : CloneableCommand(core::commandset::SCSI, name) {}
 
-void Command::copyFrom(const Command& other) {
-    DRAVO_FUNCTION_TRACE();
-    cdb = other.cdb;
+Command::Command(const Command& other) : CloneableCommand(other) { copyFields(other); }
+
+Command& Command::operator=(const Command& other) {
+    if (&other != this) {
+        CloneableCommand::operator=(other);
+        copyFields(other);
+    }
+    return *this;
+}
+
+void Command::copyFields(const Command& other) {
+    // A copy owns its CDB: the command history keeps clones, and a caller that reuses its
+    // command for the next request (page 80h after the standard INQUIRY) must not rewrite
+    // the bytes an earlier entry records as sent.
+    cdb = core::Payload(other.cdb.data(), other.cdb.size());
     dataIn = other.dataIn;
     dataOut = other.dataOut;
     dataNone = other.dataNone;
     lba = other.lba;
     transferBlocks = other.transferBlocks;
     transferBytes = other.transferBytes;
+}
+
+void Command::copyFrom(const Command& other) {
+    DRAVO_FUNCTION_TRACE();
+    if (&other != this) copyFields(other);
     core::Command::copyFrom(other);
 }
 

@@ -17,6 +17,9 @@ namespace dravo::commands::scsi {
 class Command : public core::CloneableCommand<Command, core::Command> {
 public:
     explicit Command(const std::string& name);
+    // Copies (clones included) get CDB bytes of their own.
+    Command(const Command& other);
+    Command& operator=(const Command& other);
 
     std::string toString() const override;
     std::unique_ptr<core::xml::XmlObject> toXmlObject() const override;
@@ -40,6 +43,9 @@ public:
     uint32_t transferBlocks = 0;
     uint64_t transferBytes = 0;
     uint64_t lba = 0;
+
+private:
+    void copyFields(const Command& other);
 };
 
 class NonDataCommand : public core::CloneableCommand<NonDataCommand, Command> {

@@ -279,7 +279,9 @@ void DeviceManager::removeDuplicateLSIDevices()
                 continue;
             }
             const std::string serialA = other.getAttributeString(attributes::SerialNumber());
-            // Drives that report no serial number are not alike for that reason alone.
+            // Drives that report no serial number are not alike for that reason alone: taking
+            // two empty serials for one drive dropped a drive behind the adapter from the
+            // listing. A deliberate difference from a plain serial comparison.
             if (serialB.empty() || !strings::equals(serialA, serialB, true)) {
                 continue;
             }
@@ -289,7 +291,9 @@ void DeviceManager::removeDuplicateLSIDevices()
                 continue;
             }
             // Of several LSI look-alikes without a disk of their own, the first stays: the
-            // drive is still reachable through it.
+            // drive is still reachable through it. Dropping all of them, as a plain "LSI path
+            // with a known serial goes" rule would, lost the drive from the listing entirely;
+            // keeping one is a deliberate difference from that rule.
             const bool lsiA = isLsiPath(pathA);
             if (!lsiA || (x < d && kept[x])) {
                 DRAVO_LOG(info) << "LSI DevicePath = " << pathB;

@@ -70,6 +70,14 @@ public:
         }
         return value;
     }
+    std::uint64_t bigEndianWords(std::size_t firstWord, std::size_t words) const
+    {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < words; ++i) {
+            value = (value << 16) | word(firstWord + i);
+        }
+        return value;
+    }
 
     // The standard stores a text's first character in a word's high byte. Bytes that no
     // drive should put in a text (controls, blanks, "{|}~" and everything from 7Fh up) become
@@ -164,7 +172,9 @@ void writeAttributes(core::Device& device, const IdentifyData& id)
     if (sectorSize != DEFAULT_SECTOR_SIZE) {
         device.setAttributeUInt32(attrs::SectorSize(), sectorSize);
     }
-    device.setAttributeUInt64(wwid(), id.littleEndian(108, 4));
+    // The world wide name is stored most significant word first: word 108 carries the NAA
+    // nibble, so the value reads as the drive's label and its SAT VPD 83h designator do.
+    device.setAttributeUInt64(wwid(), id.bigEndianWords(108, 4));
     device.setAttributeBoolean(attrs::SecurityFrozen(), id.bit(128, 3));
     device.setAttributeBoolean(attrs::SecurityLocked(), id.bit(128, 2));
     device.setAttributeBoolean(attrs::SecurityEnabled(), id.bit(128, 1));
@@ -176,7 +186,9 @@ void writeAttributes(core::Device& device, const IdentifyData& id)
     device.setAttributeBoolean(attrs::WriteCacheEnabled(), id.bit(85, 5));
     device.setAttributeBoolean(attrs::AccessibleMaxAddressSupported(), id.bit(119, 8));
     device.setAttributeBoolean(attrs::SSCEnabled(), id.bit(129, 1));
-    device.setAttributeBoolean(attrs::TCGSupported(), id.bit(48, 0));
+    // Word 48 means something only when its bits 15:14 read 01b; a drive that leaves it
+    // unused may answer anything there.
+    device.setAttributeBoolean(attrs::TCGSupported(), (id.word(48) & 0xC000U) == 0x4000U && id.bit(48, 0));
     device.setAttributeBoolean(attrs::DigitalFenceSupported(), id.bit(157, 0));
     device.setAttributeBoolean(attrs::RemoteSecureEraseSupported(), id.bit(157, 1));
     if (id.bit(76, 1)) {

@@ -191,12 +191,13 @@ core::Status ProtocolIdentifier::identify(core::Device& device)
         identifyController.setCNS(1);
         identifyController.setNamespaceId(0);
         core::CommandResult answer = device.sendCommand(identifyController, core::Payload());
-        result = answer.getStatus();
+        // The drive's answer is not the caller's outcome: a failed or short Identify shows in
+        // the log and in the attributes it leaves unset, and discovery goes on with the rest.
+        result = core::statuses::success();
         core::Payload controllerData;
         if (answer.getStatus() == core::statuses::success()) controllerData = answer.getOutputPayload();
         if (controllerData.size() < IDENTIFY_SIZE) {
             DRAVO_LOG(warning) << "Not parsing controller identify data. Not enough bytes: " << controllerData.size();
-            if (result == core::statuses::success()) result = core::statuses::shortIoData();
         } else {
             DRAVO_LOG(debug) << "Parsing controller identify data";
             writeControllerAttributes(device, controllerData);
@@ -204,7 +205,8 @@ core::Status ProtocolIdentifier::identify(core::Device& device)
         namespaceData = setupNamespaceId(device);
     } else if (device.supportsCommandSet(core::commandset::MMIO)) {
         commands::mmio::Identify registers;
-        result = device.sendCommand(registers, core::Payload()).getStatus();
+        device.sendCommand(registers, core::Payload());
+        result = core::statuses::success();
     }
 
     if (namespaceData.size() >= IDENTIFY_SIZE && device.getAttributeUInt32(attrs::NamespaceId()) != NO_NAMESPACE) {
