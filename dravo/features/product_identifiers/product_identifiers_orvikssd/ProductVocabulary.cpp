@@ -179,8 +179,8 @@ const std::string X8_AIC = "x8_AIC";
 namespace client_ssds {
 const std::string SaldrickCode = "XS";
 const std::string SaldrickRefreshCode = "XT";
-const std::string SaldrickMarketingName = "ORVIK 670X Series";
-const std::string SaldrickRefreshMarketingName = "ORVIK 680X Series";
+const std::string SaldrickMarketingName = "ORVIK K47 Series";
+const std::string SaldrickRefreshMarketingName = "ORVIK K48 Series";
 const std::string SaldrickRefresh = "Saldrick Refresh";
 }  // namespace client_ssds
 

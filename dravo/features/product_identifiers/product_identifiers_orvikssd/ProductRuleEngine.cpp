@@ -1,0 +1,104 @@
+#include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductRuleEngine.h"
+
+#include "dravo/core/Strings.h"
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/device/Device.h"
+
+namespace dravo::features::product_identifiers::quarnell_ssd {
+
+namespace {
+
+namespace attributes = core::attributes;
+
+// Drive identity texts are ASCII; only a-z change, blanks and everything else stay.
+std::string upperCased(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+struct Identity {
+    std::string firmware;
+    std::string model;
+    std::string serial;
+};
+
+bool passes(const RuleTest& test, const Identity& identity)
+{
+    const std::string text(test.text);
+    switch (test.kind) {
+    case TestKind::model:
+        return identity.model == test.text;
+    case TestKind::modelPrefix:
+        return core::strings::startsWith(identity.model, text, true);
+    case TestKind::firmwarePrefix:
+        return core::strings::startsWith(identity.firmware, text, true);
+    case TestKind::serialPrefix:
+        return core::strings::startsWith(identity.serial, text, true);
+    case TestKind::modelAndSerialPattern:
+        return identity.model == test.text &&
+               core::strings::matchesRegex(identity.serial, std::string(test.serialPattern));
+    }
+    return false;
+}
+
+bool matches(const RuleRow& row, const Identity& identity, const core::Device& device)
+{
+    if (row.tcg != TcgCondition::any) {
+        const bool supported = device.getAttributeBoolean(attributes::TCGSupported());
+        if (supported != (row.tcg == TcgCondition::mustBeSupported)) {
+            return false;
+        }
+    }
+    for (const RuleTest& test : row.tests) {
+        if (passes(test, identity)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void write(const RuleWrites& writes, core::Device& device)
+{
+    device.setAttributeBoolean(attributes::Quarnell(), true);
+    device.setAttributeString(attributes::Product(), *writes.product);
+    device.setAttributeString(attributes::ProductFamily(), std::string(writes.productFamily));
+    if (writes.oem) {
+        device.setAttributeString(attributes::OEM(), *writes.oem);
+    }
+    if (!writes.configId.empty()) {
+        device.setAttributeString(attributes::ConfigID(), std::string(writes.configId));
+    }
+    if (writes.lsi) {
+        device.setAttributeBoolean(attributes::LSI(), true);
+    }
+    if (writes.multiComponentDevice) {
+        device.setAttributeBoolean(attributes::MultiComponentDevice(), true);
+    }
+    device.setAttributeString(attributes::ProductProtocol(), *writes.protocol);
+    if (writes.formFactor) {
+        device.setAttributeString(attributes::FormFactor(), *writes.formFactor);
+    }
+}
+
+}  // namespace
+
+void applyRule(RuleTable table, core::Device& device)
+{
+    Identity identity;
+    identity.firmware = upperCased(device.getAttributeString(attributes::Firmware()));
+    identity.model = upperCased(device.getAttributeString(attributes::ModelNumber()));
+    identity.serial = upperCased(device.getAttributeString(attributes::SerialNumber()));
+    for (const RuleRow& row : table) {
+        if (matches(row, identity, device)) {
+            write(row.writes, device);
+            return;
+        }
+    }
+}
+
+}  // namespace dravo::features::product_identifiers::quarnell_ssd
