@@ -219,7 +219,6 @@ TEST(XmlConverterReading, TheFirstElementOfTheKnownKinds) {
     };
     const std::vector<Case> cases = {
         {"<!-- first --><Object/>", ""},
-        {"<Object a=\"1\"/><Object a=\"2\"/>", "<Object a=\"1\"></Object>"},
         {declaration + "\n<Object>\n  <!-- note -->\n  <Property name=\"p\"/>\n</Object>\n",
          "<Object><Property name=\"p\"/></Object>"},
         {"\xEF\xBB\xBF<List category=\"c\"><Property/><Object/><List/>text</List>",
@@ -228,7 +227,6 @@ TEST(XmlConverterReading, TheFirstElementOfTheKnownKinds) {
         {"<Message name=\"m\"><Object><Property name=\"a\" name2=\"b\"/></Object></Message>",
          "<Message name=\"m\"><Object><Property name=\"a\" name2=\"b\"/></Object></Message>"},
         {"<Property value=\"x\"><Object/></Property>", "<Property value=\"x\"/>"},
-        {"<Object b=\"1\" a=\"2\" b=\"3\"/>", "<Object a=\"2\" b=\"3\"></Object>"},
         {"<Other/>", ""},
         {"<object/>", ""},
         {declaration, ""},
@@ -239,6 +237,56 @@ TEST(XmlConverterReading, TheFirstElementOfTheKnownKinds) {
         SCOPED_TRACE(c.xml);
         auto element = toXml(c.xml);
         EXPECT_EQ(element ? textOf(*element) : std::string(), c.written);
+    }
+}
+
+TEST(XmlConverterReading, TextsThatAreNotWellFormedAreRefused) {
+    dravo::testsupport::LogCapture capture;
+    const std::vector<std::string> refused = {
+        "<Object><Property name=\"p\"/></Objekt>",
+        "<Object><List></Object></List>",
+        "<Object a=\"1\"/><Object a=\"2\"/>",
+        "<Object/><!-- between --><Property/>",
+        "<Object/>text",
+        "<Object/><![CDATA[x]]>",
+        "<Object b=\"1\" a=\"2\" b=\"3\"/>",
+        "<Object><Property name=\"p\" value=\"1\" name=\"q\"/></Object>",
+        declaration + declaration + "<Object/>",
+        declaration + "<Object/>" + declaration,
+        "<Object>" + declaration + "</Object>",
+        " " + declaration + "<Object/>",
+        "<Object/><!DOCTYPE x>",
+        "<!DOCTYPE x><!DOCTYPE y><Object/>",
+        "<Property value=\"&nbsp;\"/>",
+        "<Object>&bogus;</Object>",
+        "<!DOCTYPE x [ <!ENTITY e \"v\"> ]><Property value=\"&e;\"/>",
+        "<Object>a & b</Object>",
+        "<Property value=\"&amp\"/>",
+        "<Property value=\"&#0;\"/>",
+        "<Property value=\"&#xD800;\"/>",
+        "<Property value=\"&#x110000;\"/>",
+        "<Property value=\"&#99999999999999999999;\"/>",
+        "<Property value=\"&#X41;\"/>",
+        "<Property value=\"&#;\"/>",
+    };
+    for (const auto& text : refused) {
+        SCOPED_TRACE(text);
+        capture.clear();
+        EXPECT_EQ(toXml(text), nullptr);
+        EXPECT_TRUE(capture.hasMessageContaining("Unable to convert the given xml string to an XmlElement"));
+    }
+    // What stays readable: the declaration after a byte order mark, processing instructions
+    // around the root and comments after it (one before it is read as the first element), the
+    // predefined entities and references to any document character.
+    const std::vector<std::string> accepted = {
+        "\xEF\xBB\xBF" + declaration + "<Object/>",
+        declaration + "<?pi x?>\n<Object/>\n<!-- after --><?pi y?>\n",
+        "<Property value=\"&lt;&gt;&amp;&quot;&apos;&#9;&#x41;&#xe9;&#x10FFFF;&#65533;\"/>",
+        "<Object>&lt;text&gt; &amp; &#x1F600;<?xmlish?></Object>",
+    };
+    for (const auto& text : accepted) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(toXml(text), nullptr);
     }
 }
 

@@ -205,9 +205,22 @@ TEST_F(MappingExport, ExactBufferSucceedsAndOneByteLessAsksForMore) {
     EXPECT_EQ(exact.back(), 0);
 }
 
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 TEST_F(MappingExport, UnreadableRequestsFailWithoutWritingTheSize) {
     const std::string good = driveText(saldrick("ZKS2", "B2UB_512"));
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
     const std::vector<std::pair<const char*, std::string>> inputs = {
+        // A good request made not well formed, each in one place.
+        {"mismatched closing tag", replacedOnce(good, "</Object>", "</Objekt>")},
+        {"two root elements", good + "<Object category=\"attributeList\"/>"},
+        {"duplicate attribute", replacedOnce(good, "<Object category=\"attributeList\"", "<Object category=\"attributeList\" category=\"x\"")},
+        {"two XML declarations", declaration + good},
+        {"undefined entity", replacedOnce(good, "value=\"ZKS2\"", "value=\"ZKS2&nbsp;\"")},
         {"not XML", "Product=Saldrick"},
         {"truncated", good.substr(0, good.size() / 2)},
         {"a Property at the root", "<Property category=\"attribute\" name=\"Firmware\" type=\"string\" value=\"ZKS2\"/>"},

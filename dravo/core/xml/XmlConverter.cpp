@@ -1,7 +1,7 @@
 #include "dravo/core/xml/XmlConverter.h"
 
-#include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <sstream>
 
 #include <boost/property_tree/ptree.hpp>
@@ -9,6 +9,7 @@
 
 #include "dravo/core/Logging.h"
 #include "dravo/core/Strings.h"
+#include "dravo/core/xml/DocumentScan.h"
 
 namespace dravo::core::xml::convert {
 
@@ -18,182 +19,6 @@ using Tree = boost::property_tree::ptree;
 
 const char DECLARATION[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 const char XML_ATTRIBUTES[] = "<xmlattr>";
-
-// ---- Nesting limit
-//
-// The reader, and everything that walks the tree after it, recurses once per level of nesting,
-// so a text from a module or a request could exhaust the stack. The scan below follows the
-// reader's own grammar (element tags with quoted attribute values, closing tags, comments,
-// CDATA, processing instructions, the document type and other "<!" constructs) closely enough
-// that it never counts fewer open elements than the reader would, and stops where the reader
-// would stop with an error.
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-bool isNameCharacter(char c) {
-    return c != '\0' && !isBlank(c) && c != '/' && c != '>' && c != '?';
-}
-
-bool isAttributeNameCharacter(char c) {
-    return isNameCharacter(c) && c != '<' && c != '=' && c != '!';
-}
-
-class NestingScan {
-public:
-    explicit NestingScan(const std::string& text) : p(text.c_str()) {}
-
-    bool exceeds(int limit) {
-        if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) {
-            p += 3;
-        }
-        int depth = 0;
-        while (*p != '\0') {
-            if (*p != '<') {
-                ++p;
-                continue;
-            }
-            ++p;
-            if (*p == '/') {
-                // A closing tag at the top level is an error of the reader.
-                if (depth == 0 || !skipClosingTag()) {
-                    return false;
-                }
-                --depth;
-            } else if (*p == '?') {
-                // The reader looks for the end behind the '?', so "<?>" does not end itself.
-                ++p;
-                if (!skipPast("?>")) {
-                    return false;
-                }
-            } else if (*p == '!') {
-                if (!skipMarkupDeclaration()) {
-                    return false;
-                }
-            } else {
-                bool opened = false;
-                if (!skipStartTag(opened)) {
-                    return false;
-                }
-                if (opened && ++depth > limit) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
-private:
-    void skipBlanks() {
-        while (isBlank(*p)) {
-            ++p;
-        }
-    }
-
-    bool skipPast(const char* terminator) {
-        const char* end = std::strstr(p, terminator);
-        if (end == nullptr) {
-            return false;
-        }
-        p = end + std::strlen(terminator);
-        return true;
-    }
-
-    bool skipClosingTag() {
-        ++p;
-        while (isNameCharacter(*p)) {
-            ++p;
-        }
-        skipBlanks();
-        if (*p != '>') {
-            return false;
-        }
-        ++p;
-        return true;
-    }
-
-    bool skipMarkupDeclaration() {
-        if (std::strncmp(p, "!--", 3) == 0) {
-            p += 3;
-            return skipPast("-->");
-        }
-        if (std::strncmp(p, "![CDATA[", 8) == 0) {
-            p += 8;
-            return skipPast("]]>");
-        }
-        if (std::strncmp(p, "!DOCTYPE", 8) == 0 && isBlank(p[8])) {
-            p += 9;
-            while (*p != '>') {
-                if (*p == '\0') {
-                    return false;
-                }
-                if (*p == '[') {
-                    ++p;
-                    int brackets = 1;
-                    while (brackets > 0) {
-                        if (*p == '\0') {
-                            return false;
-                        }
-                        brackets += (*p == '[') ? 1 : (*p == ']') ? -1 : 0;
-                        ++p;
-                    }
-                } else {
-                    ++p;
-                }
-            }
-            ++p;
-            return true;
-        }
-        return skipPast(">");
-    }
-
-    bool skipStartTag(bool& opened) {
-        const char* start = p;
-        while (isNameCharacter(*p)) {
-            ++p;
-        }
-        if (p == start) {
-            return false;
-        }
-        skipBlanks();
-        while (isAttributeNameCharacter(*p)) {
-            ++p;
-            while (isAttributeNameCharacter(*p)) {
-                ++p;
-            }
-            skipBlanks();
-            if (*p != '=') {
-                return false;
-            }
-            ++p;
-            skipBlanks();
-            const char quote = *p;
-            if (quote != '"' && quote != '\'') {
-                return false;
-            }
-            ++p;
-            while (*p != quote) {
-                if (*p == '\0') {
-                    return false;
-                }
-                ++p;
-            }
-            ++p;
-            skipBlanks();
-        }
-        if (*p == '>') {
-            ++p;
-            opened = true;
-            return true;
-        }
-        if (p[0] == '/' && p[1] == '>') {
-            p += 2;
-            return true;
-        }
-        return false;
-    }
-
-    const char* p;
-};
 
 // ---- Tree to elements
 
@@ -282,8 +107,10 @@ void setFromHex(Attribute& attribute, const std::string& text) {
 std::unique_ptr<XmlElement> toXml(const std::string& text) {
     DRAVO_FUNCTION_TRACE();
     try {
-        if (NestingScan(text).exceeds(MAX_NESTING_DEPTH)) {
-            throw std::length_error("XML text nested deeper than " + std::to_string(MAX_NESTING_DEPTH) + " levels");
+        // The reader, and everything that walks the tree after it, recurses once per level of
+        // nesting, and it takes texts that are not well formed; both are refused before it runs.
+        if (auto reason = scan::refusal(text, MAX_NESTING_DEPTH)) {
+            throw std::invalid_argument("XML text with " + *reason);
         }
         std::istringstream stream(text);
         Tree tree;
@@ -293,7 +120,8 @@ std::unique_ptr<XmlElement> toXml(const std::string& text) {
         }
         const auto& [tag, node] = tree.front();
         return readElement(tag, node);
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        DRAVO_LOG(debug) << failure.what();
         DRAVO_LOG(error) << "Unable to convert the given xml string to an XmlElement";
         DRAVO_LOG(error) << text;
     }

@@ -18,8 +18,8 @@ namespace dravo::core::xml::convert {
 // Texts nested deeper than this are refused before they are parsed.
 inline constexpr int MAX_NESTING_DEPTH = 256;
 
-// The first element of the text, or null (no element, an unknown tag, or a text that does not
-// parse, which is logged).
+// The root element of the text, or null (no element, an unknown tag, or a text that does not
+// parse or is not well formed, which is logged).
 std::unique_ptr<XmlElement> toXml(const std::string& text);
 
 // The attributes of the object's attribute Properties; reading adds the missing keys to them.
