@@ -114,7 +114,8 @@ TEST(SimpleResults, Renderings) {
     EXPECT_EQ(r.esx, "<?xml version=\"1.0\"?><output xmlns=\"" + std::string(esx::outputNamespace) +
                          "\"><string>a\nb,\rc</string></output>");
     EXPECT_EQ(r.json, "{\n\t\"Result\":\"a\\nb,\\rc\"\n}");
-    EXPECT_EQ(r.csv, "Result,a b,\rc,\n");
+    // The field holds a line break and a comma, so it is quoted and keeps both.
+    EXPECT_EQ(r.csv, "Result,\"a\nb,\rc\",\n");
 
     SimpleResult empty("");
     EXPECT_EQ(empty.outputText(), "");

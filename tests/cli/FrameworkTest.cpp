@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Syntax Error: Option '-output' expects 'text', 'nvmxml' or 'json'."},
         // The output format applies to errors too.
         ExecuteCase{"csv is refused but the refusal is csv", {"show", "-o", "csv"}, 201,
-                    "Error_Type,201,\nError_Description,Syntax Error: Option '-output' expects 'text', 'nvmxml' or "
-                    "'json'.,\n"},
+                    "Error_Type,201,\nError_Description,\"Syntax Error: Option '-output' expects 'text', 'nvmxml' "
+                    "or 'json'.\",\n"},
         ExecuteCase{"json error", {"show", "-o", "json", "-ssd", "1", "-ssd", "2"}, 201,
                     "{\n\t\"Error_Type\":201,\n\t\"Error_Description\":\"Syntax Error: Duplicate token found. The "
                     "Target '-ssd' was found more than once.\"\n}\n"},

@@ -184,7 +184,7 @@ TEST(HelpStructured, OneCommand) {
               "Version,\nDescription,Show tool version information.,\nVerb,version,\nOptions,\n-all,\n"
               "Description,Display all possible attributes.,\nRequired,false,\nValue,,\nValueRequired,false,\n"
               "-display,\nDescription,Specify which attributes are displayed.,\nRequired,false,\n"
-              "Value,Property1,...,\nValueRequired,true,\nTargets,\nProperties,\n");
+              "Value,\"Property1,...\",\nValueRequired,true,\nTargets,\nProperties,\n");
     EXPECT_EQ(result.outputEsxXml(), "");
 }
 

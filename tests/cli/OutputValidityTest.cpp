@@ -185,6 +185,10 @@ TEST_F(Documents, SimpleErrorAndHelpResults) {
         ErrorResult negative(-2, text, text);
         expectJson(negative.outputJson(), "error with prefix json");
         expectXml(negative.outputXml(), "error with prefix nvmxml");
+
+        EXPECT_EQ(csvFields(simple.outputCSV()), nonEmpty({"Result", text}));
+        EXPECT_EQ(csvFields(negative.outputCSV()),
+                  nonEmpty({"Error_Type", "-2", "Error_Description", negative.outputText()}));
     }
 
     HelpResult help;
@@ -197,6 +201,22 @@ TEST_F(Documents, SimpleErrorAndHelpResults) {
     help.push_back(loadSpec());
     expectJson(help.outputJson(), "help json");
     expectXml(help.outputXml(), "help nvmxml");
+    std::vector<std::string> helpFields;
+    const auto addParts = [&helpFields](const std::string& title, const std::vector<CommandPart>& parts) {
+        helpFields.push_back(title);
+        for (const CommandPart& part : parts) {
+            helpFields.insert(helpFields.end(), {part.name, "Description", part.help, "Required",
+                                                 part.required ? "true" : "false", "Value", part.valueText,
+                                                 "ValueRequired", part.valueRequired ? "true" : "false"});
+        }
+    };
+    for (const CommandSpec& spec : help.getCommands()) {
+        helpFields.insert(helpFields.end(), {spec.name, "Description", spec.help, "Verb", spec.verb});
+        addParts("Options", spec.options);
+        addParts("Targets", spec.targets);
+        addParts("Properties", spec.properties);
+    }
+    EXPECT_EQ(csvFields(help.outputCSV()), nonEmpty(helpFields));
     HelpResult one;
     one.push_back(loadSpec());
     expectJson(one.outputJson(), "one command's help json");

@@ -62,7 +62,7 @@ std::string ErrorResult::outputJson() const {
 
 std::string ErrorResult::outputCSV() const {
     CLI_LOG_SCOPE("cli::framework::ErrorResult::outputCSV");
-    return "Error_Type," + std::to_string(errorCode) + ",\nError_Description," + errorText() + ",\n";
+    return "Error_Type," + std::to_string(errorCode) + ",\nError_Description," + encoding::csvField(errorText()) + ",\n";
 }
 
 }  // namespace cli::framework

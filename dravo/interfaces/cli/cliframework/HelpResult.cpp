@@ -223,10 +223,10 @@ std::string HelpResult::listToCSV(const std::vector<CommandPart>& parts, const s
     CLI_LOG_SCOPE("cli::framework::HelpResult::listToCSV");
     std::string out = title + ",\n";
     for (const CommandPart& part : parts) {
-        out += part.name + ",\n";
-        out += "Description," + part.help + ",\n";
+        out += encoding::csvField(part.name) + ",\n";
+        out += "Description," + encoding::csvField(part.help) + ",\n";
         out += std::string("Required,") + trueFalse(part.required, false) + ",\n";
-        out += "Value," + part.valueText + ",\n";
+        out += "Value," + encoding::csvField(part.valueText) + ",\n";
         out += std::string("ValueRequired,") + trueFalse(part.valueRequired, false) + ",\n";
     }
     return out;
@@ -236,9 +236,9 @@ std::string HelpResult::outputCSV() const {
     CLI_LOG_SCOPE("cli::framework::HelpResult::outputCSV");
     std::string out;
     for (const CommandSpec& spec : commands) {
-        out += spec.name + ",\n";
-        out += "Description," + spec.help + ",\n";
-        out += "Verb," + spec.verb + ",\n";
+        out += encoding::csvField(spec.name) + ",\n";
+        out += "Description," + encoding::csvField(spec.help) + ",\n";
+        out += "Verb," + encoding::csvField(spec.verb) + ",\n";
         out += listToCSV(spec.options, "Options");
         out += listToCSV(spec.targets, "Targets");
         out += listToCSV(spec.properties, "Properties");

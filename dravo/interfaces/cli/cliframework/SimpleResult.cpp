@@ -38,7 +38,7 @@ std::string SimpleResult::outputJson() const {
 
 std::string SimpleResult::outputCSV() const {
     CLI_LOG_SCOPE("cli::framework::SimpleResult::outputCSV");
-    return "Result," + encoding::replaceAll(value, '\n', " ") + ",\n";
+    return "Result," + encoding::csvField(value) + ",\n";
 }
 
 }  // namespace cli::framework
