@@ -105,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Target '-ssd' was found more than once.\"\n}\n"},
         ExecuteCase{"nvmxml rescue", {"show", "bogus", "-o", "nvmxml"}, 201,
                     "<Error Type=\"201\">Syntax Error: Invalid command. Error at or around 'bogus'.</Error>\n"},
-        ExecuteCase{"json has no rescue", {"show", "bogus", "-o", "json"}, 201,
+        ExecuteCase{"json rescue", {"show", "bogus", "-o", "json"}, 201,
+                    "{\n\t\"Error_Type\":201,\n\t\"Error_Description\":\"Syntax Error: Invalid command. Error at or "
+                    "around 'bogus'.\"\n}\n"},
+        ExecuteCase{"an unknown format has no rescue", {"show", "bogus", "-o", "yaml"}, 201,
                     "Syntax Error: Invalid command. Error at or around 'bogus'.\nDid you mean: \nshow [-help|-h] "
                     "[-output|-o (text|nvmxml|json)] [-ssd [(Index|SerialNumber)]] [-log (Filename)]\n"},
         ExecuteCase{"incomplete command", {"set", "-ssd", "1"}, 201,

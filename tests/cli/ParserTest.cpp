@@ -156,15 +156,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {"QuarnellSSD"}, "show p{Slot=;}", {}},
         ParseCase{"option no candidate has", "show:V -force:O", "Invalid command. Error at or around '-force'.",
                   {"QuarnellSSD"}, "show o{-force=;}", {}},
-        // An error still comes out as nvmxml when the line asks for it, wherever it stood.
+        // An error still comes out in the format the line asks for, wherever it stood.
         ParseCase{"nvmxml after the failure", "show:V foo:U -output:O NVMXML:v",
-                  "Invalid command. Error at or around 'foo'.", {"QuarnellSSD"}, "show o{-output=nvmxml;}", {}},
+                  "Invalid command. Error at or around 'foo'.", {"QuarnellSSD"}, "show o{-output=NVMXML;}", {}},
         ParseCase{"nvmxml before the failure", "show:V -output:O nvmxml:v foo:U",
                   "Invalid command. Error at or around 'foo'.", {"QuarnellSSD"}, "show o{-output=nvmxml;}", {}},
         ParseCase{"short form", "show:V foo:U -o:O nvmxml:v", "Invalid command. Error at or around 'foo'.",
                   {"QuarnellSSD"}, "show o{-output=nvmxml;}", {}},
-        ParseCase{"json is not rescued", "show:V foo:U -output:O json:v", "Invalid command. Error at or around 'foo'.",
-                  {"QuarnellSSD"}, "show", {}},
+        ParseCase{"json after the failure", "show:V foo:U -output:O json:v", "Invalid command. Error at or around 'foo'.",
+                  {"QuarnellSSD"}, "show o{-output=json;}", {}},
         ParseCase{"json read before the failure stays", "show:V -output:O json:v foo:U",
                   "Invalid command. Error at or around 'foo'.", {"QuarnellSSD"}, "show o{-output=json;}", {}}));
 

@@ -71,13 +71,14 @@ Parser::Error Parser::parse(const std::vector<Token>& tokens) {
         }
     }
     if (error) {
-        // A user who asked for nvmxml gets even a rejected line's error in that format.
+        // A user who asked for a format gets even a rejected line's error in it: a program that
+        // reads JSON or nvmxml must be able to read the refusal too. The result keeps the
+        // value only when it names a format.
         const auto output = parsed_.options.find(outputOption.name);
         if (output == parsed_.options.end() || output->second.empty()) {
             for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-                if (tokens[i].type == TokenType::Option && (tokens[i].text == "-o" || tokens[i].text == "-output") &&
-                    stringsIEqual(tokens[i + 1].text, "nvmxml")) {
-                    parsed_.options[outputOption.name] = "nvmxml";
+                if (tokens[i].type == TokenType::Option && (tokens[i].text == "-o" || tokens[i].text == "-output")) {
+                    parsed_.options[outputOption.name] = tokens[i + 1].text;
                 }
             }
         }
