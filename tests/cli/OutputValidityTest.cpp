@@ -171,6 +171,39 @@ TEST_F(Documents, PropertyAndObjectLists) {
     checkAll();
 }
 
+TEST_F(Documents, ElementNamesKeepOnlyAsciiNameCharacters) {
+    // Each character outside ASCII letters, digits, "_", "-" and "." is one "_", whatever its
+    // UTF-8 length; a byte that is no UTF-8 is one character.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Price \xE2\x82\xAC", "Price__"},
+        {"Smile\xF0\x9F\x98\x80!", "Smile__"},
+        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr__e"},
+        {"\xE2\x82\xAC" "uro", "_uro"},
+        {"bad\x80\xFF" "end", "bad__end"},
+        {"ns:name/part", "ns-name-part"},
+        {"Size (GB)", "Size_GB"},
+        {"1st.value-x_y", "_1st.value-x_y"},
+        {".hidden", "_.hidden"},
+    };
+    ObjectResult top;
+    for (const auto& [name, tag] : cases) {
+        top.insert(name, "v");
+    }
+    auto drive = std::make_unique<ObjectResult>();
+    drive->insert("Model", "m");
+    top.insert("Drive \xF0\x9F\x98\x80", std::move(drive));
+    const std::string xml = top.outputXml();
+    for (const auto& [name, tag] : cases) {
+        EXPECT_NE(xml.find("<" + tag + ">v</" + tag + ">"), std::string::npos) << tag << "\n" << xml;
+    }
+    EXPECT_NE(xml.find("<Drive__>"), std::string::npos) << xml;
+    for (unsigned char c : xml) {
+        EXPECT_LT(c, 0x80) << xml;
+    }
+    expectXml(xml, "element names");
+    checkAll();
+}
+
 TEST_F(Documents, SimpleErrorAndHelpResults) {
     for (const std::string& text : nasty) {
         SimpleResult simple(text);

@@ -32,18 +32,12 @@ uint32_t decode(const std::string& text, std::size_t pos, std::size_t length) {
     }
 }
 
-bool isNameStartChar(uint32_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6) ||
-           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
-           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
-           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// A colon is a legal name character, but XML readers take it for a namespace prefix.
-bool isNameChar(uint32_t c) {
-    return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
-           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+bool isNameCharacter(char c) {
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
 }
 
 std::string xmlEscape(const std::string& text, bool attribute) {
@@ -132,35 +126,27 @@ std::string xmlAttribute(const std::string& text) {
     return xmlEscape(text, true);
 }
 
+// Names keep ASCII letters, digits, "_", "-" and "." only. XML allows many more characters in
+// a name, but readers disagree on which (several refuse U+20AC or anything beyond the Basic
+// Multilingual Plane), and a colon reads as a namespace prefix. Every other character becomes
+// one "_", however many UTF-8 bytes it takes, so a name keeps one mark per character and stays
+// readable; a byte that starts no valid sequence counts as a character of its own.
 std::string xmlName(const std::string& name) {
     std::string out;
     out.reserve(name.size() + 1);
-    bool first = true;
+    // A replaced first character already starts the name with "_".
+    if (name.empty() || (isNameCharacter(name[0]) && !isAsciiLetter(name[0]) && name[0] != '_')) {
+        out += '_';
+    }
     std::size_t i = 0;
     while (i < name.size()) {
         const std::size_t length = utf8SequenceLength(name, i);
-        if (length == 0) {
-            if (first) {
-                first = false;
-            }
-            out += '_';
-            ++i;
-            continue;
-        }
-        const uint32_t codePoint = decode(name, i, length);
-        if (first && !isNameStartChar(codePoint)) {
-            out += '_';
-        }
-        first = false;
-        if (isNameChar(codePoint)) {
-            out.append(name, i, length);
+        if (length == 1 && isNameCharacter(name[i])) {
+            out += name[i];
         } else {
             out += '_';
         }
-        i += length;
-    }
-    if (out.empty()) {
-        out = "_";
+        i += length == 0 ? 1 : length;
     }
     return out;
 }

@@ -16,8 +16,9 @@ std::size_t utf8SequenceLength(const std::string& text, std::size_t pos);
 std::string xmlText(const std::string& text);
 // Attribute value in double quotes: & < " escaped; the same replacements as xmlText.
 std::string xmlAttribute(const std::string& text);
-// A valid element name: characters that a name may not hold become "_", and a name that does
-// not start with a letter or "_" gets a leading "_".
+// A valid element name of ASCII letters, digits, "_", "-" and ".": every other character
+// becomes one "_", and a name that would start with a digit, "-" or "." (or be empty) gets a
+// leading "_".
 std::string xmlName(const std::string& name);
 
 // True for the JSON number grammar -?(0|[1-9][0-9]*)(\.[0-9]+)?
