@@ -24,15 +24,15 @@ TEST(Strings, Comparisons) {
         bool expected;
     };
     const Row rows[] = {
-        {strings::contains, "INTEL SSDPEKKW", "sdpe", true, true},
-        {strings::contains, "INTEL SSDPEKKW", "sdpe", false, false},
+        {strings::contains, "ORVIK ORQ7KVW", "rq7k", true, true},
+        {strings::contains, "ORVIK ORQ7KVW", "rq7k", false, false},
         {strings::contains, "anything", "", false, true},
         {strings::equals, "Model", "MODEL", true, true},
         {strings::equals, "Model", "MODEL", false, false},
         {strings::equals, "abc", "abcd", true, false},
         {strings::equals, "", "", false, true},
-        {strings::startsWith, "SSDSC2KW", "ssd", true, true},
-        {strings::startsWith, "SS", "SSD", false, false},
+        {strings::startsWith, "ORS2KW", "ors", true, true},
+        {strings::startsWith, "OR", "ORS", false, false},
         {strings::startsWith, "text", "", false, true},
         {strings::endsWith, "FW1234", "1234", false, true},
         {strings::endsWith, "FW1234", "w1234", true, true},
@@ -49,9 +49,9 @@ TEST(Strings, Comparisons) {
 }
 
 TEST(Strings, MatchesRegexMatchesTheWholeText) {
-    EXPECT_TRUE(strings::matchesRegex("SSDPE2KX040T8", "SSDPE2K[XE]\\d{3}T8"));
-    EXPECT_FALSE(strings::matchesRegex("SSDPE2KX040T8O", "SSDPE2K[XE]\\d{3}T8"));
-    EXPECT_FALSE(strings::matchesRegex("xSSDPE", "SSDPE"));
+    EXPECT_TRUE(strings::matchesRegex("ORQ2KX040T8", "ORQ2K[XE]\\d{3}T8"));
+    EXPECT_FALSE(strings::matchesRegex("ORQ2KX040T8Z", "ORQ2K[XE]\\d{3}T8"));
+    EXPECT_FALSE(strings::matchesRegex("xORQ2K", "ORQ2K"));
     EXPECT_FALSE(strings::matchesRegex("abc", "a(b"));
     EXPECT_FALSE(strings::matchesRegex("abc", "[a-"));
 }

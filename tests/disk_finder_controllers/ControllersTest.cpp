@@ -40,7 +40,7 @@ const Device* byDisk(const DeviceList& devices, size_t n)
 
 Json port(const std::string& name, int number, const Json& extra = Json::object())
 {
-    Json c = {{"name", name}, {"pci", {{"vendor", "8086"}, {"device", "A352"}}}, {"service", "storahci"},
+    Json c = {{"name", name}, {"pci", {{"vendor", "F1A0"}, {"device", "A352"}}}, {"service", "storahci"},
               {"personality", "inbox"}, {"port", number}};
     c.update(extra);
     return c;
@@ -199,7 +199,7 @@ TEST(ControllerRecords, DriverTextsAndVersionFields)
         EXPECT_TRUE(a.contains(attributes::ControllerIDEMode()));
         // The compatible ids run together, the last two being the class code and its first 4 digits.
         const std::string ids = a.getString(attributes::ControllerCompatibleIDs());
-        EXPECT_NE(ids.find("PCI\\VEN_8086PCI\\CC_010601PCI\\CC_0106"), std::string::npos) << ids;
+        EXPECT_NE(ids.find("PCI\\VEN_F1A0PCI\\CC_010601PCI\\CC_0106"), std::string::npos) << ids;
         EXPECT_EQ(ids.find('\0'), std::string::npos);
     }
 }
@@ -217,10 +217,10 @@ TEST(ControllerRecords, IdeModeFromTheCompatibleIdText)
         {"IDE programming interface 8A", Json::object(), Json::array({"PCI\\CC_01018A", "PCI\\CC_0101"}), true},
         {"lower case", Json::object(), Json::array({"pci\\cc_01018a", "pci\\cc_0101"}), true},
         {"IDE id inside a longer one", Json::object(), Json::array({"PCI\\CC_010185"}), true},
-        {"class code only after a vendor", Json::object(), Json::array({"PCI\\VEN_8086&CC_010185"}), std::nullopt},
-        {"AHCI", Json::object(), Json::array({"PCI\\VEN_8086&CC_010601", "PCI\\CC_010601"}), false},
+        {"class code only after a vendor", Json::object(), Json::array({"PCI\\VEN_F1A0&CC_010185"}), std::nullopt},
+        {"AHCI", Json::object(), Json::array({"PCI\\VEN_F1A0&CC_010601", "PCI\\CC_010601"}), false},
         {"generated for an IDE controller", {{"mode", "ide"}}, std::nullopt, true},
-        {"no class code anywhere", Json::object(), Json::array({"PCI\\VEN_8086", "SCSIAdapter"}), std::nullopt},
+        {"no class code anywhere", Json::object(), Json::array({"PCI\\VEN_F1A0", "SCSIAdapter"}), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -218,7 +218,7 @@ TEST(Partitions, UnletteredDisksOnEveryStack)
     disks.push_back({{"controller", "nvme0"}, {"stack", "inbox-nvme"}, {"sectors", 4096}, {"drive", nvmeDrive},
                      {"partitions", unlettered}});
     json doc = machineWith(disks);
-    doc["controllers"].push_back({{"name", "nvme0"}, {"pci", {{"vendor", "1C5C"}, {"device", "174A"}}},
+    doc["controllers"].push_back({{"name", "nvme0"}, {"pci", {{"vendor", "F2B0"}, {"device", "174A"}}},
                                   {"service", "stornvme"}, {"mode", "nvme"}, {"personality", "inbox-nvme"},
                                   {"port", 2}});
     testsupport::InstalledMachine machine(doc);

@@ -49,7 +49,7 @@ json sataDrive()
 json machine(const json& drive, const std::string& stack = "ahci")
 {
     return {{"controllers",
-             {{{"name", "sata0"}, {"pci", {{"vendor", "8086"}, {"device", "A352"}}}, {"service", "storahci"},
+             {{{"name", "sata0"}, {"pci", {{"vendor", "F1A0"}, {"device", "A352"}}}, {"service", "storahci"},
                {"personality", "inbox"}, {"port", 2}}}},
             {"disks",
              {{{"controller", "sata0"}, {"stack", stack}, {"address", {{"path", 0}, {"target", 5}, {"lun", 0}}},

@@ -39,7 +39,7 @@ Identified identifyWith(const Bytes& controller, std::optional<Bytes> ns = std::
 TEST(NvmeControllerIdentify, DecodesTheControllerTableAtItsWidths)
 {
     Bytes c = controllerData("  Maker Model 9  ", "SER-42", "REV1.2");
-    putLe(c, 0, 0x144D, 2);
+    putLe(c, 0, 0xF2B0, 2);
     c[77] = 7;                    // MDTS
     putLe(c, 78, 0x0102, 2);      // CNTLID
     putLe(c, 96, 1u << 9, 4);     // CTRATT: UUID list
@@ -149,8 +149,8 @@ TEST(NvmeControllerIdentify, OrvikByVendorIdOrByModel)
     const Case cases[] = {
         {0x2B1B, "Anything 512GB", true},
         {0x2B1A, "Anything 512GB", true},
-        {0x144D, "orvik ssd 9", true},
-        {0x144D, "Other SSD", false},
+        {0xF2B0, "orvik ssd 9", true},
+        {0xF2B0, "Other SSD", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);

@@ -36,7 +36,7 @@ nlohmann::json machine(const nlohmann::json& nvme, const nlohmann::json& inboxNv
                        int lun = 0)
 {
     nlohmann::json doc = nlohmann::json::parse(R"({
-      "controllers": [{"name": "nvme0", "pci": {"vendor": "1C5C", "device": "174A"}, "service": "stornvme",
+      "controllers": [{"name": "nvme0", "pci": {"vendor": "F2B0", "device": "174A"}, "service": "stornvme",
                        "mode": "nvme", "personality": "inbox-nvme"}],
       "disks": [{"controller": "nvme0", "stack": "inbox-nvme", "sectors": 2097152,
                  "drive": {"protocol": "NVMe", "model": "Orvik Vantage NVMe 1TB SSD", "serial": "ORV0001234",
@@ -49,10 +49,10 @@ nlohmann::json machine(const nlohmann::json& nvme, const nlohmann::json& inboxNv
 }
 
 const nlohmann::json FEATURES = nlohmann::json::parse(R"({
-  "vid": "0x1C5C", "version": "0x00010400", "fwug": 2, "oacs": "0x0016", "oncs": "0x005E", "lpa": "0x0E",
+  "vid": "0xF2B0", "version": "0x00010400", "fwug": 2, "oacs": "0x0016", "oncs": "0x005E", "lpa": "0x0E",
   "sanicap": "0x00000003", "ctratt": "0x200", "rpmbs": "0x01000001", "maxNamespaces": 1, "mdts": 6,
   "controllerId": 3,
-  "namespaces": [{"nsid": 1, "blocks": 2097152, "lbaSize": 512, "eui64": "00253858a1b2c3d4",
+  "namespaces": [{"nsid": 1, "blocks": 2097152, "lbaSize": 512, "eui64": "f2b0e258a1b2c3d4",
                   "nguid": "0102030405060708090a0b0c0d0e0f10"}]
 })");
 
@@ -111,7 +111,7 @@ TEST(InboxNvmeEndToEnd, IdentifiesTheProfile)
     EXPECT_EQ(d.getAttributeUInt64(attrs::MaximumLBA()), 2097151u);
     EXPECT_EQ(d.getAttributeUInt32(attrs::SectorSize()), 512u);
     EXPECT_EQ(d.getAttributeUInt32(attrs::NamespaceId()), 1u);
-    EXPECT_EQ(d.getAttributeUInt64(attrs::EUI64()), 0xD4C3B2A158382500ull);
+    EXPECT_EQ(d.getAttributeUInt64(attrs::EUI64()), 0xD4C3B2A158E2B0F2ull);
     EXPECT_TRUE(d.getAttributeBoolean(attrs::Orvik()));
     EXPECT_TRUE(d.getAttributeBoolean(attrs::NVMe1Point4OrGreater()));
     EXPECT_TRUE(d.getAttributeBoolean(attrs::UUIDSupported()));
@@ -243,7 +243,7 @@ TEST_F(Translation, PagesDecodeWithSg3Utils)
 
     const std::string ids = decode("sg_vpd", read({0x12, 1, 0x83, 0x01, 0xFF, 0}, 511));
     EXPECT_NE(ids.find("0x0102030405060708090a0b0c0d0e0f10"), std::string::npos) << ids;
-    EXPECT_NE(ids.find("0x00253858a1b2c3d4"), std::string::npos) << ids;
+    EXPECT_NE(ids.find("0xf2b0e258a1b2c3d4"), std::string::npos) << ids;
     EXPECT_NE(ids.find("eui.0102030405060708090A0B0C0D0E0F10"), std::string::npos) << ids;
 
     // READ CAPACITY (16) as SBC lays it out: last LBA, then the block length, big-endian.

@@ -16,14 +16,14 @@ namespace attrs = dravo::core::attributes;
 namespace nvme = dravo::protocol_identifiers::nvme;
 using dravo::core::Device;
 
-const Bytes EUI = {0x00, 0x25, 0x38, 0x5A, 0x91, 0xB0, 0x12, 0x34};
+const Bytes EUI = {0xF2, 0xB0, 0xE2, 0x5A, 0x91, 0xB0, 0x12, 0x34};
 const Bytes NGUID = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
                      0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10};
-const std::uint64_t EUI_VALUE = 0x3412B0915A382500ull;  // the identifier bytes, least significant first
+const std::uint64_t EUI_VALUE = 0x3412B0915AE2B0F2ull;  // the identifier bytes, least significant first
 
 Bytes nameString68(const std::string& nsidHex)
 {
-    std::string s = "1E0F" + std::string("Model Forty Characters Long Is Padded   ").substr(0, 40) + nsidHex +
+    std::string s = "F2B0" + std::string("Model Forty Characters Long Is Padded   ").substr(0, 40) + nsidHex +
                     "SERIAL_TWENTY_CHARS_";
     return textBytes(s.substr(0, 68));
 }
@@ -65,7 +65,7 @@ TEST(NvmeNamespaceDesignators, TableOfDesignators)
     const Case cases[] = {
         {"name string 68", {{8, nameString68("0002")}}, 2, std::nullopt, std::nullopt},
         {"name string 68, not hexadecimal", {{8, nameString68("00G2")}}, 0xFFFFFFFFu, std::nullopt, std::nullopt},
-        {"EUI-64 name string", {{8, textBytes("eui.0025385A91B01234")}}, std::nullopt, EUI_VALUE, std::nullopt},
+        {"EUI-64 name string", {{8, textBytes("eui.F2B0E25A91B01234")}}, std::nullopt, EUI_VALUE, std::nullopt},
         {"NGUID name string",
          {{8, textBytes("eui.0102030405060708090A0B0C0D0E0F10")}}, std::nullopt, std::nullopt, nguidValue},
         {"EUI-64 designator", {{2, EUI}}, std::nullopt, EUI_VALUE, std::nullopt},
@@ -359,7 +359,7 @@ TEST(NvmeNamespaceIds, NameStringToValue)
     auto value = [](const std::string& text) {
         return nvme::euiNameStringToUInt128(dravo::core::Payload(text.data(), static_cast<std::uint32_t>(text.size())));
     };
-    EXPECT_TRUE(value("eui.0025385A91B01234") == EUI_VALUE);
+    EXPECT_TRUE(value("eui.F2B0E25A91B01234") == EUI_VALUE);
     // The prefix is not examined; an invalid pair reads FFh.
     EXPECT_TRUE(value("xyz:01zz") == 0xFF01u);
     EXPECT_TRUE(value("eui.") == 0u);

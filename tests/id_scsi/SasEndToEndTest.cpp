@@ -42,7 +42,7 @@ json machine(const json& scsi, const json& faults, unsigned long long blocks)
     drive["scsi"]["vendor"] = "KESTREL";
     if (!faults.is_null()) drive["faults"] = faults;
     return {{"controllers",
-             {{{"name", "sas0"}, {"pci", {{"vendor", "1000"}, {"device", "0097"}}}, {"service", "lsi_sas3"},
+             {{{"name", "sas0"}, {"pci", {{"vendor", "F3C0"}, {"device", "0097"}}}, {"service", "lsi_sas3"},
                {"mode", "sas"}, {"personality", "inbox"}, {"port", 1}}}},
             {"disks",
              {{{"controller", "sas0"}, {"stack", "sas"}, {"address", {{"path", 0}, {"target", 3}, {"lun", 0}}},

@@ -35,11 +35,11 @@ json machine(const json& storage = json::object(), size_t disk = Sata)
 {
     json doc = {
         {"controllers",
-         {{{"name", "sata0"}, {"pci", {{"vendor", "8086"}, {"device", "A352"}}}, {"service", "storahci"},
+         {{{"name", "sata0"}, {"pci", {{"vendor", "F1A0"}, {"device", "A352"}}}, {"service", "storahci"},
            {"personality", "inbox"}, {"port", 2}},
-          {{"name", "sas0"}, {"pci", {{"vendor", "1000"}, {"device", "0097"}}}, {"service", "lsi_sas3"},
+          {{"name", "sas0"}, {"pci", {{"vendor", "F3C0"}, {"device", "0097"}}}, {"service", "lsi_sas3"},
            {"mode", "sas"}, {"personality", "inbox"}, {"port", 3}},
-          {{"name", "nvme0"}, {"pci", {{"vendor", "1C5C"}, {"device", "174A"}}}, {"service", "stornvme"},
+          {{"name", "nvme0"}, {"pci", {{"vendor", "F2B0"}, {"device", "174A"}}}, {"service", "stornvme"},
            {"mode", "nvme"}, {"personality", "inbox-nvme"}, {"port", 4}}}},
         {"disks",
          {{{"controller", "sata0"}, {"stack", "ahci"}, {"address", {{"path", 0}, {"target", 5}, {"lun", 0}}},

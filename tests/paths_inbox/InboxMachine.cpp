@@ -20,9 +20,9 @@ nlohmann::json inboxMachine(const nlohmann::json& inbox)
 {
     nlohmann::json doc = {
         {"controllers",
-         {{{"name", "sata0"}, {"pci", {{"vendor", "8086"}, {"device", "A352"}}}, {"service", "storahci"},
+         {{{"name", "sata0"}, {"pci", {{"vendor", "F1A0"}, {"device", "A352"}}}, {"service", "storahci"},
            {"personality", "inbox"}, {"port", 0}},
-          {{"name", "sas0"}, {"pci", {{"vendor", "1000"}, {"device", "0097"}}}, {"service", "lsi_sas3"},
+          {{"name", "sas0"}, {"pci", {{"vendor", "F3C0"}, {"device", "0097"}}}, {"service", "lsi_sas3"},
            {"mode", "sas"}, {"personality", "inbox"}, {"port", 1}}}},
         {"disks",
          {{{"controller", "sata0"}, {"stack", "ahci"}, {"sectors", 4096}, {"drive", ataDrive("AHCI0001")}},

@@ -101,7 +101,7 @@ TEST_F(InboxNvmeEndToEnd, IdentifyControllerCarriesTheProfileAtTheStandardOffset
 {
     auto id = identifyController();
     ASSERT_EQ(id.size(), 4096u);
-    EXPECT_EQ(id.data()[0] | (id.data()[1] << 8), 7260);  // VID
+    EXPECT_EQ(id.data()[0] | (id.data()[1] << 8), 62128);  // VID
     EXPECT_EQ(text(id, 4, 20), "NV1");                    // SN
     EXPECT_EQ(text(id, 24, 40), "Saldrick NVMe 1TB");     // MN
     EXPECT_EQ(text(id, 64, 8), "BRZKS1");                 // FR

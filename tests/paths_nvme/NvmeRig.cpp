@@ -9,12 +9,12 @@ namespace nvmetest {
 nlohmann::json nvmeMachine(const nlohmann::json& controllerSettings)
 {
     auto doc = nlohmann::json::parse(R"({
-      "controllers": [{"name": "nvme0", "pci": {"vendor": "1C5C", "device": "174A"}, "service": "stornvme",
+      "controllers": [{"name": "nvme0", "pci": {"vendor": "F2B0", "device": "174A"}, "service": "stornvme",
                        "mode": "nvme", "personality": "inbox-nvme"}],
       "disks": [{"controller": "nvme0", "stack": "inbox-nvme", "sectors": 2097152,
                  "drive": {"protocol": "NVMe", "model": "Saldrick NVMe 1TB", "serial": "NV1", "firmware": "BRZKS1",
                            "firmwareFamily": "Saldrick",
-                           "nvme": {"vid": 7260, "lpa": 1, "frmw": {"slots": 2},
+                           "nvme": {"vid": 62128, "lpa": 1, "frmw": {"slots": 2},
                                     "vendorCommands": {"0xC2": {"data": "A5A5", "dw0": 7}}}}}]
     })");
     if (!controllerSettings.empty()) {

@@ -41,11 +41,11 @@ const char* const kPort = "\\\\.\\SCSI0:";
 nlohmann::json machineDoc(const nlohmann::json& settings = nlohmann::json::object())
 {
     auto doc = nlohmann::json::parse(R"({
-      "controllers": [{"name": "nvme0", "pci": {"vendor": "1C5C", "device": "174A"}, "service": "stornvme",
+      "controllers": [{"name": "nvme0", "pci": {"vendor": "F2B0", "device": "174A"}, "service": "stornvme",
                        "mode": "nvme", "personality": "inbox-nvme"}],
       "disks": [{"controller": "nvme0", "stack": "inbox-nvme", "sectors": 2097152,
                  "drive": {"protocol": "NVMe", "model": "Saldrick NVMe 1TB", "serial": "NV81", "firmware": "BRZKS1",
-                           "firmwareFamily": "Saldrick", "nvme": {"vid": 7260, "frmw": {"slots": 2}}}}]
+                           "firmwareFamily": "Saldrick", "nvme": {"vid": 62128, "frmw": {"slots": 2}}}}]
     })");
     if (!settings.empty()) doc["controllers"][0]["settings"] = settings;
     return doc;
@@ -387,7 +387,7 @@ dravo::core::Status update(dravo::core::CommandPath& through, const std::shared_
 TEST_F(Msft81, UpdateStartsTheNewRevisionAfterTheBusReset)
 {
     auto before = identifyController();
-    EXPECT_EQ(field(before, 0, 2), 7260u);
+    EXPECT_EQ(field(before, 0, 2), 62128u);
     EXPECT_EQ(text(before, 4, 20), "NV81");
     EXPECT_EQ(text(before, 24, 40), "Saldrick NVMe 1TB");
     EXPECT_EQ(text(before, 64, 8), "BRZKS1");

@@ -23,7 +23,7 @@ json treeMachine() {
     return {
         {"controllers",
          {{{"name", "ahci0"},
-           {"pci", {{"vendor", "8086"}, {"device", "a352"}, {"subsystem", "10281234"}, {"revision", "10"}}},
+           {"pci", {{"vendor", "F1A0"}, {"device", "a352"}, {"subsystem", "10281234"}, {"revision", "10"}}},
            {"service", "storahci"},
            {"mode", "ahci"},
            {"description", "Standard SATA AHCI Controller"},
@@ -33,13 +33,13 @@ json treeMachine() {
             {{"version", "10.0.19041.1"}, {"date", kAhciDriverDate}, {"provider", "Microsoft"},
              {"manufacturer", "Standard SATA AHCI Controller"}, {"description", "Standard SATA AHCI Controller"}}}},
           {{"name", "raid0"},
-           {"pci", {{"vendor", "8086"}, {"device", "2822"}}},
+           {"pci", {{"vendor", "F1A0"}, {"device", "2822"}}},
            {"service", "qurxsvc"},
            {"mode", "raid"},
            {"disableFails", true},
            {"driver", {{"version", "17.9.1.1009"}, {"date", "2020-04-12"}, {"provider", "Quarnell"}}}},
           {{"name", "nvme0"},
-           {"pci", {{"vendor", "1C5C"}, {"device", "174A"}}},
+           {"pci", {{"vendor", "F2B0"}, {"device", "174A"}}},
            {"service", "stornvme"},
            {"mode", "nvme"},
            {"needsReboot", true}}}},
@@ -376,7 +376,7 @@ struct NodeRef {
 
 TEST(DeviceTreeProperties, ReadAsTheMachineDescribesTheDeviceAndAsTheEnumKeyKeepsThem) {
     testsupport::InstalledMachine machine(treeMachine());
-    const std::string pci = "PCI\\VEN_8086&DEV_A352";
+    const std::string pci = "PCI\\VEN_F1A0&DEV_A352";
     struct Case {
         NodeRef node;
         DWORD property;
@@ -388,7 +388,7 @@ TEST(DeviceTreeProperties, ReadAsTheMachineDescribesTheDeviceAndAsTheEnumKeyKeep
          multiText({pci + "&SUBSYS_10281234&REV_10", pci + "&SUBSYS_10281234", pci + "&CC_010601", pci + "&CC_0106"}),
          "HardwareID"},
         {{false, 0}, SPDRP_COMPATIBLEIDS, REG_MULTI_SZ,
-         multiText({pci + "&REV_10", pci, "PCI\\VEN_8086&CC_010601", "PCI\\VEN_8086&CC_0106", "PCI\\VEN_8086",
+         multiText({pci + "&REV_10", pci, "PCI\\VEN_F1A0&CC_010601", "PCI\\VEN_F1A0&CC_0106", "PCI\\VEN_F1A0",
                     "PCI\\CC_010601", "PCI\\CC_0106"}),
          "CompatibleIDs"},
         {{false, 0}, SPDRP_SERVICE, REG_SZ, text("storahci"), "Service"},

@@ -42,7 +42,7 @@ TEST(MachineFile, BadInputNamesTheFileTheKeyAndTheExpectation) {
          "bad.json: disks[0].controller: expected the name of a controller (sata0)"},
         {"missing required key", [](json& d) { d["controllers"][0].erase("service"); },
          "bad.json: controllers[0].service: expected a value (the key is required)"},
-        {"bad PCI id", [](json& d) { d["controllers"][0]["pci"]["vendor"] = "80866"; },
+        {"bad PCI id", [](json& d) { d["controllers"][0]["pci"]["vendor"] = "F1A00"; },
          "bad.json: controllers[0].pci.vendor: expected 4 hexadecimal digits"},
         {"bad kernel version", [](json& d) { d["kernelVersion"] = "10.0"; }, "bad.json: kernelVersion: expected four numbers"},
         {"bad sector size", [](json& d) { d["disks"][0]["sectorSize"] = 1000; },

@@ -213,7 +213,7 @@ TEST(RegistryEnum, SubkeysComeInNameOrderThenNoMoreItems) {
 
 TEST(RegistryEnum, TheScsiDeviceMapListsEveryPortOfTheMachine) {
     json doc = testsupport::oneDiskMachine();
-    doc["controllers"].push_back({{"name", "raid0"}, {"pci", {{"vendor", "8086"}, {"device", "2822"}}},
+    doc["controllers"].push_back({{"name", "raid0"}, {"pci", {{"vendor", "F1A0"}, {"device", "2822"}}},
                                   {"service", "qurxsvc"}, {"mode", "raid"}, {"port", 12}});
     testsupport::InstalledMachine machine(doc);
     Key map(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\Scsi", KEY_READ);

@@ -21,11 +21,11 @@ using Buffer = std::vector<BYTE>;
 
 nlohmann::json machineDoc() {
     return nlohmann::json::parse(R"({
-      "controllers": [{"name": "nvme0", "pci": {"vendor": "1C5C", "device": "174A"}, "service": "stornvme",
+      "controllers": [{"name": "nvme0", "pci": {"vendor": "F2B0", "device": "174A"}, "service": "stornvme",
                        "mode": "nvme", "personality": "inbox-nvme"}],
       "disks": [{"controller": "nvme0", "stack": "inbox-nvme", "sectors": 2097152,
                  "drive": {"protocol": "NVMe", "model": "Saldrick NVMe 1TB", "serial": "NV1", "firmware": "BRZKS1",
-                           "firmwareFamily": "Saldrick", "nvme": {"vid": 7260, "frmw": {"slots": 2}}}}]
+                           "firmwareFamily": "Saldrick", "nvme": {"vid": 62128, "frmw": {"slots": 2}}}}]
     })");
 }
 
@@ -87,7 +87,7 @@ protected:
 
 TEST_F(InboxNvmeDriver, IdentifyControllerThroughTheQueryCarriesTheProfile) {
     Buffer id = identifyController();
-    EXPECT_EQ(getLe(id, 0, 2), 7260u);
+    EXPECT_EQ(getLe(id, 0, 2), 62128u);
     EXPECT_EQ(text(id, 4, 20), "NV1");
     EXPECT_EQ(text(id, 24, 40), "Saldrick NVMe 1TB");
     EXPECT_EQ(text(id, 64, 8), "BRZKS1");

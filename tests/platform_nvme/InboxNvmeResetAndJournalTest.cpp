@@ -23,7 +23,7 @@ constexpr DWORD kQuery = 0x2D1400, kDownload = 0x2DDC04, kActivate = 0x2DDC08, k
 
 nlohmann::json machineDoc(unsigned lpa = 0) {
     auto doc = nlohmann::json::parse(R"({
-      "controllers": [{"name": "nvme0", "pci": {"vendor": "1C5C", "device": "174A"}, "service": "stornvme",
+      "controllers": [{"name": "nvme0", "pci": {"vendor": "F2B0", "device": "174A"}, "service": "stornvme",
                        "mode": "nvme", "personality": "inbox-nvme"}],
       "disks": [{"controller": "nvme0", "stack": "inbox-nvme", "sectors": 2097152,
                  "drive": {"protocol": "NVMe", "model": "Saldrick NVMe 1TB", "serial": "NV1", "firmware": "BRZKS1",

@@ -12,9 +12,9 @@ using test::makeImage;
 
 const char* kMachine = R"({
   "controllers": [
-    {"name": "ahci0", "pci": {"vendor": "8086", "device": "A382"}, "service": "storahci", "mode": "ahci"},
-    {"name": "nvme0", "pci": {"vendor": "1C5C", "device": "174A"}, "service": "stornvme", "mode": "nvme"},
-    {"name": "sas0", "pci": {"vendor": "1000", "device": "0097"}, "service": "lsi_sas3", "mode": "sas"}
+    {"name": "ahci0", "pci": {"vendor": "F1A0", "device": "A382"}, "service": "storahci", "mode": "ahci"},
+    {"name": "nvme0", "pci": {"vendor": "F2B0", "device": "174A"}, "service": "stornvme", "mode": "nvme"},
+    {"name": "sas0", "pci": {"vendor": "F3C0", "device": "0097"}, "service": "lsi_sas3", "mode": "sas"}
   ],
   "disks": [
     {"controller": "ahci0", "stack": "storahci", "sectors": 1000215216,

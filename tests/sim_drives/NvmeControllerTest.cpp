@@ -13,7 +13,7 @@ constexpr const char* kProfile = R"({
   "capacityBlocks": 1953525168, "logicalSectorSize": 512, "firmwareFamily": "Saldrick",
   "health": {"temperatureC": 40, "percentageUsed": 7, "availableSpare": 98, "availableSpareThreshold": 10,
              "powerOnHours": 4321, "powerCycles": 77, "unsafeShutdowns": 5, "dataUnitsWritten": 123456},
-  "nvme": {"vid": "0x1c5c", "ssvid": "0x1c5d", "ieeeOui": "0xace42e", "controllerId": 1, "mdts": 5,
+  "nvme": {"vid": "0xf2b0", "ssvid": "0xf2b1", "ieeeOui": "0xf2b0e2", "controllerId": 1, "mdts": 5,
            "fwug": 0, "frmw": {"slots": 3, "slot1ReadOnly": true, "activateWithoutReset": true},
            "oacs": "0x001e", "oncs": "0x005f", "lpa": "0x06", "maxNamespaces": 4,
            "totalCapacityBytes": 1024209543168, "subnqn": "nqn.2026-01.test:nvme:NV0001234",
@@ -68,7 +68,7 @@ TEST(NvmeIdentify, ControllerFieldsAtBaseSpecificationOffsets) {
     EXPECT_EQ(getAscii(b, 24, 40), "Saldrick NVMe 1TB");
     EXPECT_EQ(getAscii(b, 64, 8), "BRZKS1");
     EXPECT_EQ(b[64 + 6], ' ');  // space padded
-    expectFields(b, {{"VID", 0, 2, 0x1c5c},        {"SSVID", 2, 2, 0x1c5d},       {"IEEE", 73, 3, 0xace42e},
+    expectFields(b, {{"VID", 0, 2, 0xf2b0},        {"SSVID", 2, 2, 0xf2b1},       {"IEEE", 73, 3, 0xf2b0e2},
                      {"MDTS", 77, 1, 5},           {"CNTLID", 78, 2, 1},          {"VER", 80, 4, 0x00010400},
                      {"CNTRLTYPE", 111, 1, 1},     {"OACS", 256, 2, 0x001e},      {"AERL", 259, 1, 3},
                      {"FRMW", 260, 1, 0x17},       {"LPA", 261, 1, 0x06},         {"ELPE", 262, 1, 63},

@@ -21,7 +21,7 @@ InstalledMachine::~InstalledMachine() { sim::install(nullptr); }
 nlohmann::json oneDiskMachine(unsigned long long sectors) {
     return {
         {"controllers",
-         {{{"name", "sata0"}, {"pci", {{"vendor", "8086"}, {"device", "A352"}}}, {"service", "storahci"}}}},
+         {{{"name", "sata0"}, {"pci", {{"vendor", "F1A0"}, {"device", "A352"}}}, {"service", "storahci"}}}},
         {"disks", {{{"controller", "sata0"}, {"stack", "block"}, {"sectors", sectors}}}},
     };
 }

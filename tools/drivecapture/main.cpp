@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         if (protocol == "ata") {
             if (!opt.count("--identify-device")) return usage();
             recorded["identifyDevice"] = hexOf("--identify-device");
-            controller = {{"name", "ahci0"}, {"pci", {{"vendor", "8086"}, {"device", "A382"}}},
+            controller = {{"name", "ahci0"}, {"pci", {{"vendor", "F1A0"}, {"device", "A382"}}},
                           {"service", "storahci"}, {"mode", "ahci"}};
             disk = {{"controller", "ahci0"}, {"stack", "storahci"}};
         } else if (protocol == "nvme") {
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
             for (const auto& [page, file] : vpd) pages[page] = toHex(readCapture(file));
             if (!pages.empty()) recorded["vpd"] = pages;
             if (opt.count("--capacity")) drive["capacityBlocks"] = std::stoull(opt["--capacity"], nullptr, 0);
-            controller = {{"name", "sas0"}, {"pci", {{"vendor", "1000"}, {"device", "0097"}}},
+            controller = {{"name", "sas0"}, {"pci", {{"vendor", "F3C0"}, {"device", "0097"}}},
                           {"service", "lsi_sas3"}, {"mode", "sas"}};
             disk = {{"controller", "sas0"}, {"stack", "lsi_sas3"}};
         } else {

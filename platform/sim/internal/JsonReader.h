@@ -32,7 +32,7 @@ public:
     ULONGLONG numberOr(const char* name, ULONGLONG fallback, ULONGLONG max) const;
     bool flag() const;
     bool flagOr(const char* name, bool fallback) const;
-    // Hexadecimal digits of an exact width, upper-cased ("8086").
+    // Hexadecimal digits of an exact width, upper-cased ("F1A0").
     std::string hexOr(const char* name, size_t digits, const std::string& fallback) const;
     std::vector<std::string> texts() const;
 
