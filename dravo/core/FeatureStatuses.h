@@ -40,6 +40,7 @@ Status noNamespaceIdGiven();
 Status driveHasPartition();
 Status featureNotImplemented();
 Status driverNotSupported();
+Status failedToWriteFile();
 Status invalidPpid();
 Status nvmeResetFailed();
 Status failedToRetrieveAggregateData();

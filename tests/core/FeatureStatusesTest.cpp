@@ -53,6 +53,7 @@ TEST(FeatureStatuses, EveryBuilderHasItsCodeAndMessage) {
         {statuses::driveHasPartition, 94, "Selected Drive contains a partition. Remove all partitions to proceed."},
         {statuses::featureNotImplemented, 127, "Feature is not implemented."},
         {statuses::driverNotSupported, 165, "This feature cannot be run with the current driver."},
+        {statuses::failedToWriteFile, 168, "Failed to write to file."},
         {statuses::invalidPpid, 169, "Invalid PPID. Max size is 24 characters"},
         {statuses::nvmeResetFailed, 176, "NVMe Reset Failed."},
         {statuses::failedToRetrieveAggregateData, 203, "Failed to retrieve Aggregate Data."},

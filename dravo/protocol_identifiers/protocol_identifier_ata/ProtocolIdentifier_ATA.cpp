@@ -242,8 +242,7 @@ core::Status ProtocolIdentifier::identify(core::Device& device)
     DRAVO_FUNCTION_TRACE();
     core::Status result = core::statuses::notRun();
     core::Payload data;
-    auto exchange = [&](const core::Command& identifyDevice) {
-        core::CommandResult answer = device.sendCommand(identifyDevice, core::Payload());
+    auto take = [&](const core::CommandResult& answer) {
         result = answer.getStatus();
         if (result == core::statuses::success()) {
             data = answer.getOutputPayload();
@@ -252,16 +251,9 @@ core::Status ProtocolIdentifier::identify(core::Device& device)
     // No fallback from "ATA" to "SMART": a drive whose pass-through fails would only be
     // asked again through a path the same driver carries.
     if (device.supportsCommandSet("ATA")) {
-        // Some drivers hold an abort of an earlier PIO command until another command clears
-        // it. Behind a CSMI RAID driver the command reaches the RAID firmware, which holds no
-        // such abort, so it is not sent there.
-        if (!device.getAttributeBoolean(attrs::CSMI())) {
-            DRAVO_LOG(debug) << "Attempting CheckPowerMode first to clear potential PIO errors";
-            device.sendCommand(commands::ata::CheckPowerMode(), core::Payload());
-        }
-        exchange(commands::ata::IdentifyDevice());
+        take(probeIdentifyDevice(device));
     } else if (device.supportsCommandSet("SMART")) {
-        exchange(commands::smart::IdentifyDevice());
+        take(device.sendCommand(commands::smart::IdentifyDevice(), core::Payload()));
     }
 
     if (result == core::statuses::success() && data.size() < IDENTIFY_SIZE) {
@@ -273,6 +265,18 @@ core::Status ProtocolIdentifier::identify(core::Device& device)
         writeAttributes(device, IdentifyData(data));
     }
     return result;
+}
+
+core::CommandResult ProtocolIdentifier::probeIdentifyDevice(core::Device& device)
+{
+    // Some drivers hold an abort of an earlier PIO command until another command clears it.
+    // Behind a CSMI RAID driver the command reaches the RAID firmware, which holds no such
+    // abort, so it is not sent there.
+    if (!device.getAttributeBoolean(attrs::CSMI())) {
+        DRAVO_LOG(debug) << "Attempting CheckPowerMode first to clear potential PIO errors";
+        device.sendCommand(commands::ata::CheckPowerMode(), core::Payload());
+    }
+    return device.sendCommand(commands::ata::IdentifyDevice(), core::Payload());
 }
 
 bool ProtocolIdentifier::validateIdentifyChecksum(const core::Payload& identifyData)

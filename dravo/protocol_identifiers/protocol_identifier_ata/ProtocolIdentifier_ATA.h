@@ -4,6 +4,7 @@
 
 #include "dravo/core/Payload.h"
 #include "dravo/core/Status.h"
+#include "dravo/core/device/CommandResult.h"
 #include "dravo/core/device/ProtocolIdentifier.h"
 
 namespace dravo::protocol_identifiers::ata {
@@ -24,6 +25,9 @@ public:
     // bytes must sum to 0 modulo 256; without a signature any non-zero byte will do (a drive
     // that answered nothing leaves zeros); any other signature is taken as it is.
     static bool validateIdentifyChecksum(const core::Payload& identifyData);
+    // IDENTIFY DEVICE through the device's "ATA" set, after the CHECK POWER MODE that clears an
+    // abort some drivers hold from an earlier PIO command (not behind a CSMI RAID driver).
+    static core::CommandResult probeIdentifyDevice(core::Device& device);
 };
 
 }  // namespace dravo::protocol_identifiers::ata
