@@ -490,3 +490,75 @@ TEST(NvmeState, FirmwareSlotsAndNamespacesSurviveReload) {
 
 }  // namespace
 }  // namespace sim::drives
+
+namespace sim::drives {
+namespace {
+
+TEST(NvmeLogs, UuidIndexSelectsTheVendorPagesOnlyUnderTheirUuid) {
+    DriveProfile p = test::profileFrom(kProfile);
+    const Bytes vendorUuid = parseHex("b2bbf6874165aaaaad431bc16e581996");
+    p.nvme.uuids.push_back(vendorUuid);  // index 2; index 1 is another vendor's
+    p.nvme.marketingName = "Orvik Quarnell 870 Series";
+    NvmeController n(p);
+    auto underIndex = [](NvmeCommand c, uint32_t index) {
+        c.cdw[4] = index;
+        return c;
+    };
+    struct Case {
+        const char* what;
+        uint8_t lid;
+        uint32_t cdw14;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"vendor page without a UUID", 0xDD, 0, true},
+        {"vendor page under its own UUID", 0xDD, 2, true},
+        {"bits above the index are not part of it", 0xDD, 0xFFFFFF82u, true},
+        {"vendor page under another UUID", 0xDD, 1, false},
+        {"index past the list", 0xDD, 3, false},
+        {"standard page under any listed UUID", 0x02, 1, true},
+        {"standard page past the list", 0x02, 9, false},
+    };
+    for (const Case& c : cases) {
+        Bytes b(512, 0xEE);
+        NvmeResult r = n.submitAdmin(underIndex(getLog(c.lid, 512), c.cdw14).toBytes(), b);
+        EXPECT_EQ(r.ok(), c.ok) << c.what;
+        if (!c.ok) {
+            EXPECT_EQ(r.cqe.sc(), nvme::kScInvalidField) << c.what;
+        }
+        if (c.ok && c.lid == 0xDD) {
+            EXPECT_EQ(getAscii(b, 0, 32), "Orvik Quarnell 870 Series") << c.what;
+            EXPECT_EQ(b[25], 0) << c.what;
+            EXPECT_EQ(b[511], 0) << c.what;
+        }
+    }
+
+    DriveProfile unnamed = test::profileFrom(kProfile);
+    NvmeController u(unnamed);
+    Bytes b(512);
+    EXPECT_EQ(u.submitAdmin(getLog(0xDD, 512).toBytes(), b).cqe.sc(), nvme::kScInvalidLogPage);
+}
+
+TEST(NvmeLogs, EffectsEntriesStatedByTheProfileReplaceTheComputedOnes) {
+    DriveProfile p = test::profileFrom(kProfile);
+    p.nvme.commandEffects[0xC2] = 0x00010001;  // supported, one command at a time
+    p.nvme.commandEffects[0x06] = 0;           // withdrawn
+    NvmeController n(p);
+    Bytes effects = run(n, getLog(0x05, 4096));
+    EXPECT_EQ(getLe(effects, 776, 4), 0x00010001u);
+    EXPECT_EQ(getLe(effects, 4 * 0x06, 4), 0u);
+    EXPECT_EQ(getLe(effects, 4 * 0x02, 4), 1u);
+
+    const DriveProfile parsed = DriveProfile::fromJson(nlohmann::json::parse(R"({"protocol": "NVMe",
+        "nvme": {"marketingName": "Quarnell", "commandEffects": {"0xC2": "0x00000003"},
+                 "vendorLogUuid": "00112233445566778899aabbccddeeff"}})"));
+    EXPECT_EQ(parsed.nvme.commandEffects.at(0xC2), 3u);
+    EXPECT_EQ(parsed.nvme.marketingName, "Quarnell");
+    EXPECT_EQ(toHex(parsed.nvme.vendorLogUuid), "00112233445566778899aabbccddeeff");
+    EXPECT_THROW(DriveProfile::fromJson(nlohmann::json::parse(
+                     R"({"protocol": "NVMe", "nvme": {"commandEffects": {"0x100": 1}}})")),
+                 std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace sim::drives

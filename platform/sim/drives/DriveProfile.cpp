@@ -192,6 +192,15 @@ void parseNvme(const json& n, const std::filesystem::path& base, NvmeProfile& ou
         }
     if (n.contains("uuids"))
         for (const auto& u : n["uuids"]) out.uuids.push_back(fixedBytes(u, base, "uuids", 16));
+    if (n.contains("vendorLogUuid")) out.vendorLogUuid = fixedBytes(n["vendorLogUuid"], base, "vendorLogUuid", 16);
+    out.marketingName = jsonString(n, "marketingName", out.marketingName);
+    if (out.marketingName.size() > 512) throw std::invalid_argument("marketingName: more than 512 bytes");
+    if (n.contains("commandEffects"))
+        for (const auto& [k, v] : n["commandEffects"].items()) {
+            uint64_t opc = parseUnsigned(json(k), "commandEffects");
+            if (opc > 0xFF) throw std::invalid_argument("commandEffects: opcode above FFh");
+            out.commandEffects[static_cast<uint8_t>(opc)] = static_cast<uint32_t>(parseUnsigned(v, "commandEffects"));
+        }
     if (n.contains("vendorIdentify")) out.vendorIdentify = jsonBytes(n["vendorIdentify"], base, "vendorIdentify");
     if (out.vendorIdentify.size() > 1024) throw std::invalid_argument("vendorIdentify: more than 1024 bytes");
 }

@@ -116,6 +116,12 @@ struct NvmeProfile {
     std::map<uint8_t, NvmeFeature> features;           // vendor and overridden standard features
     std::map<uint8_t, VendorCommand> vendorCommands;   // admin opcodes C0h-FFh
     std::vector<Bytes> uuids;                          // 16 bytes each
+    // The UUID that names the maker's vendor log pages (C0h-FFh); a Get Log Page of one of
+    // them under another UUID's index is refused.
+    Bytes vendorLogUuid{0xB2, 0xBB, 0xF6, 0x87, 0x41, 0x65, 0xAA, 0xAA,
+                        0xAD, 0x43, 0x1B, 0xC1, 0x6E, 0x58, 0x19, 0x96};
+    std::string marketingName;                         // vendor log DDh, NUL padded to 512 bytes
+    std::map<uint8_t, uint32_t> commandEffects;        // admin opcode -> whole entry of log 05h
     Bytes vendorIdentify;                              // bytes 3072..4095 of Identify Controller
 };
 

@@ -326,6 +326,12 @@ NvmeResult NvmeController::getLogPage(const NvmeCommand& c, std::span<uint8_t> d
     const uint64_t offset = static_cast<uint64_t>(c.cdw12()) | (static_cast<uint64_t>(c.cdw13()) << 32);
     if (lid == 0x02 && c.nsid != 0 && c.nsid != 0xFFFFFFFFu && !(profile_.nvme.lpa & 0x01))
         return generic(nvme::kScInvalidField);
+    // UUID index (CDW14 bits 6:0): 0 selects no UUID; n the n-th entry of the UUID List. The
+    // vendor pages belong to one UUID, so another entry's index finds none of them.
+    const std::size_t uuidIndex = c.cdw14() & 0x7F;
+    if (uuidIndex > profile_.nvme.uuids.size()) return generic(nvme::kScInvalidField);
+    if (uuidIndex != 0 && lid >= 0xC0 && profile_.nvme.uuids[uuidIndex - 1] != profile_.nvme.vendorLogUuid)
+        return generic(nvme::kScInvalidField);
     auto page = logPage(lid, lid == 0x02 ? 0xFFFFFFFFu : c.nsid);
     if (!page) return specific(nvme::kScInvalidLogPage);
     if (offset != 0 && !(profile_.nvme.lpa & 0x04)) return generic(nvme::kScInvalidField);

@@ -207,6 +207,8 @@ Bytes NvmeController::effectsLog() const {
     }
     if (profile_.nvme.sanicap) admin(0x84, 0x06);
     for (const auto& [opc, vc] : profile_.nvme.vendorCommands) admin(opc, 0);
+    // The profile states an entry whole, CSUPP included, so it can also withdraw one.
+    for (const auto& [opc, entry] : profile_.nvme.commandEffects) putLe(b, 4u * opc, entry, 4);
     for (uint8_t opc : {0x00, 0x01, 0x02}) putLe(b, 1024 + 4u * opc, opc == 0x01 ? 0x3u : 0x1u, 4);
     return b;
 }
@@ -227,6 +229,12 @@ std::optional<Bytes> NvmeController::logPage(uint8_t lid, uint32_t nsid) const {
         case 0x06:
             if (!(profile_.nvme.oacs & 0x0010)) return std::nullopt;
             return Bytes(564, 0);
+        case 0xDD: {
+            if (profile_.nvme.marketingName.empty()) return std::nullopt;
+            Bytes b(512, 0);
+            std::copy(profile_.nvme.marketingName.begin(), profile_.nvme.marketingName.end(), b.begin());
+            return b;
+        }
         default: return std::nullopt;
     }
 }
