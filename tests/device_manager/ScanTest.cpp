@@ -9,6 +9,7 @@
 #include "dravo/core/device/Device.h"
 #include "dravo/core/device/DeviceManager.h"
 #include "dravo/device_finders/win/device_finder_disk_drives/DeviceFinder_DiskDrives.h"
+#include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductIdentifier_QuarnellSSD.h"
 #include "tests/support/DeviceDoubles.h"
 #include "tests/support/DiscoveryDoubles.h"
 #include "tests/support/LogCapture.h"
@@ -451,6 +452,11 @@ TEST(DeviceManagerConfiguration, TheUpdatersConfigurationIdentifiesOnScanWithThe
     ASSERT_NE(diskDrives, nullptr);
     EXPECT_EQ(diskDrives->getName(), "DiskDrives");
     EXPECT_TRUE(diskDrives->logicalDeviceScan);
+    ASSERT_EQ(manager.productIdentifiers.size(), 1u);
+    const auto* maker = dynamic_cast<const features::product_identifiers::quarnell_ssd::ProductIdentifier*>(
+        manager.productIdentifiers.front().get());
+    ASSERT_NE(maker, nullptr);
+    EXPECT_EQ(maker->getPriority(), 100);
 }
 
 }  // namespace

@@ -30,21 +30,24 @@ struct Drive {
     std::string controllerService;
     std::string driverVersion;
     bool member = false;
+    // What the maker's product identifier makes of the drive: none of these is one of the
+    // maker's drives, and the capacity text follows from the size each stack reports.
+    std::string capacity;
 };
 
 const std::vector<Drive> kDrives = {
     {"\\\\.\\PHYSICALDRIVE0", "Quarnell Aster SATA SSD 512GB", "QSATA0000001", "ASTR0107", "ata::msft", "ATA",
-     {"C*"}, "storahci", "10.0.22000.1"},
+     {"C*"}, "storahci", "10.0.22000.1", false, "476.94 GB (512,110,190,592 bytes)"},
     {"\\\\.\\PHYSICALDRIVE1", "Kestrel SAS 4TB", "KS000042", "K101", "scsi::msft", "SCSI", {"D"}, "lsi_sas3",
-     "2.51.25.0"},
+     "2.51.25.0", false, "465.75 GB (500,098,378,752 bytes)"},
     // The NVMe extension has not taken the inbox NVMe drive over yet: it answers SCSI. The
     // descriptor's revision is kept raw, and the translated INQUIRY revision agrees with it, so the
     // blanks of the 8-byte field stay until the NVMe identifier reads the drive itself.
     {"\\\\.\\PHYSICALDRIVE2", "Saldrick NV 1TB", "NV0000000001", "BRZ1    ", "scsi::msft", "SCSI", {"_"},
-     "stornvme", "10.0.22000.1"},
-    {"\\\\.\\PHYSICALDRIVE3", "", "", "", "", "", {}, "spaceport", ""},
+     "stornvme", "10.0.22000.1", false, "931.51 GB (1,000,204,886,016 bytes)"},
+    {"\\\\.\\PHYSICALDRIVE3", "", "", "", "", "", {}, "spaceport", "", false, "2.00 GB (2,147,483,648 bytes)"},
     {"\\\\.\\PHYSICALDRIVE4", "Quarnell Aster SATA SSD 1TB", "QSATA0000002", "ASTR0107", "ata::msft", "ATA", {},
-     "storahci", "10.0.22000.1", true},
+     "storahci", "10.0.22000.1", true, "931.51 GB (1,000,204,886,016 bytes)"},
 };
 
 Strings partitionsOf(const dravo::core::Device& device)
@@ -94,6 +97,10 @@ TEST(DiscoveryEndToEnd, EveryDriveOnceInDeviceOrderWithItsTransportPartitionsAnd
         EXPECT_EQ(partitionsOf(got), want.partitions);
         EXPECT_EQ(got.getAttributeString(attributes::ControllerService()), want.controllerService);
         EXPECT_EQ(got.getAttributeString(attributes::DriverVersion()), want.driverVersion);
+        EXPECT_FALSE(got.hasAttribute(attributes::Quarnell()));
+        EXPECT_FALSE(got.hasAttribute(attributes::Product()));
+        EXPECT_FALSE(got.getAttributeBoolean(attributes::SMI()));
+        EXPECT_EQ(got.getAttributeString(attributes::Capacity()), want.capacity);
     }
 }
 

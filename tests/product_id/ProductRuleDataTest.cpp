@@ -14,7 +14,10 @@
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductIdentifier_QuarnellSSD.h"
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductRuleTables.h"
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductRules.h"
+#include "platform/sim/Sim.h"
 #include "tests/product_id/RuleShapes.h"
+
+#include <nlohmann/json.hpp>
 
 namespace product_id_test {
 namespace {
@@ -167,6 +170,24 @@ TEST(ProductRuleData, TheRunnerReachesEveryRow)
             }
         }
     }
+}
+
+// The built-in machine shows the maker's drives as the rules know them; only the other maker's
+// drive stays unnamed.
+TEST(ProductRuleData, TheBuiltInMachinesDrivesAreInTheRows)
+{
+    const auto machine = nlohmann::json::parse(sim::Machine::builtInDocument());
+    int named = 0;
+    for (const auto& disk : machine["disks"]) {
+        const std::string model = disk["drive"]["model"];
+        const ProductIdentifier identifier;
+        dravo::core::Device device;
+        device.setAttributeString(attributes::ModelNumber(), model);
+        applyProductRules(identifier, device);
+        if (device.hasAttribute(attributes::Product())) ++named;
+        EXPECT_EQ(device.hasAttribute(attributes::Product()), model.rfind("ORVIK", 0) == 0) << model;
+    }
+    EXPECT_GE(named, 4);
 }
 
 }  // namespace

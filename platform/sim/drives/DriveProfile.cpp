@@ -186,6 +186,7 @@ void parseNvme(const json& n, const std::filesystem::path& base, NvmeProfile& ou
             VendorCommand vc;
             if (v.contains("data")) vc.data = jsonBytes(v["data"], base, "vendorCommands data");
             vc.dw0 = static_cast<uint32_t>(jsonUnsigned(v, "dw0", 0));
+            if (v.contains("cdw12")) vc.cdw12 = static_cast<uint32_t>(parseUnsigned(v["cdw12"], "vendorCommands cdw12"));
             vc.sct = static_cast<uint8_t>(jsonUnsigned(v, "sct", 0));
             vc.sc = static_cast<uint8_t>(jsonUnsigned(v, "sc", 0));
             out.vendorCommands[static_cast<uint8_t>(opc)] = vc;

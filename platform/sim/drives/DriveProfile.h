@@ -74,9 +74,11 @@ struct NvmeFeature {
     Bytes data;  // the data structure of features that carry one (APST, timestamp, vendor)
 };
 
-// An answer that a vendor admin command gets: data for a read, DW0 and status.
+// An answer that a vendor admin command gets: data for a read, DW0 and status. A command that
+// selects its page by CDW12 answers only the selector it has (Invalid Field otherwise).
 struct VendorCommand {
     Bytes data;
+    std::optional<uint32_t> cdw12;
     uint32_t dw0 = 0;
     uint8_t sct = 0;
     uint8_t sc = 0;

@@ -229,6 +229,7 @@ NvmeResult NvmeController::dispatch(const NvmeCommand& c, std::span<uint8_t> dat
         default: break;
     }
     if (auto vc = profile_.nvme.vendorCommands.find(c.opcode); vc != profile_.nvme.vendorCommands.end()) {
+        if (vc->second.cdw12 && c.cdw12() != *vc->second.cdw12) return generic(nvme::kScInvalidField);
         NvmeResult r = nvmeStatus(vc->second.sct, vc->second.sc, vc->second.sct != 0 || vc->second.sc != 0);
         r.cqe.dw0 = vc->second.dw0;
         // Vendor opcodes carry their direction in bits 1:0, as the standard opcodes do.
