@@ -143,6 +143,27 @@ NvmeFeature parseFeature(const json& f, const std::filesystem::path& base) {
     return nf;
 }
 
+void parseNvmeVendor(const json& n, const NvmeProfile& profile, NvmeVendor& out) {
+    constexpr uint16_t kMakerVendorIds[] = {0x2B1A, 0x2B1B};
+    out.enabled = std::find(std::begin(kMakerVendorIds), std::end(kMakerVendorIds), profile.vid) != std::end(kMakerVendorIds);
+    if (!n.contains("vendor")) return;
+    const json& v = n["vendor"];
+    if (v.is_boolean()) {
+        out.enabled = v.get<bool>();
+        return;
+    }
+    out.enabled = true;
+    const std::string where = jsonString(v, "nativeMaxIn");
+    if (!where.empty() && where != "data" && where != "completion")
+        throw std::invalid_argument("vendor.nativeMaxIn: \"data\" or \"completion\"");
+    out.nativeMaxInCompletion = where == "completion";
+    if (v.contains("nativeMaxLba")) out.nativeMaxLba = parseUnsigned(v["nativeMaxLba"], "vendor.nativeMaxLba");
+    out.smbusAddress = static_cast<uint8_t>(jsonUnsigned(v, "smbusAddress", out.smbusAddress));
+    out.dynamicMmio = jsonBool(v, "dynamicMmio", out.dynamicMmio);
+    out.thermalThrottleDisabled = jsonBool(v, "thermalThrottleDisabled", out.thermalThrottleDisabled);
+    out.crcErrors = static_cast<uint32_t>(jsonUnsigned(v, "crcErrors", out.crcErrors));
+}
+
 void parseNvme(const json& n, const std::filesystem::path& base, NvmeProfile& out) {
     out.vid = static_cast<uint16_t>(jsonUnsigned(n, "vid", out.vid));
     out.ssvid = static_cast<uint16_t>(jsonUnsigned(n, "ssvid", out.ssvid));
@@ -204,6 +225,7 @@ void parseNvme(const json& n, const std::filesystem::path& base, NvmeProfile& ou
         }
     if (n.contains("vendorIdentify")) out.vendorIdentify = jsonBytes(n["vendorIdentify"], base, "vendorIdentify");
     if (out.vendorIdentify.size() > 1024) throw std::invalid_argument("vendorIdentify: more than 1024 bytes");
+    parseNvmeVendor(n, out, out.vendor);
 }
 
 void parseAta(const json& a, AtaIdentity& out) {

@@ -87,6 +87,18 @@ struct VendorCommand {
 // Which reset a committed image needs before it runs.
 enum class ResetKind { Controller, Conventional, NvmSubsystem, PowerCycle };
 
+// The maker's vendor features and vendor admin commands (nvme "vendor"): answered when the
+// profile names the object or the controller carries the maker's PCI vendor id.
+struct NvmeVendor {
+    bool enabled = false;
+    bool nativeMaxInCompletion = false;  // C2h: in completion dwords 0/1 instead of the data
+    std::optional<uint64_t> nativeMaxLba;  // C2h, 512-byte units; default the capacity's last
+    uint8_t smbusAddress = 0x6A;         // C8h
+    bool dynamicMmio = false;            // CBh
+    bool thermalThrottleDisabled = false;  // D9h
+    uint32_t crcErrors = 0;              // D5h reads the count, a set of 2 clears it
+};
+
 struct NvmeProfile {
     uint16_t vid = 0;
     uint16_t ssvid = 0;
@@ -125,6 +137,7 @@ struct NvmeProfile {
     std::string marketingName;                         // vendor log DDh, NUL padded to 512 bytes
     std::map<uint8_t, uint32_t> commandEffects;        // admin opcode -> whole entry of log 05h
     Bytes vendorIdentify;                              // bytes 3072..4095 of Identify Controller
+    NvmeVendor vendor;
 };
 
 // IDENTIFY DEVICE words of a SATA drive beyond identity and the feature set: link, power
@@ -191,7 +204,8 @@ struct DriveState {
     uint8_t activeSlot = 1;
     uint8_t nextSlot = 0;                 // slot that runs after the next reset, 0 none
     ResetKind nextSlotNeeds = ResetKind::Controller;
-    uint64_t maxAddress = 0;              // ATA accessible max address (LBA of the last sector + 1)
+    uint64_t maxAddress = 0;              // ATA accessible max address (LBA of the last sector + 1);
+                                          // NVMe: the same in 512-byte units, set by feature C1h
     bool maxAddressSet = false;           // a volatile SET MAX has been issued since power-on
     bool smartEnabled = true;
     std::map<uint8_t, uint32_t> savedFeatures;  // NVMe saved feature values

@@ -143,6 +143,7 @@ void NvmeController::initFeatures() {
     NvmeFeature ts;                // timestamp: an 8-byte data structure, never saved
     ts.data = Bytes(8, 0);
     features_[0x0E] = ts;
+    initVendorFeatures();
     for (const auto& [fid, f] : profile_.nvme.features) features_[fid] = f;
     for (auto& [fid, f] : features_) {
         if (auto saved = profile_.state.savedFeatures.find(fid); saved != profile_.state.savedFeatures.end()) {
@@ -236,6 +237,7 @@ NvmeResult NvmeController::dispatch(const NvmeCommand& c, std::span<uint8_t> dat
         if ((c.opcode & 0x03) == 0x02) r.bytesTransferred = copyOut(data, vc->second.data);
         return r;
     }
+    if (profile_.nvme.vendor.enabled && (c.opcode == 0xED || c.opcode == 0xEE)) return vendorAdmin(c, data);
     return generic(nvme::kScInvalidOpcode);
 }
 
@@ -348,6 +350,8 @@ NvmeResult NvmeController::getFeatures(const NvmeCommand& c, std::span<uint8_t> 
     const uint8_t sel = static_cast<uint8_t>((c.cdw10() >> 8) & 7);
     auto it = features_.find(fid);
     if (it == features_.end()) return generic(nvme::kScInvalidField);
+    if (sel == 0)
+        if (auto vendor = vendorGetFeature(c, data)) return *vendor;
     const NvmeFeature& f = it->second;
     const bool saveSelect = profile_.nvme.oncs & 0x0010;
     const bool saveable = f.saveable && saveSelect;
@@ -399,6 +403,9 @@ NvmeResult NvmeController::setFeatures(const NvmeCommand& c, std::span<uint8_t> 
             value &= 0xFFFF;
             break;
         }
+        case 0xC1: case 0xC8: case 0xCB: case 0xD5: case 0xD9:
+            if (auto vendor = vendorSetFeature(c, f, value)) return *vendor;
+            break;
         case 0x07: {  // number of queues: the controller answers what it allocated
             uint32_t nsq = std::min<uint32_t>(value & 0xFFFF, 0x3F), ncq = std::min<uint32_t>(value >> 16, 0x3F);
             if ((value & 0xFFFF) == 0xFFFF || (value >> 16) == 0xFFFF) return generic(nvme::kScInvalidField);

@@ -129,6 +129,12 @@ private:
     NvmeResult asyncEventRequest(const NvmeCommand& c);
     NvmeResult formatNvm(const NvmeCommand& c);
     NvmeResult security(const NvmeCommand& c, std::span<uint8_t> data);
+    // The maker's vendor features (NvmeVendorFeatures.cpp): nullopt for a feature that is not one.
+    void initVendorFeatures();
+    std::optional<NvmeResult> vendorGetFeature(const NvmeCommand& c, std::span<uint8_t> data);
+    std::optional<NvmeResult> vendorSetFeature(const NvmeCommand& c, NvmeFeature& f, uint32_t& value);
+    NvmeResult vendorAdmin(const NvmeCommand& c, std::span<uint8_t> data);
+    uint64_t nativeMaxLba512() const;
 
     std::optional<Bytes> logPage(uint8_t lid, uint32_t nsid) const;
     Bytes healthLog() const;
@@ -152,6 +158,8 @@ private:
     std::deque<uint16_t> outstandingAers_;
     std::deque<uint32_t> pendingEvents_;
     std::vector<NvmeCompletion> asyncCompletions_;
+    Bytes vendorAdminData_ = Bytes(4096, 0);  // what EDh last wrote, EEh reads
+    uint32_t vendorAdminDword_ = 0;
 };
 
 NvmeResult nvmeStatus(uint8_t sct, uint8_t sc, bool dnr = true);
