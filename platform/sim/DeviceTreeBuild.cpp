@@ -109,6 +109,7 @@ void buildDeviceTree(Machine& m) {
         }
         if (!c.driver.version.empty() || !c.driver.provider.empty()) n.driver = c.driver;
         n.disableFails = c.disableFails;
+        n.enableFails = c.enableFails;
         n.needsReboot = c.needsReboot;
         controllerNodes[c.name] = n.devInst;
         nodes[n.parent - 1].children.push_back(n.devInst);

@@ -82,7 +82,7 @@ Controller readController(const JsonReader& r, size_t index, const std::vector<C
     r.value().is_object() ? void() : r.fail("an object");
     JsonReader(r).allow({"name", "pci", "classCode", "service", "mode", "personality", "instanceId",
                          "description", "manufacturer", "location", "driver", "port", "disableFails",
-                         "needsReboot", "settings", "parent"});
+                         "enableFails", "needsReboot", "settings", "parent"});
     Controller c;
     c.index = index;
     c.name = r.member("name").text();
@@ -146,6 +146,7 @@ Controller readController(const JsonReader& r, size_t index, const std::vector<C
         }
     }
     c.disableFails = r.flagOr("disableFails", false);
+    c.enableFails = r.flagOr("enableFails", false);
     c.needsReboot = r.flagOr("needsReboot", false);
     if (r.has("settings")) c.extra = r.member("settings").requireObject().value();
     return c;

@@ -323,7 +323,8 @@ BOOL WINAPI SetupDiCallClassInstaller(DI_FUNCTION InstallFunction, HDEVINFO Devi
         sim::DevNode& node = *impl.node(m->devInst);
         id = node.instanceId;
         DWORD state = m->propChange.StateChange;
-        if (node.disableFails && (state == DICS_DISABLE || state == DICS_STOP)) {
+        if ((node.disableFails && (state == DICS_DISABLE || state == DICS_STOP)) ||
+            (node.enableFails && state == DICS_ENABLE)) {
             action = "refused";
         } else {
             if (state == DICS_DISABLE) node.disabled = true;

@@ -150,6 +150,7 @@ struct Controller {
     DriverInfo driver;
     UCHAR portNumber = 0;       // n of "\\.\SCSIn:"
     bool disableFails = false;  // the class installer refuses DIF_PROPERTYCHANGE
+    bool enableFails = false;   // ... and the enable that should follow a disable
     bool needsReboot = false;   // install flags report DI_NEEDREBOOT after a state change
     nlohmann::json extra;       // personality-specific settings ("settings")
 

@@ -47,7 +47,10 @@ std::vector<AtaRequest> ataRequests(const sim::Machine& machine)
     return out;
 }
 
-AtaRig::AtaRig(const json& document) : machine(document), device(std::make_shared<dravo::core::Device>())
+AtaRig::AtaRig(const json& document) : AtaRig(sim::Machine::fromJson(document)) {}
+
+AtaRig::AtaRig(std::shared_ptr<sim::Machine> loaded)
+    : machine(std::move(loaded)), device(std::make_shared<dravo::core::Device>())
 {
     const std::string path = "\\\\.\\PHYSICALDRIVE0";
     device->setAttributeString(dravo::core::attributes::DevicePath(), path);

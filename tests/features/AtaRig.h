@@ -32,6 +32,7 @@ std::vector<AtaRequest> ataRequests(const sim::Machine& machine);
 
 struct AtaRig {
     explicit AtaRig(const nlohmann::json& document = ataMachine());
+    explicit AtaRig(std::shared_ptr<sim::Machine> loaded);
 
     std::vector<AtaRequest> sent() const { return ataRequests(*machine); }
     void forget() const { machine->clearJournal(); }

@@ -55,6 +55,7 @@ struct DevNode {
     std::optional<DriverInfo> driver;
     bool disabled = false;
     bool disableFails = false;
+    bool enableFails = false;
     bool needsReboot = false;
     DWORD installFlags = 0;
     DWORD installFlagsEx = 0;

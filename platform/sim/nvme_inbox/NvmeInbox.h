@@ -11,8 +11,9 @@
 //   IOCTL_STORAGE_FIRMWARE_DOWNLOAD / _ACTIVATE   Firmware Image Download / Firmware Commit
 //   IOCTL_SCSI_MINIPORT              the "FIRMWARE" interface (GET_INFO, DOWNLOAD, ACTIVATE);
 //                                    any other signature fails with ERROR_INVALID_FUNCTION
-//   IOCTL_STORAGE_RESET_BUS          a controller reset of every drive on the controller, which
-//                                    starts an image committed for the next reset
+//   IOCTL_STORAGE_RESET_BUS          a controller reset of every drive on the controller's path
+//                                    that the request names, which starts an image committed
+//                                    for the next reset
 //
 // Control codes the driver does not serve itself go to the request handlers added with
 // addRequestHandler (in order), then fail with ERROR_INVALID_FUNCTION.

@@ -137,7 +137,7 @@ private:
         if (in.empty()) return {ERROR_INVALID_PARAMETER, 0};
         machine_.record("bus-reset", target(), controller_);
         for (const Disk& d : machine_.disks()) {
-            if (d.controller != controller_) continue;
+            if (d.controller != controller_ || d.pathId != in[0]) continue;
             auto attached = drives::attachDrive(machine_, d);
             if (!attached || attached->nvme() == nullptr) continue;
             std::lock_guard<std::mutex> guard(attached->lock());

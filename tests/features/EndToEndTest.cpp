@@ -1,0 +1,85 @@
+// The built-in machine found by discovery as the updater configures it: each of the maker's
+// drives behind a registered stack gives its profile's native max LBA through the facade.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "dravo/command_paths/win/nvme/command_path_nvme_msft/CommandPath_NVME_MSFT.h"
+#include "dravo/connections/win/connection_path/Connection_Path.h"
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/attributes/FeatureAttributes.h"
+#include "dravo/core/device/Device.h"
+#include "dravo/core/device/DeviceManager.h"
+#include "dravo/features/max_address/MaxAddress.h"
+#include "tests/support/SimMachine.h"
+#include "tests/support/UpdaterConfiguration.h"
+
+namespace {
+
+using dravo::core::Status;
+using nlohmann::json;
+namespace attrs = dravo::core::attributes;
+
+std::uint64_t nativeMaxOf(const std::shared_ptr<dravo::core::Device>& device)
+{
+    dravo::features::max_address::MaxAddress facade(device);
+    const Status read = facade.readNativeMaxLBA();
+    EXPECT_EQ(read, Status()) << read.toString();
+    dravo::core::AttributeCollection properties;
+    facade.getProperties(properties);
+    return properties.getUInt64(dravo::features::max_address::attributes::NativeMaxLBA());
+}
+
+bool makers(const json& disk) { return disk["drive"].value("model", "").rfind("QUARNELL", 0) == 0; }
+
+TEST(MaxAddressEndToEnd, MakersAtaDrivesOfTheBuiltInMachine)
+{
+    const json doc = json::parse(sim::Machine::builtInDocument());
+    testsupport::InstalledMachine machine(doc);
+    dravo::core::DeviceManager manager;
+    dravo::testsupport::configureLikeUpdater(manager);
+    manager.scan();
+    int checked = 0;
+    for (const auto& device : manager.devices) {
+        if (!device->supportsCommandSet("ATA")) continue;
+        const std::string serial = device->getAttributeString(attrs::SerialNumber());
+        for (const auto& disk : doc["disks"]) {
+            if (disk["drive"].value("serial", "") != serial || !makers(disk)) continue;
+            SCOPED_TRACE(serial);
+            // Until product identification joins the updater's configuration, say whose drive it is.
+            device->setAttributeBoolean(attrs::Quarnell(), true);
+            EXPECT_EQ(nativeMaxOf(device), disk["drive"]["capacityBlocks"].get<std::uint64_t>() - 1);
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 1) << "the inbox SATA drive";
+}
+
+TEST(MaxAddressEndToEnd, MakersNvmeDriveBehindTheInboxDriver)
+{
+    // The built-in machine's inbox NVMe controller with the inbox driver's personality, reached
+    // as the NVMe extension will reach it: the NVMe path on the port handle.
+    json doc = json::parse(sim::Machine::builtInDocument());
+    json& controller = doc["controllers"][1];
+    ASSERT_EQ(controller["name"], "nvme0");
+    controller["personality"] = "inbox-nvme";
+    json disk = doc["disks"][1];
+    disk["stack"] = "inbox-nvme";
+    doc["disks"] = json::array({disk});
+    testsupport::InstalledMachine machine(doc);
+    const std::string port = "\\\\.\\SCSI" + std::to_string(machine->controller("nvme0")->portNumber) + ":";
+    auto device = std::make_shared<dravo::core::Device>();
+    device->setAttributeBoolean(attrs::Quarnell(), true);
+    device->setAttributeBoolean(attrs::QuarnellNVMe(), true);
+    device->setAttributeUInt32(attrs::SectorDataSize(), 512);
+    auto connection = std::make_shared<dravo::connections::path::Connection>(port);
+    ASSERT_EQ(connection->open(), Status());
+    auto path = std::make_shared<dravo::command_paths::nvme::msft::CommandPath>(connection);
+    device->addCommandPath(path);
+    device->setCommandSet("NVME", path->getName());
+    EXPECT_EQ(nativeMaxOf(device), disk["drive"]["capacityBlocks"].get<std::uint64_t>() - 1);
+}
+
+}  // namespace
