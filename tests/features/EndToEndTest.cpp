@@ -59,15 +59,11 @@ TEST(MaxAddressEndToEnd, MakersAtaDrivesOfTheBuiltInMachine)
 
 TEST(MaxAddressEndToEnd, MakersNvmeDriveBehindTheInboxDriver)
 {
-    // The built-in machine's inbox NVMe controller with the inbox driver's personality, reached
-    // as the NVMe extension will reach it: the NVMe path on the port handle.
-    json doc = json::parse(sim::Machine::builtInDocument());
-    json& controller = doc["controllers"][1];
-    ASSERT_EQ(controller["name"], "nvme0");
-    controller["personality"] = "inbox-nvme";
-    json disk = doc["disks"][1];
-    disk["stack"] = "inbox-nvme";
-    doc["disks"] = json::array({disk});
+    // The inbox NVMe drive of the built-in machine, reached as the NVMe extension reaches it:
+    // the NVMe path on its controller's port handle.
+    const json doc = json::parse(sim::Machine::builtInDocument());
+    const json& disk = doc["disks"][1];
+    ASSERT_EQ(disk["controller"], "nvme0");
     testsupport::InstalledMachine machine(doc);
     const std::string port = "\\\\.\\SCSI" + std::to_string(machine->controller("nvme0")->portNumber) + ":";
     auto device = std::make_shared<dravo::core::Device>();
