@@ -32,7 +32,7 @@ std::uint64_t nativeMaxOf(const std::shared_ptr<dravo::core::Device>& device)
     return properties.getUInt64(dravo::features::max_address::attributes::NativeMaxLBA());
 }
 
-bool makers(const json& disk) { return disk["drive"].value("model", "").rfind("QUARNELL", 0) == 0; }
+bool makers(const json& disk) { return disk["drive"].value("model", "").rfind("ORVIK", 0) == 0; }
 
 TEST(MaxAddressEndToEnd, MakersAtaDrivesOfTheBuiltInMachine)
 {
@@ -48,8 +48,7 @@ TEST(MaxAddressEndToEnd, MakersAtaDrivesOfTheBuiltInMachine)
         for (const auto& disk : doc["disks"]) {
             if (disk["drive"].value("serial", "") != serial || !makers(disk)) continue;
             SCOPED_TRACE(serial);
-            // Until product identification joins the updater's configuration, say whose drive it is.
-            device->setAttributeBoolean(attrs::Quarnell(), true);
+            EXPECT_TRUE(device->getAttributeBoolean(attrs::Quarnell())) << "product identification";
             EXPECT_EQ(nativeMaxOf(device), disk["drive"]["capacityBlocks"].get<std::uint64_t>() - 1);
             ++checked;
         }
