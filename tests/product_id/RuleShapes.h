@@ -51,8 +51,10 @@ struct RuleGroup {
 };
 
 RuleGroup ruleGroup001to020();
+RuleGroup ruleGroup021to041();
+RuleGroup ruleGroup042to064();
 
 // Every group there is; a rule issue appends its groups here.
-inline std::vector<RuleGroup> allRuleGroups() { return {ruleGroup001to020()}; }
+inline std::vector<RuleGroup> allRuleGroups() { return {ruleGroup001to020(), ruleGroup021to041(), ruleGroup042to064()}; }
 
 }  // namespace product_id_test
