@@ -50,6 +50,14 @@ struct RuleGroup {
     std::string configIdPattern;
 };
 
+// The rows first to last, for the row lists of a shape.
+inline std::vector<int> rows(int first, int last)
+{
+    std::vector<int> list;
+    for (int row = first; row <= last; ++row) list.push_back(row);
+    return list;
+}
+
 RuleGroup ruleGroup001to020();
 RuleGroup ruleGroup021to041();
 RuleGroup ruleGroup042to064();

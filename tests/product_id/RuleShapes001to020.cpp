@@ -10,13 +10,6 @@ namespace oems = dravo::features::product_identifiers::oems;
 namespace protocols = dravo::features::product_identifiers::protocols;
 namespace form_factors = dravo::features::product_identifiers::form_factors;
 
-std::vector<int> rows(int first, int last)
-{
-    std::vector<int> list;
-    for (int row = first; row <= last; ++row) list.push_back(row);
-    return list;
-}
-
 }  // namespace
 
 RuleGroup ruleGroup001to020()
