@@ -62,6 +62,7 @@ std::unique_ptr<dravo::core::Device> nvmeDevice()
     device->setCommandSet(dravo::core::commandset::NVME, paths::names::NVME_MSFT);
     device->addProtocolIdentifier(dravo::protocol_identifiers::system::ProtocolIdentifier());
     device->addProtocolIdentifier(dravo::protocol_identifiers::nvme::ProtocolIdentifier());
+    device->getCommandHistory().setLimit(1000);
     device->getProductIdentifiers().push_back(
         std::make_shared<dravo::features::product_identifiers::quarnell_ssd::ProductIdentifier>());
     return device;

@@ -449,6 +449,16 @@ TEST(NvmeCommands, UnknownVendorAndPlaceholderCommands) {
     EXPECT_EQ(v.cqe.dw0, 7u);
     EXPECT_EQ(b[0], 0xCA);
     EXPECT_EQ(b[1], 0xFE);
+
+    // A vendor read that selects its page by CDW12 answers no other selector.
+    DriveProfile selected = test::profileFrom(kProfile);
+    selected.nvme.vendorCommands[0xC2].cdw12 = 0x58;
+    NvmeController s(selected);
+    NvmeCommand page = cmd(0xC2);
+    page.cdw[2] = 0x58;
+    EXPECT_TRUE(s.submitAdmin(page.toBytes(), b).ok());
+    page.cdw[2] = 0x57;
+    EXPECT_EQ(s.submitAdmin(page.toBytes(), b).cqe.sc(), nvme::kScInvalidField);
 }
 
 TEST(NvmeRecorded, CapturedIdentifyAnsweredUnchangedButForFirmware) {

@@ -1,5 +1,7 @@
 #include <boost/multiprecision/cpp_int.hpp>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <map>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/CommandResult.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/features/nvme_get_log/NVMeGetLog_CommandsEffects.h"
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductIdentifier_QuarnellSSD.h"
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductVocabulary.h"
 
@@ -28,6 +31,13 @@ constexpr std::uint32_t kLineCodeOffset = 168;
 constexpr std::uint32_t kRevisionOffset = 170;
 constexpr std::uint32_t kConfigurationOffset = 174;
 const std::string kSignature = "GwRev";
+
+// The vendor read's entry in the Commands Supported and Effects log (admin opcode C2h).
+constexpr std::uint32_t kEffectsLogBytes = 4096;
+constexpr std::uint32_t kVendorReadEffectsOffset = 0xC2 * 4;
+constexpr std::uint32_t kCommandSupported = 0x00000001;  // CSUPP
+// LBCC, NCC, NIC, CCC and the three CSE bits: a read that changes anything is not sent.
+constexpr std::uint32_t kAnySideEffect = 0x0007001E;
 constexpr std::size_t kShortestKey = 10;
 
 // Built on first use, after static initialisation, from the vocabulary.
@@ -69,12 +79,27 @@ std::string textAt(const core::Payload& page, std::uint32_t offset, std::uint32_
     return std::string(reinterpret_cast<const char*>(page.data() + offset), length);
 }
 
-// Whether the Commands Supported and Effects log says the vendor read is supported and has no
-// side effect: the page is read from every drive that carries the signature.
-bool vendorReadIsSafe(core::Device& /*device*/)
+// Whether the Commands Supported and Effects log says the vendor read is supported and free of
+// side effects; only then is it sent to a drive that no rule knows.
+bool vendorReadIsSafe(core::Device& device)
 {
-    // The commands-effects log feature joins here once it exists.
-    return false;
+    const std::shared_ptr<core::Device> unowned(&device, [](core::Device*) {});
+    nvme_get_log::NVMeGetLog_CommandsEffects log(unowned, core::AttributeCollection());
+    log.sendCommand();
+    if (!(log.getStatus() == core::statuses::success())) {
+        return false;
+    }
+    const core::Payload payload = log.getPayload();
+    DRAVO_LOG(info) << "Returned Payload of size: " << payload.size();
+    if (payload.data() == nullptr || payload.size() < kEffectsLogBytes) {
+        return false;
+    }
+    const auto* bytes = payload.safeCast<const std::array<std::uint8_t, 4>*>(kVendorReadEffectsOffset);
+    const std::uint32_t entry = static_cast<std::uint32_t>((*bytes)[0]) | (static_cast<std::uint32_t>((*bytes)[1]) << 8) |
+                                (static_cast<std::uint32_t>((*bytes)[2]) << 16) |
+                                (static_cast<std::uint32_t>((*bytes)[3]) << 24);
+    DRAVO_LOG(info) << "VU_READ_COMMAND Effects: 0x" << core::strings::toHex(entry, 5);
+    return (entry & kCommandSupported) != 0 && (entry & kAnySideEffect) == 0;
 }
 
 }  // namespace

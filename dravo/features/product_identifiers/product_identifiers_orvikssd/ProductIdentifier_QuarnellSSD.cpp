@@ -8,6 +8,7 @@
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/features/nvme_get_log/NVMeGetLogMarketingDescription.h"
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductRules.h"
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductVocabulary.h"
 #include "dravo/protocol_identifiers/win/protocol_identifier_system/ProtocolIdentifier_System.h"
@@ -126,6 +127,23 @@ void fillIdentityFromSystem(core::Device& device, bool serialEmpty, bool modelEm
     }
 }
 
+// The drive's own marketing name (log page DDh) in place of the default one. The page is
+// drive data: only its printable characters reach the attribute.
+void readMarketingDescription(core::Device& device)
+{
+    const std::shared_ptr<core::Device> unowned(&device, [](core::Device*) {});
+    nvme_get_log::NVMeGetLogMarketingDescription page(unowned, core::AttributeCollection());
+    if (!(page.sendCommand() == core::statuses::success())) {
+        return;
+    }
+    const core::Payload& payload = page.getPayload();
+    if (payload.data() == nullptr) {
+        return;
+    }
+    device.setAttributeString(attributes::ProductFamily(),
+                              core::strings::makePrintable(core::strings::fromBuffer(payload.data(), payload.size())));
+}
+
 void writeVendorIdentity(core::Device& device, const core::Payload& area)
 {
     device.setAttributeString(attributes::ErrorString(), printableText(area, 5, 16));
@@ -219,8 +237,10 @@ core::Status ProductIdentifier::identify(core::Device& device)
     std::string family = device.getAttributeString(attributes::ProductFamily());
     UpdateMarketingStringForReSKU(device, family);
 
-    // The marketing description log page (DDh) joins here once the log-page feature exists.
-    (void)family;
+    if (device.getAttributeBoolean(attributes::Quarnell()) && !smi && device.supportsCommandSet("NVME") &&
+        family == kDefaultFamily) {
+        readMarketingDescription(device);
+    }
 
     if (isOpalSuffixProduct(product)) {
         const std::string suffix = device.getAttributeBoolean(attributes::TCGSupported()) ? kOpalReady : kNoOpal;
