@@ -49,7 +49,9 @@ TEST(Capacity, PercentAndText)
         device.setAttributeUInt32(attributes::SectorDataSize(), c.sectorSize);
         device.setAttributeUInt64(attributes::MaximumLBA(), c.maximumLba);
         if (c.nativeMaxLba) device.setAttributeUInt64(attributes::NativeMaxLBA(), *c.nativeMaxLba);
-        updateCapacity(device);
+        // Without a path the native maximum cannot be read: the failure comes back, and what
+        // the device held is used.
+        EXPECT_FALSE(updateCapacity(device) == dravo::core::statuses::success()) << c.name;
         EXPECT_EQ(device.getAttributeUInt32(attributes::SectorDataSize()), c.sectorSize ? c.sectorSize : 512u)
             << c.name;
         EXPECT_EQ(device.getAttributeString(attributes::CurrentPercent()), c.percent) << c.name;

@@ -1,11 +1,16 @@
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
+#include "dravo/core/FeatureStatuses.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/features/identify/NVMeIdentify.h"
+#include "dravo/features/max_address/MaxAddress.h"
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductIdentifier_QuarnellSSD.h"
 
 namespace dravo::features::product_identifiers::quarnell_ssd {
@@ -35,6 +40,39 @@ std::string capacityText(const uint128_t& bytes)
     return unitText(bytes) + " (" + core::strings::groupDigits(bytes.str(), ',', 3) + " bytes)";
 }
 
+void writeNativeMaxLba(core::Device& device, std::uint64_t lba)
+{
+    device.setAttributeUInt64(attributes::NativeMaxLBA(), lba);
+    DRAVO_LOG(info) << "native max LBA value .. = " << lba;
+}
+
+// NativeMaxLBA from the max-address feature, or from the total NVM capacity on drives whose
+// capacity is managed through namespaces. The status of the read that decided.
+core::Status readNativeMaxLba(core::Device& device)
+{
+    const std::shared_ptr<core::Device> unowned(&device, [](core::Device*) {});
+    max_address::MaxAddress maxAddress(unowned);
+    core::AttributeCollection properties;
+    core::Status status = maxAddress.readNativeMaxLBA();
+    if (status == core::statuses::success()) {
+        DRAVO_LOG(info) << "Getting native max LBA was successful, convert the input";
+        status = maxAddress.getProperties(properties);
+        if (status == core::statuses::success()) {
+            writeNativeMaxLba(device, properties.getUInt64(max_address::attributes::NativeMaxLBA()));
+        }
+    } else if (status == features::statuses::maxAddressNotSupported()) {
+        core::uint128 capacity = 0;
+        status = identify::nvme::readNamespaceTotalNVMCapacity(unowned, capacity);
+        const core::uint128 blocks = capacity / device.getAttributeUInt32(attributes::SectorDataSize());
+        // A drive that reports no capacity has no last block: nothing is written rather than
+        // a native maximum of all ones.
+        if (status == core::statuses::success() && blocks != 0) {
+            writeNativeMaxLba(device, static_cast<std::uint64_t>(blocks) - 1);
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 core::Status updateCapacity(core::Device& device)
@@ -43,8 +81,7 @@ core::Status updateCapacity(core::Device& device)
     if (device.getAttributeUInt32(attributes::SectorDataSize()) == 0) {
         device.setAttributeUInt32(attributes::SectorDataSize(), kDefaultSectorSize);
     }
-    core::Status status = core::statuses::success();
-    // The native maximum LBA read joins here once the max-address feature exists.
+    core::Status status = readNativeMaxLba(device);
 
     // LBA counts wrap as the drive's 64-bit fields do: all ones plus one is 0.
     const std::uint64_t lbaSize = device.getAttributeUInt64(attributes::MaximumLBA()) + 1;
