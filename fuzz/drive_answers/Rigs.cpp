@@ -153,7 +153,8 @@ std::string run(Rig rig) {
     std::string summary = "identify " + std::to_string(identified.code) + ": " +
                           device.getAttributeString(attrs::ModelNumber()) + " / " +
                           device.getAttributeString(attrs::SerialNumber()) + " / " +
-                          device.getAttributeString(attrs::Firmware()) + "; commands";
+                          device.getAttributeString(attrs::Firmware()) + " / sector " +
+                          std::to_string(device.getAttributeUInt32(attrs::SectorSize())) + "; commands";
     switch (rig) {
     case Rig::AtaMsft:
     case Rig::AtaScsiMsft: return summary + codeOf(device.sendCommand(dravo::commands::ata::SMARTReadData()));

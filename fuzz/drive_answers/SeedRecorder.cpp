@@ -1,7 +1,11 @@
 // Writes the drive-answers seed corpus: each rig run against the simulated drive of its
 // machine, every answer of the drive's driver recorded in the fuzz input's form. Run it again
-// when a rig changes: fuzz_seeds_drive_answers fuzz/drive_answers/corpus
+// when a rig changes: fuzz_seeds_drive_answers fuzz/drive_answers/corpus;
+// fuzz_seeds_drive_answers --show <input> prints what one input drives
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -9,9 +13,33 @@
 #include "fuzz/support/ScriptedDriver.h"
 #include "platform/sim/Sim.h"
 
+namespace {
+
+// What one input (a seed, or an input a fuzz run found) drives: the rig and its summary.
+int show(const char* file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fuzzsupport::FuzzInput input(bytes.data(), bytes.size());
+    const auto rig = static_cast<fuzzdrive::Rig>(input.byte() % static_cast<uint8_t>(fuzzdrive::Rig::Count));
+    auto bare = sim::Machine::fromJson({{"controllers", nlohmann::json::array()}, {"disks", nlohmann::json::array()}});
+    auto scripted = std::make_shared<fuzzsupport::ScriptedDriver>();
+    fuzzsupport::bind(*bare, {fuzzdrive::DISK_PATH, fuzzdrive::PORT_PATH}, scripted);
+    scripted->script(input);
+    sim::install(bare);
+    std::printf("%s: %s\n", fuzzdrive::nameOf(rig), fuzzdrive::run(rig).c_str());
+    sim::install(nullptr);
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--show") {
+        fuzzsupport::quietLogs();
+        return show(argv[2]);
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus directory>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <corpus directory> | --show <input>\n", argv[0]);
         return 2;
     }
     fuzzsupport::quietLogs();

@@ -47,6 +47,10 @@ TEST_F(AtaPath, FlagsAndLengthAsTheDriverReceivesThem)
         {"48-bit DMA read", std::move(dmaRead), {}, 0x3B, 512},
         {"4096-byte sectors", std::make_unique<ata::IdentifyDevice>(), sectorSize(4096), 0x23, 4096},
         {"sector size 0 means 512", std::make_unique<ata::IdentifyDevice>(), sectorSize(0), 0x23, 512},
+        {"64 KiB sectors", std::make_unique<ata::IdentifyDevice>(), sectorSize(65536), 0x23, 65536},
+        // A driver's geometry once reported this; a buffer of that size a command is no answer.
+        {"a sector size no drive has means 512", std::make_unique<ata::IdentifyDevice>(), sectorSize(1548946205),
+         0x23, 512},
     };
     for (auto& c : cases) {
         machine->clearJournal();

@@ -14,12 +14,19 @@ namespace dravo::command_paths::support {
 namespace {
 
 constexpr std::uint32_t DEFAULT_SECTOR_SIZE = 512;
+// The largest logical block a drive has; the size comes from what the driver and the drive
+// reported, and every transfer buffer is sized from it.
+constexpr std::uint32_t MAX_SECTOR_SIZE = 65536;
 
 }  // namespace
 
 std::uint32_t sectorSize(const core::AttributeCollection& deviceAttributes)
 {
     std::uint32_t size = deviceAttributes.getUInt32(core::attributes::SectorSize());
+    if (size > MAX_SECTOR_SIZE) {
+        DRAVO_LOG(warning) << "Sector size " << size << " is no drive's; " << DEFAULT_SECTOR_SIZE << " is used";
+        return DEFAULT_SECTOR_SIZE;
+    }
     return size == 0 ? DEFAULT_SECTOR_SIZE : size;
 }
 

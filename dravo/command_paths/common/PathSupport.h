@@ -18,7 +18,8 @@ class Connection;
 // timeout, the Windows-error status and the time stamps of an exchange.
 namespace dravo::command_paths::support {
 
-// The device's "SectorSize", or 512 when it is absent or 0.
+// The device's "SectorSize", or 512 when it is absent, 0 or above 64 KiB (a size no drive has,
+// which would size every transfer buffer of the device, up to 4 GiB a command).
 std::uint32_t sectorSize(const core::AttributeCollection& deviceAttributes);
 
 // blocks × sector size, or nothing when the product does not fit the 32-bit length every

@@ -1,5 +1,6 @@
 #include "dravo/command_paths/win/ata/command_path_smart_msft/CommandPath_SMART_MSFT.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -69,11 +70,12 @@ core::CommandResult CommandPath::sendCommand(const core::Command& command, const
         return result;
     }
     core::Payload answer(static_cast<std::uint32_t>(SENDCMDOUTPARAMS_HEAD + *dataBytes));
-    std::uint8_t request[SENDCMDINPARAMS_HEAD] = {};
-    auto* in = reinterpret_cast<SENDCMDINPARAMS*>(request);
-    in->cBufferSize = *dataBytes;
-    std::memcpy(&in->irDriveRegs, &working.currentTaskFile, sizeof in->irDriveRegs);
-    in->bDriveNumber = 0;
+    // The request is the head of the structure (no data follows it); built in a whole one, so
+    // that no field is written through a pointer to fewer bytes than the structure has.
+    SENDCMDINPARAMS in{};
+    in.cBufferSize = *dataBytes;
+    std::memcpy(&in.irDriveRegs, &working.currentTaskFile, sizeof in.irDriveRegs);
+    in.bDriveNumber = 0;
 
     result.startTime = support::now();
     SetLastError(0);
@@ -82,18 +84,19 @@ core::CommandResult CommandPath::sendCommand(const core::Command& command, const
                            ? SMART_SEND_DRIVE_COMMAND
                            : SMART_RCV_DRIVE_DATA;
     DWORD returned = 0;
-    if (!DeviceIoControl(support::handleOf(connection.get()), code, request, sizeof request, answer.data(),
+    if (!DeviceIoControl(support::handleOf(connection.get()), code, &in, SENDCMDINPARAMS_HEAD, answer.data(),
                          answer.size(), &returned, nullptr)) {
         result.setStatus(support::ioctlFailed(GetLastError()));
         result.outputPayload = core::Payload();
         return result;
     }
     support::stampEnd(result);
-    const auto* out = reinterpret_cast<const SENDCMDOUTPARAMS*>(answer.data());
-    if (out->DriverStatus.bDriverError != 0) {
-        DRAVO_LOG(error) << "Error reported by IOCTL. bDriverError = "
-                         << static_cast<unsigned>(out->DriverStatus.bDriverError);
-        status = core::Status(5, out->DriverStatus.bDriverError, "Driver reported an error.");
+    // Read in place: a transfer of no data leaves the answer shorter than the structure.
+    const std::uint8_t driverError =
+        answer.data()[offsetof(SENDCMDOUTPARAMS, DriverStatus) + offsetof(DRIVERSTATUS, bDriverError)];
+    if (driverError != 0) {
+        DRAVO_LOG(error) << "Error reported by IOCTL. bDriverError = " << static_cast<unsigned>(driverError);
+        status = core::Status(5, driverError, "Driver reported an error.");
         result.outputPayload = core::Payload();
     } else {
         DRAVO_LOG(debug) << "No error reported by IOCTL";
