@@ -19,7 +19,7 @@ json ataDrive(std::uint64_t blocks, const json& extra)
 json ataMachine(const json& drive)
 {
     return {{"controllers",
-             {{{"name", "sata0"}, {"pci", {{"vendor", "8086"}, {"device", "A352"}}}, {"service", "storahci"},
+             {{{"name", "sata0"}, {"pci", {{"vendor", "F1A0"}, {"device", "A352"}}}, {"service", "storahci"},
                {"personality", "inbox"}, {"port", 0}}}},
             {"disks", {{{"controller", "sata0"}, {"stack", "ahci"}, {"drive", drive}}}}};
 }
