@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dravo/core/Strings.h"
@@ -33,7 +34,7 @@ void checkShape(const RuleShape& shape)
     ASSERT_EQ(static_cast<int>(table.size()), shape.rows) << "rule " << shape.rule;
     TestCounts counts;
     std::map<const std::string*, int> oems;
-    std::vector<int> withoutOem, lsi, configId, multiComponent;
+    std::vector<int> withoutOem, lsi, configId, multiComponent, quarnellSsd;
     std::map<const std::string*, std::vector<int>> formFactors;
     for (int n = 1; n <= shape.rows; ++n) {
         const RuleRow& row = table[static_cast<std::size_t>(n - 1)];
@@ -67,6 +68,20 @@ void checkShape(const RuleShape& shape)
                                       : tcg->second              ? TcgCondition::mustBeSupported
                                                                  : TcgCondition::mustNotBeSupported;
         EXPECT_EQ(row.tcg, expected) << where(shape.rule, n);
+        if (w.productFamily == "Quarnell SSD") quarnellSsd.push_back(n);
+    }
+    EXPECT_EQ(quarnellSsd, shape.quarnellSsdRows) << "rule " << shape.rule;
+    if (!shape.familyRuns.empty()) {
+        std::set<std::string_view> names;
+        for (std::size_t run = 0; run < shape.familyRuns.size(); ++run) {
+            const int first = shape.familyRuns[run];
+            const int end = run + 1 < shape.familyRuns.size() ? shape.familyRuns[run + 1] : shape.rows + 1;
+            const std::string_view name = table[static_cast<std::size_t>(first - 1)].writes.productFamily;
+            EXPECT_TRUE(names.insert(name).second) << where(shape.rule, first) << ": " << name << " twice";
+            for (int n = first; n < end; ++n) {
+                EXPECT_EQ(table[static_cast<std::size_t>(n - 1)].writes.productFamily, name) << where(shape.rule, n);
+            }
+        }
     }
     EXPECT_EQ(counts.exact, shape.tests.exact) << "rule " << shape.rule;
     EXPECT_EQ(counts.modelPrefix, shape.tests.modelPrefix) << "rule " << shape.rule;
@@ -98,15 +113,22 @@ void checkGroupTexts(const RuleGroup& group)
     if (group.literalForm) {
         for (const RuleTest& test : all) {
             const std::string_view text = test.text;
+            if (test.kind == TestKind::firmwarePrefix) {
+                // Firmware revisions are short: a prefix of a few characters.
+                EXPECT_FALSE(text.empty());
+                EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; })) << text;
+                continue;
+            }
             EXPECT_TRUE(text.size() >= 6 && text.size() <= 40) << '"' << text << '"';
             EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; })) << text;
             EXPECT_TRUE(!text.empty() && text.front() != ' ' && text.back() != ' ') << '"' << text << '"';
         }
     }
     if (group.distinctTests) {
-        std::set<std::pair<TestKind, std::string_view>> seen;
+        // A model number may stand with several serial patterns; the pair is what must be new.
+        std::set<std::tuple<TestKind, std::string_view, std::string_view>> seen;
         for (const RuleTest& test : all) {
-            EXPECT_TRUE(seen.insert({test.kind, test.text}).second) << "twice: " << test.text;
+            EXPECT_TRUE(seen.insert({test.kind, test.text, test.serialPattern}).second) << "twice: " << test.text;
         }
         for (const RuleTest& prefix : all) {
             if (!isPrefixTest(prefix)) continue;
@@ -144,8 +166,47 @@ TEST(ProductRuleData, NoTwoRulesWriteOneProduct)
     }
 }
 
+// Whether a test of a rule holds for a drive that reports this (upper-case) model number,
+// whatever its serial number and firmware.
+bool takesModel(const RuleTest& test, std::string_view model)
+{
+    switch (test.kind) {
+    case TestKind::model:
+    case TestKind::modelAndSerialPattern: return test.text == model;
+    case TestKind::modelPrefix: return model.starts_with(test.text);
+    default: return false;
+    }
+}
+
+// The first row of the rule that a drive with this model number could take, or -1.
+int rowTaking(int rule, std::string_view model)
+{
+    const RuleTable table = productRuleTable(rule);
+    for (std::size_t n = 0; n < table.size(); ++n) {
+        for (const RuleTest& test : table[n].tests) {
+            if (takesModel(test, model)) return static_cast<int>(n);
+        }
+    }
+    return -1;
+}
+
+bool anotherRuleTakes(int rule, std::string_view model)
+{
+    for (int other = 1; other <= 113; ++other) {
+        if (other != rule && rowTaking(other, model) >= 0) return true;
+    }
+    return false;
+}
+
+std::string lowerCased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return text;
+}
+
 // Every row can be reached through the runner: a drive that carries the first literal of a row
-// comes out with that row's product and family.
+// that no other rule takes comes out with that row's product and family.
 TEST(ProductRuleData, TheRunnerReachesEveryRow)
 {
     for (const RuleGroup& group : allRuleGroups()) {
@@ -153,16 +214,20 @@ TEST(ProductRuleData, TheRunnerReachesEveryRow)
         for (const RuleShape& shape : group.rules) {
             const RuleTable table = productRuleTable(shape.rule);
             for (std::size_t n = 0; n < table.size(); ++n) {
-                const auto exact = std::find_if(table[n].tests.begin(), table[n].tests.end(),
-                                                [](const RuleTest& t) { return t.kind == TestKind::model; });
-                std::string model = exact != table[n].tests.end() ? std::string(exact->text)
-                                                                    : std::string(table[n].tests.front().text) + "7";
-                if (exact == table[n].tests.end() && table[n].tests.front().kind != TestKind::modelPrefix) continue;
-                std::transform(model.begin(), model.end(), model.begin(),
-                               [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+                std::string model;
+                for (const RuleTest& test : table[n].tests) {
+                    if (test.kind == TestKind::model && !anotherRuleTakes(shape.rule, test.text)) {
+                        model = test.text;
+                        break;
+                    }
+                }
+                if (model.empty() && table[n].tests.front().kind == TestKind::modelPrefix) {
+                    model = std::string(table[n].tests.front().text) + "7";
+                }
+                if (model.empty()) continue;
                 const ProductIdentifier identifier;
                 dravo::core::Device device;
-                device.setAttributeString(attributes::ModelNumber(), model);
+                device.setAttributeString(attributes::ModelNumber(), lowerCased(model));
                 applyProductRules(identifier, device);
                 EXPECT_EQ(device.getAttributeString(attributes::Product()), *table[n].writes.product)
                     << where(shape.rule, static_cast<int>(n + 1));
@@ -188,6 +253,85 @@ TEST(ProductRuleData, TheBuiltInMachinesDrivesAreInTheRows)
         EXPECT_EQ(device.hasAttribute(attributes::Product()), model.rfind("ORVIK", 0) == 0) << model;
     }
     EXPECT_GE(named, 4);
+}
+
+struct Overlap {
+    int earlier;
+    int later;
+    std::string model;
+    auto operator<=>(const Overlap&) const = default;
+};
+
+// The one model number of row 8 of rule 111 that row 1 of rule 024 also tests.
+const std::string kSharedBy024And111 = "ORVIK TVP0843512G";
+
+// The model numbers that two rules take, as the product data has them: a later rule takes over
+// a model number of an earlier one. Every other model number belongs to one rule.
+std::set<Overlap> expectedOverlaps()
+{
+    std::set<Overlap> expected{{14, 81, "ORVIK SSDSU1960GA"}, {78, 102, "ORVIK TEE0142"}};
+    // The long model numbers of rule 090 (model, seven blanks, part number) that the prefixes
+    // of rule 094 rows 1 and 2 also take.
+    int longModels = 0;
+    for (const RuleRow& row : productRuleTable(90)) {
+        for (const RuleTest& test : row.tests) {
+            if (test.text.find("       ") != std::string_view::npos) {
+                expected.insert({90, 94, std::string(test.text)});
+                ++longModels;
+            }
+        }
+    }
+    EXPECT_EQ(longModels, 25);
+    if (!productRuleTable(24).empty()) expected.insert({24, 111, kSharedBy024And111});
+    return expected;
+}
+
+TEST(ProductRuleData, OnlyTheKnownModelNumbersBelongToTwoRules)
+{
+    std::set<Overlap> found;
+    for (int rule = 1; rule <= 113; ++rule) {
+        for (const RuleRow& row : productRuleTable(rule)) {
+            for (const RuleTest& test : row.tests) {
+                if (test.kind != TestKind::model && test.kind != TestKind::modelAndSerialPattern) continue;
+                for (int other = 1; other <= 113; ++other) {
+                    if (other != rule && rowTaking(other, test.text) >= 0) {
+                        found.insert({std::min(rule, other), std::max(rule, other), std::string(test.text)});
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(found, expectedOverlaps());
+}
+
+// Where two rules take one model number, the later row writes every attribute that the earlier
+// one writes, so the drive ends with the later rule's identity alone.
+TEST(ProductRuleData, TheLaterRuleTakesOverASharedModelNumber)
+{
+    for (const Overlap& overlap : expectedOverlaps()) {
+        SCOPED_TRACE(overlap.model);
+        const int earlierRow = rowTaking(overlap.earlier, overlap.model);
+        const int laterRow = rowTaking(overlap.later, overlap.model);
+        ASSERT_GE(earlierRow, 0);
+        ASSERT_GE(laterRow, 0);
+        const RuleWrites& earlier = productRuleTable(overlap.earlier)[static_cast<std::size_t>(earlierRow)].writes;
+        const RuleWrites& later = productRuleTable(overlap.later)[static_cast<std::size_t>(laterRow)].writes;
+        EXPECT_TRUE(later.oem || !earlier.oem);
+        EXPECT_TRUE(!later.configId.empty() || earlier.configId.empty());
+        EXPECT_TRUE(later.lsi || !earlier.lsi);
+        EXPECT_TRUE(later.multiComponentDevice || !earlier.multiComponentDevice);
+        EXPECT_TRUE(later.formFactor || !earlier.formFactor);
+
+        const ProductIdentifier identifier;
+        dravo::core::Device device;
+        device.setAttributeString(attributes::ModelNumber(), overlap.model);
+        applyProductRules(identifier, device);
+        EXPECT_EQ(device.getAttributeString(attributes::Product()), *later.product);
+        EXPECT_EQ(device.getAttributeString(attributes::ProductFamily()), later.productFamily);
+        EXPECT_EQ(device.getAttributeString(attributes::OEM()), later.oem ? *later.oem : std::string());
+        EXPECT_EQ(device.getAttributeString(attributes::ProductProtocol()), *later.protocol);
+        EXPECT_EQ(device.getAttributeString(attributes::FormFactor()), later.formFactor ? *later.formFactor : "");
+    }
 }
 
 }  // namespace

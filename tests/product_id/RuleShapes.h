@@ -37,6 +37,11 @@ struct RuleShape {
     std::map<int, std::pair<int, int>> rowTests{};
     // Rows with a TCGSupported condition: row -> must be supported (true) or must not (false).
     std::map<int, bool> tcgRows{};
+    // The first row of each run of rows that share one marketing name; runs have names of
+    // their own. Empty: not checked.
+    std::vector<int> familyRuns{};
+    // The rows whose marketing name is the plain "Quarnell SSD"; no other row writes it.
+    std::vector<int> quarnellSsdRows{};
 };
 
 struct RuleGroup {
@@ -61,8 +66,13 @@ inline std::vector<int> rows(int first, int last)
 RuleGroup ruleGroup001to020();
 RuleGroup ruleGroup021to041();
 RuleGroup ruleGroup042to064();
+RuleGroup ruleGroup065to092();
+RuleGroup ruleGroup093to113();
 
 // Every group there is; a rule issue appends its groups here.
-inline std::vector<RuleGroup> allRuleGroups() { return {ruleGroup001to020(), ruleGroup021to041(), ruleGroup042to064()}; }
+inline std::vector<RuleGroup> allRuleGroups()
+{
+    return {ruleGroup001to020(), ruleGroup021to041(), ruleGroup042to064(), ruleGroup065to092(), ruleGroup093to113()};
+}
 
 }  // namespace product_id_test

@@ -1,5 +1,11 @@
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductRuleEngine.h"
 
+#include <boost/regex.hpp>
+
+#include <map>
+#include <mutex>
+#include <optional>
+
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/Device.h"
@@ -27,6 +33,39 @@ struct Identity {
     std::string serial;
 };
 
+// The patterns are constants of the tables, so each is compiled on its first use and kept for
+// the life of the program; a compiled pattern is safe to match from several threads. A pattern
+// that does not compile, or a match the engine gives up on, is no match.
+bool matchesSerialPattern(const std::string& serial, std::string_view pattern)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::optional<boost::regex>, std::less<>> compiled;
+    const boost::regex* expression = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        auto entry = compiled.find(pattern);
+        if (entry == compiled.end()) {
+            std::optional<boost::regex> built;
+            try {
+                built.emplace(std::string(pattern));
+            } catch (const std::runtime_error&) {
+            }
+            entry = compiled.emplace(std::string(pattern), std::move(built)).first;
+        }
+        if (entry->second) {
+            expression = &*entry->second;
+        }
+    }
+    if (expression == nullptr) {
+        return false;
+    }
+    try {
+        return boost::regex_match(serial, *expression);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
 bool passes(const RuleTest& test, const Identity& identity)
 {
     const std::string text(test.text);
@@ -40,8 +79,7 @@ bool passes(const RuleTest& test, const Identity& identity)
     case TestKind::serialPrefix:
         return core::strings::startsWith(identity.serial, text, true);
     case TestKind::modelAndSerialPattern:
-        return identity.model == test.text &&
-               core::strings::matchesRegex(identity.serial, std::string(test.serialPattern));
+        return identity.model == test.text && matchesSerialPattern(identity.serial, test.serialPattern);
     }
     return false;
 }
