@@ -1,6 +1,8 @@
 // The built-in machine, used when no machine file is named: the maker's drives behind four
 // different driver stacks (inbox AHCI, inbox NVMe, the maker's NVMe driver, the chipset RAID
-// driver) and one drive of another maker.
+// driver) and one drive of another maker. The maker's drives are "ZK" drives of the "Saldrick"
+// rule rows, each on a firmware revision that the firmware module can take to its target, so a
+// demonstration has something to update.
 #include "platform/sim/Sim.h"
 
 namespace sim {
@@ -14,11 +16,11 @@ const char* Machine::builtInDocument() {
      "mode": "ahci", "personality": "ahci", "description": "Standard SATA AHCI Controller",
      "manufacturer": "Standard SATA AHCI Controller",
      "driver": {"version": "10.0.19041.1", "date": "2006-06-21", "provider": "System"}},
-    {"name": "nvme0", "pci": {"vendor": "F1A0", "device": "F1A8", "subsystem": "3900F1A0", "revision": "03"},
+    {"name": "nvme0", "pci": {"vendor": "2B1A", "device": "F1A8", "subsystem": "39002B1A", "revision": "03"},
      "service": "stornvme", "mode": "nvme", "personality": "inbox-nvme", "description": "Standard NVM Express Controller",
      "manufacturer": "Standard NVM Express Controller",
      "driver": {"version": "10.0.19041.1", "date": "2006-06-21", "provider": "System"}},
-    {"name": "nvme1", "pci": {"vendor": "F1A0", "device": "F1A6", "subsystem": "3901F1A0", "revision": "01"},
+    {"name": "nvme1", "pci": {"vendor": "2B1A", "device": "F1A6", "subsystem": "39012B1A", "revision": "01"},
      "service": "vexanvme", "mode": "nvme", "personality": "vexa", "description": "Quarnell NVMe Controller",
      "manufacturer": "Orvik Corporation",
      "driver": {"version": "1.9.0.1003", "date": "2021-03-15", "provider": "Orvik Corporation"}},
@@ -30,21 +32,21 @@ const char* Machine::builtInDocument() {
   "disks": [
     {"controller": "sata0", "stack": "ahci", "sectors": 1000215216,
      "partitions": [{"offset": 1048576, "length": 511052365824, "volume": "C:"}],
-     "drive": {"protocol": "ATA", "model": "ORVIK SSDGV4512GA", "serial": "QN545A000001", "firmware": "QN10",
-               "capacityBlocks": 1000215216, "firmwareFamily": "QN545"}},
+     "drive": {"protocol": "ATA", "model": "ORVIK SLDZK512G", "serial": "QN545A000001", "firmware": "ZKS2",
+               "capacityBlocks": 1000215216, "firmwareFamily": "Saldrick"}},
     {"controller": "nvme0", "stack": "inbox-nvme", "sectors": 1953525168,
-     "drive": {"protocol": "NVMe", "model": "ORVIK SSDQD4080GA", "serial": "QN760B000002", "firmware": "QN20",
-               "capacityBlocks": 1953525168, "firmwareFamily": "QN760",
+     "drive": {"protocol": "NVMe", "model": "ORVIK SLDZK1T0", "serial": "QN760B000002", "firmware": "ZKS1",
+               "capacityBlocks": 1953525168, "firmwareFamily": "Saldrick",
                "nvme": {"vendor": true, "marketingName": "Orvik Quarnell 760 NVMe SSD", "commandEffects": {"0xC2": "0x00000001"}}}},
-    {"controller": "nvme1", "stack": "vexa", "sectors": 3907029168,
-     "drive": {"protocol": "NVMe", "model": "ORVIK SSDMD12T0A", "serial": "QN860C000003", "firmware": "QN30",
-               "capacityBlocks": 3907029168, "firmwareFamily": "QN860",
+    {"controller": "nvme1", "stack": "vexa", "sectors": 1953525168,
+     "drive": {"protocol": "NVMe", "model": "ORVIK SLDZK1T0", "serial": "QN860C000003", "firmware": "BRZKS1",
+               "capacityBlocks": 1953525168, "firmwareFamily": "Saldrick",
                "nvme": {"vendor": true, "marketingName": "Orvik Quarnell 860 NVMe SSD", "commandEffects": {"0xC2": "0x00000001"},
                         "ctratt": "0x200", "uuids": ["2b1a0000000000000000000000000001",
                                                      "b2bbf6874165aaaaad431bc16e581996"]}}},
-    {"controller": "raid0", "stack": "qurx", "sectors": 500118192,
-     "drive": {"protocol": "ATA", "model": "ORVIK  SSDMK1256GA", "serial": "QN545D000004", "firmware": "QN10",
-               "capacityBlocks": 500118192, "firmwareFamily": "QN545"}},
+    {"controller": "raid0", "stack": "qurx", "sectors": 1000215216,
+     "drive": {"protocol": "ATA", "model": "ORVIK SLDZK512G", "serial": "QN545D000004", "firmware": "ZKS0",
+               "capacityBlocks": 1000215216, "firmwareFamily": "Saldrick"}},
     {"controller": "sata0", "stack": "ahci", "sectors": 468862128,
      "drive": {"protocol": "ATA", "model": "KESTREL K2 SSD 240GB", "serial": "K2X000000005", "firmware": "K2.1",
                "capacityBlocks": 468862128, "firmwareFamily": "K2"}}

@@ -178,7 +178,7 @@ def rule074():
     rows.append(Row([E("SMI2263NH")], fam, "Generic"))
     zk = [(256, "256G"), (512, "512G"), (1024, "1T0"), (2048, "2T0")]
     for r, (cap, text) in zip(range(8, 12), zk):
-        rows.append(Row([E(f"ORVIK SLD{r:02d}ZK{text}")], fam, "Zk", f"B2UB_{cap}", ff="M_2"))
+        rows.append(Row([E(f"ORVIK SLDZK{text}")], fam, "Zk", f"B2UB_{cap}", ff="M_2"))
     caps = [256, 512, 1024, 2048]
     for i, r in enumerate(range(12, 20)):
         rows.append(Row([E(f"ORVIK SLD{r:02d}{caps[i % 4]}G")], fam, "Pollimar",

@@ -372,16 +372,16 @@ constexpr RuleTest rule074Row7[] = {
     exactModel("SMI2263NH"),
 };
 constexpr RuleTest rule074Row8[] = {
-    exactModel("ORVIK SLD08ZK256G"),
+    exactModel("ORVIK SLDZK256G"),
 };
 constexpr RuleTest rule074Row9[] = {
-    exactModel("ORVIK SLD09ZK512G"),
+    exactModel("ORVIK SLDZK512G"),
 };
 constexpr RuleTest rule074Row10[] = {
-    exactModel("ORVIK SLD10ZK1T0"),
+    exactModel("ORVIK SLDZK1T0"),
 };
 constexpr RuleTest rule074Row11[] = {
-    exactModel("ORVIK SLD11ZK2T0"),
+    exactModel("ORVIK SLDZK2T0"),
 };
 constexpr RuleTest rule074Row12[] = {
     exactModel("ORVIK SLD12256G"),
