@@ -269,7 +269,8 @@ const std::string kSharedBy024And111 = "ORVIK TVP0843512G";
 // a model number of an earlier one. Every other model number belongs to one rule.
 std::set<Overlap> expectedOverlaps()
 {
-    std::set<Overlap> expected{{14, 81, "ORVIK SSDSU1960GA"}, {78, 102, "ORVIK TEE0142"}};
+    std::set<Overlap> expected{
+        {14, 81, "ORVIK SSDSU1960GA"}, {40, 62, "ORVIK TR40F7T68 ZK"}, {78, 102, "ORVIK TEE0142"}};
     // The long model numbers of rule 090 (model, seven blanks, part number) that the prefixes
     // of rule 094 rows 1 and 2 also take.
     int longModels = 0;
@@ -304,11 +305,14 @@ TEST(ProductRuleData, OnlyTheKnownModelNumbersBelongToTwoRules)
     EXPECT_EQ(found, expectedOverlaps());
 }
 
-// Where two rules take one model number, the later row writes every attribute that the earlier
+// Where a later rule takes over a model number, its row writes every attribute that the earlier
 // one writes, so the drive ends with the later rule's identity alone.
 TEST(ProductRuleData, TheLaterRuleTakesOverASharedModelNumber)
 {
     for (const Overlap& overlap : expectedOverlaps()) {
+        // Rule 062 keeps the form factor that rule 040 wrote: a partial overlap, tested with
+        // the rules 021 to 064.
+        if (overlap.earlier == 40 && overlap.later == 62) continue;
         SCOPED_TRACE(overlap.model);
         const int earlierRow = rowTaking(overlap.earlier, overlap.model);
         const int laterRow = rowTaking(overlap.later, overlap.model);
