@@ -612,13 +612,7 @@ namespace dravo::features::product_identifiers::quarnell_ssd {{
 
 PATTERN_BLOCK = """// Serial-number patterns: T third, the class fourth, and in the A-F and G-L pairs a letter of the
 // range at position 16. The narrow pattern of each pair accepts a subset of the wide one.
-constexpr std::string_view narrowPlain = "..T[ST]...........*";
-constexpr std::string_view widePlain = "..T[STU]...........*";
-constexpr std::string_view narrowAtoF = "..T[ST]...........[A-F].*";
-constexpr std::string_view wideAtoF = "..T[STU]...........[A-F].*";
-constexpr std::string_view narrowGtoL = "..T[ST]...........[G-L].*";
-constexpr std::string_view wideGtoL = "..T[STU]...........[G-L].*";
-"""
+""" + "".join(f'constexpr std::string_view {PATTERNS[p]} = "{p}";\n' for p in (*PLAIN, *AF, *GL))
 
 
 def write(path, what, rules, preamble=""):

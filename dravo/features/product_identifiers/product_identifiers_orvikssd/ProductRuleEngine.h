@@ -34,8 +34,8 @@ enum class TestKind : std::uint8_t {
     firmwarePrefix,         // the firmware revision begins with text, case ignored
     serialPrefix,           // the serial number begins with text, case ignored
     modelAndSerialPattern,  // the model number equals text and the whole serial number
-                            // matches serialPattern (Perl syntax, case-sensitive); a pattern
-                            // the regex engine rejects matches nothing
+                            // matches serialPattern (Perl syntax, case-sensitive, compiled
+                            // once); a pattern the regex engine rejects matches nothing
 };
 
 struct RuleTest {
