@@ -5,7 +5,7 @@
 #include "tests/cli/CliFakes.h"
 
 namespace cli::framework::testing {
-namespace {
+namespace command_spec_test_file {
 
 TEST(CommandSpec, AddPartKeepsTheFirstOfAName) {
     CommandSpec spec(0, "Show", "show", "");
@@ -55,5 +55,5 @@ TEST(CommandSpec, CopiesCarryTheFoundMarks) {
     EXPECT_FALSE(showSpec().targets[0].found);
 }
 
-}  // namespace
+}  // namespace command_spec_test_file
 }  // namespace cli::framework::testing

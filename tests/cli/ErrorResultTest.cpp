@@ -9,7 +9,7 @@
 #include "tests/cli/CliFakes.h"
 
 namespace cli::framework::testing {
-namespace {
+namespace error_result_test_file {
 
 struct Renderings {
     std::string text, xml, esx, json, csv;
@@ -158,5 +158,5 @@ TEST(FormatString, FormatsLongTexts) {
     EXPECT_TRUE(formatString("%s%d", longText.c_str(), -3) == longText + "-3");
 }
 
-}  // namespace
+}  // namespace error_result_test_file
 }  // namespace cli::framework::testing

@@ -8,7 +8,7 @@
 #include "tests/cli/CliFakes.h"
 
 namespace cli::framework::testing {
-namespace {
+namespace framework_test_file {
 
 // A command with a required target and a required property, to show what "-help" spares.
 CommandSpec setSlotSpec() {
@@ -249,5 +249,5 @@ TEST(FrameworkRegistry, CompareCommandsByOptionsPutsTheGreaterCharacterFirst) {
     EXPECT_TRUE(compareCommandsByName(withOptions({}), withOptions({})) == false);
 }
 
-}  // namespace
+}  // namespace framework_test_file
 }  // namespace cli::framework::testing

@@ -8,7 +8,7 @@
 #include "tests/cli/CliFakes.h"
 
 namespace cli::framework::testing {
-namespace {
+namespace help_test_file {
 
 CommandSpec setSlotSpec() {
     CommandSpec spec(0, "SetSlot", "set", "Select the firmware slot.");
@@ -209,5 +209,5 @@ TEST(HelpStructured, NoCommands) {
     EXPECT_EQ(none.outputCSV(), "");
 }
 
-}  // namespace
+}  // namespace help_test_file
 }  // namespace cli::framework::testing

@@ -5,7 +5,7 @@
 #include "tests/cli/CliFakes.h"
 
 namespace cli::framework::testing {
-namespace {
+namespace lexer_test_file {
 
 std::string lex(const std::vector<std::string>& words, const std::vector<CommandSpec>& specs) {
     std::vector<const char*> argv;
@@ -108,5 +108,5 @@ TEST(StringUtilities, TrimLowerAndCompare) {
     EXPECT_EQ(tokenTypeToString(static_cast<TokenType>(8)), "");
 }
 
-}  // namespace
+}  // namespace lexer_test_file
 }  // namespace cli::framework::testing

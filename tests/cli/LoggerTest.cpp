@@ -4,7 +4,7 @@
 #include "dravo/interfaces/cli/cliframework/Logger.h"
 
 namespace cli::framework::testing {
-namespace {
+namespace logger_test_file {
 
 // Restores the process-wide logger after each test.
 class LoggerState : public ::testing::Test {
@@ -61,5 +61,5 @@ TEST_F(LoggerState, AnErrorLineLeavesTheLevelAtZero) {
     EXPECT_EQ(records[1].level, 0);
 }
 
-}  // namespace
+}  // namespace logger_test_file
 }  // namespace cli::framework::testing

@@ -17,7 +17,7 @@
 #include "tests/cli/CliFakes.h"
 
 namespace cli::framework::testing {
-namespace {
+namespace output_validity_test_file {
 
 // Drive strings as they come: quotes and commas, markup characters, control bytes, bytes that
 // are not UTF-8, valid UTF-8, line breaks.
@@ -257,5 +257,5 @@ TEST_F(Documents, SimpleErrorAndHelpResults) {
     checkAll();
 }
 
-}  // namespace
+}  // namespace output_validity_test_file
 }  // namespace cli::framework::testing

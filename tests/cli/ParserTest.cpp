@@ -7,7 +7,7 @@
 #include "tests/cli/CliFakes.h"
 
 namespace cli::framework::testing {
-namespace {
+namespace parser_test_file {
 
 // "load:V -force:O 1:v" and so on: V verb, O option, T target, P property, E equal, C comma,
 // v value, U unknown.
@@ -221,5 +221,5 @@ TEST(Parser, TwoHundredThousandTokensParseOnASmallStack) {
     EXPECT_EQ(job.valueLength, 2u * 100000 - 1);
 }
 
-}  // namespace
+}  // namespace parser_test_file
 }  // namespace cli::framework::testing

@@ -7,7 +7,7 @@
 #include "dravo/interfaces/cli/cliframework/PropertyListResult.h"
 
 namespace cli::framework::testing {
-namespace {
+namespace structured_result_test_file {
 
 std::unique_ptr<ObjectResult> drives() {
     auto top = std::make_unique<ObjectResult>();
@@ -190,5 +190,5 @@ TEST(ObjectListResult, TableTakesColumnsFromTheFirstEntryByPosition) {
               "2           longer name e \n");
 }
 
-}  // namespace
+}  // namespace structured_result_test_file
 }  // namespace cli::framework::testing

@@ -12,7 +12,7 @@
 #include "dravo/protocol_results/ata/ProtocolResult.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace ata_commands_test_file {
 
 using namespace dravo;
 using commands::ata::TaskFile;
@@ -250,4 +250,4 @@ TEST(AtaProtocolResult, TextXmlAndCloneCarryBothTaskFiles) {
     EXPECT_EQ(xml->properties[1]->getAttribute("value"), "0000AB0000000000");
 }
 
-}  // namespace
+}  // namespace ata_commands_test_file

@@ -12,7 +12,7 @@
 #include "platform/sim/drives/AtaDrive.h"
 #include "tests/commands/DriveProfiles.h"
 
-namespace {
+namespace ata_drive_round_trip_test_file {
 
 using namespace dravo;
 
@@ -107,4 +107,4 @@ TEST(AtaDriveRoundTrip, FortyEightBitAddressArrivesWhole) {
     EXPECT_EQ(drive.accessibleCapacity(), lba + 1);
 }
 
-}  // namespace
+}  // namespace ata_drive_round_trip_test_file

@@ -19,7 +19,7 @@
 #include "platform/win/miniport.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace ioctl_commands_test_file {
 
 using namespace dravo;
 using command_paths::nvme::vexa::driverReturnCodeToStatus;
@@ -301,4 +301,4 @@ TEST(BlockAndMmioResults, TextsXmlAndClones) {
     EXPECT_EQ(mmio.getStatus().code, 93);
 }
 
-}  // namespace
+}  // namespace ioctl_commands_test_file

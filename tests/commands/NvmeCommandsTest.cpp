@@ -13,7 +13,7 @@
 #include "dravo/core/xml/XmlElement.h"
 #include "dravo/protocol_results/nvme/ProtocolResult.h"
 
-namespace {
+namespace nvme_commands_test_file {
 
 using namespace dravo;
 using commands::nvme::Command;
@@ -437,4 +437,4 @@ TEST(NvmeCompletion, CloneSharesTheEntry) {
     EXPECT_EQ(xml->properties[0]->getAttribute("value"), "0000000000000000000000000000" "0400");
 }
 
-}  // namespace
+}  // namespace nvme_commands_test_file

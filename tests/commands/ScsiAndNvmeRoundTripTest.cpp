@@ -19,7 +19,7 @@
 #include "tests/commands/DriveProfiles.h"
 #include "tools/fwimage/ImageFormat.h"
 
-namespace {
+namespace scsi_and_nvme_round_trip_test_file {
 
 using namespace dravo;
 using Bytes = std::vector<uint8_t>;
@@ -210,4 +210,4 @@ TEST(NvmeRoundTrip, DownloadSeriesAndCommitTakeTheImageIntoTheSlot) {
     EXPECT_EQ(controller.runningFirmware(), "QN200A02");
 }
 
-}  // namespace
+}  // namespace scsi_and_nvme_round_trip_test_file

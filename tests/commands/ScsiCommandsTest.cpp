@@ -14,7 +14,7 @@
 #include "dravo/protocol_results/scsi/ProtocolResult.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace scsi_commands_test_file {
 
 using namespace dravo;
 using Bytes = std::vector<uint8_t>;
@@ -488,4 +488,4 @@ TEST(ScsiSense, XmlAndCloneShareTheSenseBytes) {
     EXPECT_EQ(*scsi.sense.at(2), 0x0B);
 }
 
-}  // namespace
+}  // namespace scsi_commands_test_file

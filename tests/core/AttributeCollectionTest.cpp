@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace dravo::core {
-namespace {
+namespace attribute_collection_test_file {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -188,5 +188,5 @@ TEST(AttributeCollectionSetters, CopiesOfACollectionDoNotSeeLaterSets) {
     EXPECT_EQ(copy.getString(serialNumber), "S2");
 }
 
-}  // namespace
+}  // namespace attribute_collection_test_file
 }  // namespace dravo::core

@@ -11,7 +11,7 @@
 #include "dravo/core/AttributeCollection.h"
 #include "dravo/core/xml/XmlConverter.h"
 
-namespace {
+namespace attribute_descriptor_test_file {
 
 using dravo::core::Attribute;
 using Factory = Attribute (*)();
@@ -135,4 +135,4 @@ TEST(AttributeDescriptors, AStoredAttributeKeepsTheLabelsOfTheDescriptorThatWrot
               0u);
 }
 
-}  // namespace
+}  // namespace attribute_descriptor_test_file

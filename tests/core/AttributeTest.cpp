@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace dravo::core {
-namespace {
+namespace attribute_test_file {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -258,5 +258,5 @@ TEST(AttributeTypes, FactoriesNameTheSixteenTypes) {
                                                "vectorOfStrings", "hexValue", "vectorOfPayloads"}));
 }
 
-}  // namespace
+}  // namespace attribute_test_file
 }  // namespace dravo::core

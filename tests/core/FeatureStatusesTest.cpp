@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace feature_statuses_test_file {
 
 namespace statuses = dravo::features::statuses;
 using dravo::core::Status;
@@ -87,4 +87,4 @@ TEST(FeatureStatuses, DistinctFromCoreAndIndependentValues) {
     EXPECT_EQ(first, second);
 }
 
-}  // namespace
+}  // namespace feature_statuses_test_file

@@ -7,7 +7,7 @@
 
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace files_test_file {
 
 namespace files = dravo::core::files;
 using dravo::core::Payload;
@@ -52,4 +52,4 @@ TEST(Files, PayloadWithoutDataLeavesAnEmptyFile) {
     EXPECT_FALSE(files::writeFile(dir.file("no/such/dir/file"), Payload(4)));
 }
 
-}  // namespace
+}  // namespace files_test_file

@@ -15,7 +15,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace logging_test_file {
 
 namespace logging = dravo::core::logging;
 using dravo::testsupport::LogCapture;
@@ -247,4 +247,4 @@ TEST(LoggingNames, ShortNames) {
     }
 }
 
-}  // namespace
+}  // namespace logging_test_file

@@ -15,7 +15,7 @@
 #include "dravo/core/TestSeams.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace payload_test_file {
 
 using dravo::core::Payload;
 using dravo::core::Status;
@@ -210,4 +210,4 @@ TEST(MemCopy, ResultsAndReports) {
     }
 }
 
-}  // namespace
+}  // namespace payload_test_file

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace {
+namespace status_test_file {
 
 using dravo::core::Status;
 namespace statuses = dravo::core::statuses;
@@ -111,4 +111,4 @@ TEST(CoreStatuses, EveryBuilderHasItsCodeAndMessage) {
     }
 }
 
-}  // namespace
+}  // namespace status_test_file

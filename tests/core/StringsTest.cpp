@@ -10,7 +10,7 @@
 #include "dravo/core/DriverVersionThreshold.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace strings_test_file {
 
 namespace strings = dravo::core::strings;
 using dravo::testsupport::LogCapture;
@@ -305,4 +305,4 @@ TEST(Strings, VersionAgainstDriverThreshold) {
     }
 }
 
-}  // namespace
+}  // namespace strings_test_file

@@ -9,7 +9,7 @@
 #include "tests/support/LogCapture.h"
 
 namespace dravo::core::xml::convert {
-namespace {
+namespace xml_converter_test_file {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -381,5 +381,5 @@ TEST(XmlConverterReading, NestingIsLimitedBeforeTheTextIsParsed) {
     EXPECT_EQ(static_cast<XmlObject&>(*element).properties.size(), 5000u);
 }
 
-}  // namespace
+}  // namespace xml_converter_test_file
 }  // namespace dravo::core::xml::convert

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace dravo::core::xml {
-namespace {
+namespace xml_element_test_file {
 
 std::string textOf(const XmlElement& element) {
     std::string out;
@@ -197,5 +197,5 @@ TEST(XmlEmptiness, AnyAttributeOrChildMakesAnElementNonEmpty) {
     EXPECT_FALSE(m.isEmpty());
 }
 
-}  // namespace
+}  // namespace xml_element_test_file
 }  // namespace dravo::core::xml

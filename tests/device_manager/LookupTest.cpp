@@ -13,7 +13,7 @@
 #include "tests/support/LogCapture.h"
 
 namespace dravo::core {
-namespace {
+namespace lookup_test_file {
 
 using testsupport::LogCapture;
 using testsupport::makeDevice;
@@ -219,5 +219,5 @@ TEST_F(DeviceLookup, RemoveDeviceTakesOutThatObjectAndRenumbers)
     EXPECT_FALSE(manager.removeDevice(byName["disk0"]));
 }
 
-}  // namespace
+}  // namespace lookup_test_file
 }  // namespace dravo::core

@@ -16,7 +16,7 @@
 #include "tests/support/UpdaterConfiguration.h"
 
 namespace dravo::core {
-namespace {
+namespace scan_test_file {
 
 using testsupport::CallLog;
 using testsupport::DiscoveryScript;
@@ -459,5 +459,5 @@ TEST(DeviceManagerConfiguration, TheUpdatersConfigurationIdentifiesOnScanWithThe
     EXPECT_EQ(maker->getPriority(), 100);
 }
 
-}  // namespace
+}  // namespace scan_test_file
 }  // namespace dravo::core

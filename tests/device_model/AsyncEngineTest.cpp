@@ -14,7 +14,7 @@
 #include "dravo/core/device/CommandSet.h"
 
 namespace dravo::core {
-namespace {
+namespace async_engine_test_file {
 
 using testsupport::EngineState;
 using testsupport::FakeCommand;
@@ -234,5 +234,5 @@ TEST_F(AsyncEngineTest, CloneIsIdleWithTheSameCounts)
     engine.stop();
 }
 
-}  // namespace
+}  // namespace async_engine_test_file
 }  // namespace dravo::core

@@ -6,7 +6,7 @@
 #include "dravo/core/device/DeviceFinderExtension.h"
 
 namespace dravo::core {
-namespace {
+namespace command_path_test_file {
 
 using testsupport::ConnectionState;
 using testsupport::EngineState;
@@ -148,5 +148,5 @@ TEST(Priorities, StartAtHundredAndCarryOverInCopies)
     EXPECT_EQ(extensionCopy->getName(), "NVME");
 }
 
-}  // namespace
+}  // namespace command_path_test_file
 }  // namespace dravo::core

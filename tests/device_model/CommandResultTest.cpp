@@ -5,7 +5,7 @@
 #include "dravo/core/device/CommandSet.h"
 
 namespace dravo::core {
-namespace {
+namespace command_result_test_file {
 
 using testsupport::FakeCommand;
 using testsupport::FakeProtocolResult;
@@ -157,5 +157,5 @@ TEST(ProtocolResult, BaseVerdictIsNotImplemented)
     EXPECT_EQ(verdict.getMessage(), "Not implemented.");
 }
 
-}  // namespace
+}  // namespace command_result_test_file
 }  // namespace dravo::core

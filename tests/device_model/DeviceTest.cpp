@@ -8,7 +8,7 @@
 #include "dravo/core/device/Device.h"
 
 namespace dravo::core {
-namespace {
+namespace device_test_file {
 
 using testsupport::CallLog;
 using testsupport::ConnectionState;
@@ -347,5 +347,5 @@ TEST(DeviceAttributes, AccessorsGiveFixedDefaultsWhenAbsent)
     EXPECT_FALSE(device.hasAttribute(index));
 }
 
-}  // namespace
+}  // namespace device_test_file
 }  // namespace dravo::core

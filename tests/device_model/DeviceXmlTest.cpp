@@ -8,7 +8,7 @@
 #include "dravo/core/xml/XmlElement.h"
 
 namespace dravo::core::xml::convert {
-namespace {
+namespace device_xml_test_file {
 
 using testsupport::ScriptedCommandPath;
 
@@ -83,5 +83,5 @@ TEST(DeviceXml, DeviceFormListsSetsAndPathsInByteOrder)
         << written;
 }
 
-}  // namespace
+}  // namespace device_xml_test_file
 }  // namespace dravo::core::xml::convert

@@ -6,7 +6,7 @@
 #include "dravo/features/Feature.h"
 
 namespace dravo::features {
-namespace {
+namespace feature_test_file {
 
 // A feature that reports as the real ones do.
 class ReportingFeature : public Feature {
@@ -109,5 +109,5 @@ TEST(Feature, DestroyingItReleasesItsShareOfTheDevice)
     EXPECT_EQ(device.use_count(), 1);
 }
 
-}  // namespace
+}  // namespace feature_test_file
 }  // namespace dravo::features

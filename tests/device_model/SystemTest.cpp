@@ -12,7 +12,7 @@
 #include "tests/support/SimMachine.h"
 
 namespace dravo::core {
-namespace {
+namespace system_test_file {
 
 const char* const WINPE = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\WinPE";
 
@@ -199,5 +199,5 @@ TEST(KeepAwakeDeathTest, CloseWaitsForTheLastGuardThenEndsTheProgram)
     EXPECT_EXIT(eventWaitsForTheLastGuard(SIGHUP), ::testing::KilledBySignal(SIGHUP), "still running after");
 }
 
-}  // namespace
+}  // namespace system_test_file
 }  // namespace dravo::core

@@ -12,7 +12,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace command_path_detection_test_file {
 
 using namespace findertest;
 namespace attributes = dravo::core::attributes;
@@ -141,4 +141,4 @@ TEST(CommandPathDetection, KeptPathHoldsItsConnectionOpenAndARejectedListClosesI
     EXPECT_EQ(sim::openDeviceHandles(path), 1u);
 }
 
-}  // namespace
+}  // namespace command_path_detection_test_file

@@ -10,7 +10,7 @@
 #include "tests/support/SimMachine.h"
 #include "tests/support/UpdaterConfiguration.h"
 
-namespace {
+namespace discovery_end_to_end_test_file {
 
 namespace attributes = dravo::core::attributes;
 using Strings = std::vector<std::string>;
@@ -128,4 +128,4 @@ TEST(DiscoveryEndToEnd, HealthyDrivesStayListedWhenOthersFail)
     EXPECT_EQ(partitionsOf(*devices[1]), Strings{"_"});
 }
 
-}  // namespace
+}  // namespace discovery_end_to_end_test_file

@@ -10,7 +10,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace physical_scan_test_file {
 
 using namespace findertest;
 namespace attributes = dravo::core::attributes;
@@ -267,4 +267,4 @@ TEST(PhysicalScan, StorageDiskLosesItsPortAndStartsOnePoolPassPerClass)
     }
 }
 
-}  // namespace
+}  // namespace physical_scan_test_file

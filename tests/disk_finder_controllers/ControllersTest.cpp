@@ -12,7 +12,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace controllers_test_file {
 
 using namespace findertest;
 namespace attributes = dravo::core::attributes;
@@ -472,9 +472,9 @@ TEST(RaidPortNumber, UnopenableDiskKeyLeavesNoPortNumber)
     EXPECT_TRUE(log.hasMessageContaining("RegOpenKey failed: "));
 }
 
-}  // namespace
+}  // namespace controllers_test_file
 
-namespace {
+namespace controllers_test_file {
 
 // ---- The machine file's child ports ------------------------------------------------------------
 
@@ -500,4 +500,4 @@ TEST(ChildPortMachine, ParentMustNameAnEarlierController)
     }
 }
 
-}  // namespace
+}  // namespace controllers_test_file

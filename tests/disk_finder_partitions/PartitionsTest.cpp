@@ -13,7 +13,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace partitions_test_file {
 
 using namespace findertest;
 namespace attributes = dravo::core::attributes;
@@ -284,4 +284,4 @@ TEST(Partitions, RecordsWithinAnAnswer)
             << r.stated << " stated, " << r.buffer << " room, " << r.returned << " returned";
 }
 
-}  // namespace
+}  // namespace partitions_test_file

@@ -11,7 +11,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace storage_spaces_test_file {
 
 using namespace findertest;
 namespace attributes = dravo::core::attributes;
@@ -414,4 +414,4 @@ TEST(StorageSpaces, ResultSetsGoOnPastEmptyAnswersAndEndAtAFailure)
     expectEverythingReleased(*machine);
 }
 
-}  // namespace
+}  // namespace storage_spaces_test_file

@@ -19,7 +19,7 @@
 #include "dravo/protocol_identifiers/protocol_identifier_nvme/ProtocolIdentifier_NVME.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace built_in_machine_logs_test_file {
 
 using namespace dravo;
 namespace attrs = core::attributes;
@@ -82,4 +82,4 @@ TEST(BuiltInMachineLogs, NvmeDrivesGiveTheirMarketingStringAndTheVendorReadEffec
     }
 }
 
-}  // namespace
+}  // namespace built_in_machine_logs_test_file

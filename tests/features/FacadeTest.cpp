@@ -12,7 +12,7 @@
 #include "dravo/core/device/Device.h"
 #include "dravo/features/Facade.h"
 
-namespace {
+namespace facade_test_file {
 
 using dravo::core::Device;
 using dravo::core::Status;
@@ -204,4 +204,4 @@ TEST(FacadeDriveOperation, WithoutContextNothingIsCalled)
     EXPECT_EQ(toy.getStatus(), Status());
 }
 
-}  // namespace
+}  // namespace facade_test_file

@@ -21,7 +21,7 @@
 #include "tests/features/NvmeControllerRig.h"
 #include "tests/support/DeviceDoubles.h"
 
-namespace {
+namespace identify_test_file {
 
 using namespace dravo;
 using core::Status;
@@ -365,4 +365,4 @@ TEST(IdentifyFacade, SelectionByCommandSets)
     EXPECT_TRUE(empty->properties.empty() && empty->objects.empty() && empty->lists.empty());
 }
 
-}  // namespace
+}  // namespace identify_test_file

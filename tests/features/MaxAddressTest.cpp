@@ -19,7 +19,7 @@
 #include "tests/features/NvmeRig.h"
 #include "tests/support/DeviceDoubles.h"
 
-namespace {
+namespace max_address_test_file {
 
 using dravo::core::AttributeCollection;
 using dravo::core::Device;
@@ -316,4 +316,4 @@ TEST(MaxAddressNvme, SetThroughTheDriverAndItsNativeLimit)
     EXPECT_EQ(rig.machine->document()["disks"][0]["drive"]["state"]["maxAddress"], 1000001) << "persisted";
 }
 
-}  // namespace
+}  // namespace max_address_test_file

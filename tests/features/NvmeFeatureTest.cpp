@@ -17,7 +17,7 @@
 #include "tests/features/NvmeRig.h"
 #include "tests/support/DeviceDoubles.h"
 
-namespace {
+namespace nvme_feature_test_file {
 
 using dravo::core::Attribute;
 using dravo::core::AttributeCollection;
@@ -469,4 +469,4 @@ TEST(VendorFeatures, VendorAdminPairRoundTrip)
     EXPECT_EQ(commands[1]["Opcode"], 0xEEu);
 }
 
-}  // namespace
+}  // namespace nvme_feature_test_file

@@ -28,7 +28,7 @@
 #include "tests/support/DeviceDoubles.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace nvme_get_log_test_file {
 
 using namespace dravo;
 using core::Status;
@@ -431,4 +431,4 @@ TEST(LogPageBase, PayloadRenderingAndTheUuidsOfStandardAndVendorPages)
     EXPECT_TRUE(standard.uuidSelector.uuids[0].isZero());
 }
 
-}  // namespace
+}  // namespace nvme_get_log_test_file

@@ -13,7 +13,7 @@
 #include "tests/features/AtaRig.h"
 #include "tests/support/DeviceDoubles.h"
 
-namespace {
+namespace read_log_test_file {
 
 using dravo::core::Status;
 using dravo::features::read_log::ATAReadLog;
@@ -199,4 +199,4 @@ TEST(AtaReadLog, ShortChunkIsAnError)
     EXPECT_EQ(log.payload.size(), 2u * 512) << "only whole chunks are kept";
 }
 
-}  // namespace
+}  // namespace read_log_test_file

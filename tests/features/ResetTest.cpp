@@ -18,7 +18,7 @@
 #include "tests/features/NvmeRig.h"
 #include "tests/support/DeviceDoubles.h"
 
-namespace {
+namespace reset_test_file {
 
 using dravo::core::AttributeCollection;
 using dravo::core::Device;
@@ -250,4 +250,4 @@ TEST(DriverReset, RestartsTheMatchingNode)
     }
 }
 
-}  // namespace
+}  // namespace reset_test_file

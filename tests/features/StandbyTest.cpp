@@ -8,7 +8,7 @@
 #include "dravo/protocol_results/ata/ProtocolResult.h"
 #include "tests/features/AtaRig.h"
 
-namespace {
+namespace standby_test_file {
 
 using dravo::core::Status;
 using featuretest::AtaRig;
@@ -70,4 +70,4 @@ TEST(StandbyImmediate, RefusedDrivesReceiveNothing)
     }
 }
 
-}  // namespace
+}  // namespace standby_test_file

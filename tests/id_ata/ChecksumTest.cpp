@@ -5,7 +5,7 @@
 #include "tests/id_ata/IdentifyData.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace checksum_test_file {
 
 using dravo::protocol_identifiers::ata::ProtocolIdentifier;
 using idata::IdentifyData;
@@ -63,4 +63,4 @@ TEST(IdentifyChecksum, LogsTheIndicatorAndNoTrace)
     EXPECT_FALSE(log.hasMessageContaining("Entering"));
 }
 
-}  // namespace
+}  // namespace checksum_test_file

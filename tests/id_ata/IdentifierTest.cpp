@@ -13,7 +13,7 @@
 #include "tests/id_ata/IdentifyData.h"
 #include "tests/support/DeviceDoubles.h"
 
-namespace {
+namespace identifier_test_file {
 
 namespace attrs = dravo::core::attributes;
 using dravo::core::Attribute;
@@ -406,4 +406,4 @@ TEST_F(AtaIdentifier, BadChecksumIsParsedAnyway)
     EXPECT_EQ(device.getAttributeString(attrs::SerialNumber()), "CHK0001");
 }
 
-}  // namespace
+}  // namespace identifier_test_file

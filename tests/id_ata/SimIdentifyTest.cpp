@@ -9,7 +9,7 @@
 #include "platform/sim/drives/AtaDrive.h"
 #include "tests/sim_drives/DriveTestSupport.h"
 
-namespace {
+namespace sim_identify_test_file {
 
 using sim::drives::AtaDrive;
 using sim::drives::AtaTaskFile;
@@ -161,4 +161,4 @@ TEST(SimAtaIdentify, IntegrityWordAndTransferFaults)
                  std::invalid_argument);
 }
 
-}  // namespace
+}  // namespace sim_identify_test_file

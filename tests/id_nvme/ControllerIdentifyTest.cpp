@@ -8,7 +8,7 @@
 #include "tests/id_nvme/NvmeFixture.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace controller_identify_test_file {
 
 using namespace idnvme;
 namespace attrs = dravo::core::attributes;
@@ -331,4 +331,4 @@ TEST(NvmeControllerIdentify, CloneIsAnNvmeIdentifier)
     EXPECT_NE(dynamic_cast<ProtocolIdentifier*>(copy.get()), nullptr);
 }
 
-}  // namespace
+}  // namespace controller_identify_test_file

@@ -22,7 +22,7 @@
 #include "tests/sim_drives/DriveTestSupport.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace inbox_nvme_end_to_end_test_file {
 
 namespace attrs = dravo::core::attributes;
 namespace paths = dravo::command_paths;
@@ -281,4 +281,4 @@ TEST_F(Translation, LongPageAndRefusedCommands)
     CloseHandle(h);
 }
 
-}  // namespace
+}  // namespace inbox_nvme_end_to_end_test_file

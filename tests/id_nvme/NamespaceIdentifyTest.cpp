@@ -9,7 +9,7 @@
 #include "tests/id_nvme/NvmeFixture.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace namespace_identify_test_file {
 
 using namespace idnvme;
 namespace attrs = dravo::core::attributes;
@@ -367,4 +367,4 @@ TEST(NvmeNamespaceIds, NameStringToValue)
     EXPECT_TRUE(value("eui." + std::string(40, 'F')) == ~dravo::core::uint128{0});
 }
 
-}  // namespace
+}  // namespace namespace_identify_test_file

@@ -21,7 +21,7 @@
 #include "platform/sim/inbox/Inbox.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace sas_end_to_end_test_file {
 
 namespace attrs = dravo::core::attributes;
 using dravo::core::Device;
@@ -175,4 +175,4 @@ TEST(SasEndToEnd, DriveVariantsAndFaults)
     }
 }
 
-}  // namespace
+}  // namespace sas_end_to_end_test_file

@@ -9,7 +9,7 @@
 #include "platform/sim/drives/ScsiDrive.h"
 #include "tests/sim_drives/DriveTestSupport.h"
 
-namespace {
+namespace scsi_drive_identity_test_file {
 
 using namespace sim::drives;
 
@@ -104,4 +104,4 @@ TEST(ScsiDriveIdentity, FaultsHitThePageOrTheCapacityAlone)
     EXPECT_TRUE(run(d, {0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0}, sixteen).ok());
 }
 
-}  // namespace
+}  // namespace scsi_drive_identity_test_file

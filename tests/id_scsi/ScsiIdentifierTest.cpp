@@ -14,7 +14,7 @@
 #include "dravo/protocol_identifiers/protocol_identifier_scsi/ProtocolIdentifier_SCSI.h"
 #include "tests/support/DeviceDoubles.h"
 
-namespace {
+namespace scsi_identifier_test_file {
 
 namespace attrs = dravo::core::attributes;
 namespace scsi = dravo::protocol_identifiers::scsi;
@@ -360,4 +360,4 @@ TEST_F(ScsiIdentifier, CloneIsAScsiIdentifier)
     EXPECT_EQ(device.getAttributeUInt64(attrs::MaximumLBA()), 7u);
 }
 
-}  // namespace
+}  // namespace scsi_identifier_test_file

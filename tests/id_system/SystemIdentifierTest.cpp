@@ -16,7 +16,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace system_identifier_test_file {
 
 namespace attrs = dravo::core::attributes;
 using dravo::core::Device;
@@ -428,4 +428,4 @@ TEST(SystemIdentifier, CloneIsASystemIdentifierAndTheHandleIsClosed)
     EXPECT_EQ(sim::openDeviceHandles(path(Sas)), 0u);
 }
 
-}  // namespace
+}  // namespace system_identifier_test_file

@@ -11,7 +11,7 @@
 #include "tests/lodmera/ModuleLibrary.h"
 
 namespace lodmera_test {
-namespace {
+namespace configuration_export_test_file {
 
 constexpr uint8_t kFill = 0xEE;
 
@@ -91,5 +91,5 @@ TEST_F(ConfigurationExport, NullBufferOrSizeFailsWithoutWritingTheSize) {
     EXPECT_EQ(std::count(buffer.begin(), buffer.end(), kFill), 1024);
 }
 
-}  // namespace
+}  // namespace configuration_export_test_file
 }  // namespace lodmera_test

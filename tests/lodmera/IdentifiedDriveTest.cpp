@@ -22,7 +22,7 @@
 #include "tests/support/UpdaterConfiguration.h"
 
 namespace lodmera_test {
-namespace {
+namespace identified_drive_test_file {
 
 namespace attributes = dravo::core::attributes;
 using nlohmann::json;
@@ -119,5 +119,5 @@ TEST_F(IdentifiedDrive, TheBuiltInMachinesDrivesAreOfferedAnUpdate) {
     EXPECT_GE(offered, 2);
 }
 
-}  // namespace
+}  // namespace identified_drive_test_file
 }  // namespace lodmera_test

@@ -8,7 +8,7 @@
 #include "tests/lodmera/ModuleLibrary.h"
 
 namespace lodmera_test {
-namespace {
+namespace image_export_test_file {
 
 constexpr uint8_t kFill = 0xEE;
 
@@ -94,5 +94,5 @@ TEST_F(ImageExport, NullInputOrSizeFailsWithoutWritingTheSize) {
     EXPECT_EQ(std::count(buffer.begin(), buffer.end(), kFill), 16);
 }
 
-}  // namespace
+}  // namespace image_export_test_file
 }  // namespace lodmera_test

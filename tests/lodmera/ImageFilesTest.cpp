@@ -11,7 +11,7 @@
 #include "tools/fwimage/ImageFormat.h"
 
 namespace lodmera_test {
-namespace {
+namespace image_files_test_file {
 
 std::string imagePath(const std::string& directory, const char* name) { return directory + "/" + name; }
 
@@ -84,5 +84,5 @@ TEST(ImageGenerator, WritesIdenticalBytesOnEveryRun) {
     }
 }
 
-}  // namespace
+}  // namespace image_files_test_file
 }  // namespace lodmera_test

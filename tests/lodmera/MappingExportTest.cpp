@@ -15,7 +15,7 @@
 #include "tests/lodmera/ModuleLibrary.h"
 
 namespace lodmera_test {
-namespace {
+namespace mapping_export_test_file {
 
 constexpr uint8_t kFill = 0xEE;
 const std::string kBoot = "2_QV_54K_2263_BootISPTotal_Package_signed";
@@ -262,5 +262,5 @@ TEST_F(MappingExport, TextEndsAtInputLengthOrTheFirstNul) {
     EXPECT_EQ(module->mapping(bytesOf(good), static_cast<uint32_t>(good.size() - 10), buffer.data(), &size), 36u);
 }
 
-}  // namespace
+}  // namespace mapping_export_test_file
 }  // namespace lodmera_test

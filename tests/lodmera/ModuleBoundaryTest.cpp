@@ -14,7 +14,7 @@
 #include "tests/support/LogCapture.h"
 
 namespace lodmera_test {
-namespace {
+namespace module_boundary_test_file {
 
 std::string commandOutput(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -68,5 +68,5 @@ TEST(ModuleBoundary, NoModuleRecordReachesTheProgramsLog) {
     EXPECT_NE(capture.text(), "");
 }
 
-}  // namespace
+}  // namespace module_boundary_test_file
 }  // namespace lodmera_test

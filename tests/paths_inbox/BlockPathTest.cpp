@@ -19,7 +19,7 @@
 #include "tests/paths_inbox/InboxMachine.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace block_path_test_file {
 
 using namespace inboxtest;
 using dravo::command_paths::block::CommandPath;
@@ -262,4 +262,4 @@ TEST(BlockPathLifetime, APathThatNeverQueuedStartsNoThread)
     EXPECT_EQ(sim::openEventHandles(), events);
 }
 
-}  // namespace
+}  // namespace block_path_test_file

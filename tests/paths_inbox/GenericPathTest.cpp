@@ -6,7 +6,7 @@
 #include "dravo/core/device/Device.h"
 #include "tests/paths_inbox/InboxMachine.h"
 
-namespace {
+namespace generic_path_test_file {
 
 using namespace inboxtest;
 using dravo::command_paths::generic_ioctl::CommandPath;
@@ -82,4 +82,4 @@ TEST(GenericPath, ResetReachesTheBusAndTheTimeoutTheCommand)
     EXPECT_TRUE(path->test({}));
 }
 
-}  // namespace
+}  // namespace generic_path_test_file

@@ -14,7 +14,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace library_connection_test_file {
 
 using dravo::connections::dll::Connection;
 
@@ -189,4 +189,4 @@ TEST_F(LibraryConnection, JournalRecordsEveryLoaderCallWithItsOutcome)
                                                              ": error=6 mode=0x8000"}));
 }
 
-}  // namespace
+}  // namespace library_connection_test_file

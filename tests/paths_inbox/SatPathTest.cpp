@@ -7,7 +7,7 @@
 #include "dravo/protocol_results/ata/ProtocolResult.h"
 #include "tests/paths_inbox/InboxMachine.h"
 
-namespace {
+namespace sat_path_test_file {
 
 using namespace inboxtest;
 using dravo::command_paths::ata::scsi_msft::CommandPath;
@@ -117,4 +117,4 @@ TEST(SatPath, TestPassesOnTheBridgeAndFailsWhereNoScsiAnswers)
     EXPECT_FALSE(CommandPath(openDisk(SmartDisk)).test({}));
 }
 
-}  // namespace
+}  // namespace sat_path_test_file

@@ -5,7 +5,7 @@
 #include "dravo/commands/ata/Command.h"
 #include "tests/paths_inbox/InboxMachine.h"
 
-namespace {
+namespace smart_path_test_file {
 
 using namespace inboxtest;
 using dravo::command_paths::smart::msft::CommandPath;
@@ -74,4 +74,4 @@ TEST(SmartPath, OwnTestPassesOnASmartOnlyDisk)
     EXPECT_FALSE(CommandPath(openDisk(BridgeDisk)).test({}));
 }
 
-}  // namespace
+}  // namespace smart_path_test_file

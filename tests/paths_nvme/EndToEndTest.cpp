@@ -15,7 +15,7 @@
 #include "tests/paths_nvme/NvmeRig.h"
 #include "tests/sim_drives/DriveTestSupport.h"
 
-namespace {
+namespace end_to_end_test_file {
 
 using namespace nvmetest;
 namespace cmd = dravo::commands::nvme;
@@ -145,4 +145,4 @@ TEST_F(InboxNvmeEndToEnd, TheDriveRefusesATruncatedOrForeignImage)
     EXPECT_EQ(firmwareOnFile(), "BRZKS1");
 }
 
-}  // namespace
+}  // namespace end_to_end_test_file

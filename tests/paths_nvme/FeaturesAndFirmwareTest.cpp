@@ -7,7 +7,7 @@
 #include "dravo/commands/nvme/Command.h"
 #include "tests/paths_nvme/NvmeRig.h"
 
-namespace {
+namespace features_and_firmware_test_file {
 
 using namespace nvmetest;
 namespace cmd = dravo::commands::nvme;
@@ -166,4 +166,4 @@ TEST(InboxNvmeFirmware, ActivateSlotAndSwitchFlagByCommitAction)
     }
 }
 
-}  // namespace
+}  // namespace features_and_firmware_test_file

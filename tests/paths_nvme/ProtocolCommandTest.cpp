@@ -10,7 +10,7 @@
 #include "dravo/protocol_results/nvme/ProtocolResult.h"
 #include "tests/paths_nvme/NvmeRig.h"
 
-namespace {
+namespace protocol_command_test_file {
 
 using namespace nvmetest;
 namespace cmd = dravo::commands::nvme;
@@ -167,4 +167,4 @@ TEST(InboxNvmeProtocolCommand, APayloadLongerThanTheTransferIsRefused)
     EXPECT_TRUE(rig.sent().empty());
 }
 
-}  // namespace
+}  // namespace protocol_command_test_file

@@ -9,7 +9,7 @@
 #include "platform/sim/drives/AttachedDrive.h"
 #include "tests/paths_nvme/NvmeRig.h"
 
-namespace {
+namespace query_test_file {
 
 using namespace nvmetest;
 namespace cmd = dravo::commands::nvme;
@@ -165,4 +165,4 @@ TEST(InboxNvmeQuery, ShortAndOversizedByteCountsNeverReadPastTheData)
     }
 }
 
-}  // namespace
+}  // namespace query_test_file

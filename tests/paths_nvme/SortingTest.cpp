@@ -13,7 +13,7 @@
 #include "tests/paths_nvme/NvmeRig.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace sorting_test_file {
 
 using namespace nvmetest;
 namespace cmd = dravo::commands::nvme;
@@ -189,4 +189,4 @@ TEST(InboxNvmeConnections, TestAndCloneOnTheSharedConnection)
     EXPECT_NE(dynamic_cast<CommandPath*>(copy.get()), nullptr);
 }
 
-}  // namespace
+}  // namespace sorting_test_file

@@ -27,7 +27,7 @@
 #include "tests/support/SimMachine.h"
 #include "tools/fwimage/ImageFormat.h"
 
-namespace {
+namespace msft81_path_test_file {
 
 namespace nvme = dravo::commands::nvme;
 namespace srb = sim::nvme_inbox::srb;
@@ -435,4 +435,4 @@ TEST_F(Msft81, DriveRefusesATruncatedOrForeignImage)
     }
 }
 
-}  // namespace
+}  // namespace msft81_path_test_file

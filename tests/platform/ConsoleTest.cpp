@@ -12,7 +12,7 @@
 #include "platform/win/windows.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace console_test_file {
 
 TEST(ConsoleBuffer, ReportsTheTerminalWidthAsTheWindowRectangle) {
     sim::setConsoleSize(std::make_pair(100, 40));
@@ -103,4 +103,4 @@ TEST(ConsoleWindow, CloseItemIsDisabledAndRestoredAndJournalled) {
     EXPECT_EQ(journal[1].detail, "enabled");
 }
 
-}  // namespace
+}  // namespace console_test_file

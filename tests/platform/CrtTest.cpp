@@ -6,7 +6,7 @@
 
 #include "platform/win/crt.h"
 
-namespace {
+namespace crt_test_file {
 
 TEST(SplitPath, CutsDriveDirectoryNameAndExtension) {
     struct Case {
@@ -43,4 +43,4 @@ TEST(SplitPath, RefusesWhatDoesNotFitAndLeavesEveryPartEmpty) {
     EXPECT_EQ(_splitpath_s("/a", drive, 0, nullptr, 0, nullptr, 0, nullptr, 0), EINVAL);
 }
 
-}  // namespace
+}  // namespace crt_test_file

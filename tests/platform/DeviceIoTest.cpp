@@ -8,7 +8,7 @@
 #include "platform/win/windows.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace device_io_test_file {
 
 using testsupport::InstalledMachine;
 using testsupport::oneDiskMachine;
@@ -202,4 +202,4 @@ TEST(HostFiles, OpenReadWriteAndMissingFiles) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
-}  // namespace
+}  // namespace device_io_test_file

@@ -12,7 +12,7 @@
 #include "platform/win/windows.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace device_tree_test_file {
 
 using nlohmann::json;
 using Bytes = std::vector<BYTE>;
@@ -802,4 +802,4 @@ TEST(DeviceTreeRescan, EveryRescanIsCountedAndFailsWhereTheMachineSays) {
     }
 }
 
-}  // namespace
+}  // namespace device_tree_test_file

@@ -7,7 +7,7 @@
 #include "platform/win/windows.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace kernel_test_file {
 
 TEST(HandleTable, ClosingNullInvalidOrClosedHandlesFailsAndChangesNothing) {
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -105,4 +105,4 @@ TEST(ErrorMode, ThreadModeRejectsUnknownBitsAndReturnsTheOldMode) {
     EXPECT_EQ(SetErrorMode(previous), static_cast<UINT>(SEM_FAILCRITICALERRORS));
 }
 
-}  // namespace
+}  // namespace kernel_test_file

@@ -12,7 +12,7 @@
 #include "platform/win/windows.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace machine_file_test_file {
 
 using nlohmann::json;
 using testsupport::TempDir;
@@ -183,4 +183,4 @@ TEST(BuiltInMachine, LoadsWhenNoFileIsNamedAndResetRestoresIt) {
     else ::unsetenv("XDG_STATE_HOME");
 }
 
-}  // namespace
+}  // namespace machine_file_test_file

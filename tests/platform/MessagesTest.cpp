@@ -5,7 +5,7 @@
 
 #include "platform/win/windows.h"
 
-namespace {
+namespace messages_test_file {
 
 std::string systemText(DWORD code) {
     LPSTR text = nullptr;
@@ -64,4 +64,4 @@ TEST(FormatMessage, CallerBufferMustHoldTheTextAndTerminator) {
     EXPECT_STREQ(exact, "Access is denied.\r\n");
 }
 
-}  // namespace
+}  // namespace messages_test_file

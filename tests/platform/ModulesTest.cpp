@@ -7,7 +7,7 @@
 #include "platform/win/windows.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace modules_test_file {
 
 TEST(Modules, LoadsARealLibraryAndResolvesItsExport) {
     HMODULE library = LoadLibraryA(PLATFORM_TEST_LIBRARY);
@@ -130,4 +130,4 @@ TEST(SystemInfo, DirectoriesKernelVersionAndExecutionState) {
     EXPECT_EQ(journal[1].detail, "0x80000000");
 }
 
-}  // namespace
+}  // namespace modules_test_file

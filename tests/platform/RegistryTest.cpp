@@ -12,7 +12,7 @@
 #include "platform/win/windows.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace registry_test_file {
 
 using nlohmann::json;
 using Bytes = std::vector<BYTE>;
@@ -373,4 +373,4 @@ TEST_F(RegistryWrite, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(testsupport::readFile(path), before);
 }
 
-}  // namespace
+}  // namespace registry_test_file

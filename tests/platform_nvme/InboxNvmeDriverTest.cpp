@@ -13,7 +13,7 @@
 #include "tests/sim_drives/DriveTestSupport.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace inbox_nvme_driver_test_file {
 
 using sim::drives::getLe;
 using sim::drives::putLe;
@@ -312,4 +312,4 @@ TEST(InboxNvmeDriverSettings, ForcedBytesReturnedAndProtocolStatus) {
     CloseHandle(port);
 }
 
-}  // namespace
+}  // namespace inbox_nvme_driver_test_file

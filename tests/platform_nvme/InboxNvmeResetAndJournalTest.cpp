@@ -13,7 +13,7 @@
 #include "tests/sim_drives/DriveTestSupport.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace inbox_nvme_reset_and_journal_test_file {
 
 using sim::drives::getLe;
 using sim::drives::putLe;
@@ -165,4 +165,4 @@ TEST(InboxNvmeJournal, RequestsComeBackWithTheFieldsTheDriverRead) {
     EXPECT_THROW(features[0]["Offset"], std::out_of_range);
 }
 
-}  // namespace
+}  // namespace inbox_nvme_reset_and_journal_test_file

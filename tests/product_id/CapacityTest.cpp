@@ -12,7 +12,7 @@
 #include "tests/support/LogCapture.h"
 
 namespace product_id_test {
-namespace {
+namespace capacity_test_file {
 
 namespace attributes = dravo::core::attributes;
 using dravo::core::Device;
@@ -87,5 +87,5 @@ TEST(Capacity, RecordsAndAPercentageAboveAHundredKeepsTheOldOne)
     EXPECT_FALSE(log.hasMessageContaining("capacityS"));
 }
 
-}  // namespace
+}  // namespace capacity_test_file
 }  // namespace product_id_test

@@ -15,7 +15,7 @@
 #include "tests/support/SimMachine.h"
 
 namespace product_id_test {
-namespace {
+namespace client_ssd_detection_test_file {
 
 namespace attributes = dravo::core::attributes;
 using nlohmann::json;
@@ -137,5 +137,5 @@ TEST(ClientSsdDetection, RecordsTheEffectsEntry)
     EXPECT_TRUE(log.hasMessageContaining("VU_READ_COMMAND Effects: 0x10001"));
 }
 
-}  // namespace
+}  // namespace client_ssd_detection_test_file
 }  // namespace product_id_test

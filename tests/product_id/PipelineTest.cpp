@@ -17,7 +17,7 @@
 #include "tests/support/SimMachine.h"
 
 namespace product_id_test {
-namespace {
+namespace pipeline_test_file {
 
 namespace attributes = dravo::core::attributes;
 namespace vocabulary = dravo::features::product_identifiers;
@@ -323,5 +323,5 @@ TEST(ProductPipeline, TheLogNamesTheProductAndSerialAndTheFamilyIsCutAtItsNul)
     EXPECT_EQ(family.getAttributeString(attributes::ProductFamily()), "ORVIK SSD");
 }
 
-}  // namespace
+}  // namespace pipeline_test_file
 }  // namespace product_id_test

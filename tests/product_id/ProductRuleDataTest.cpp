@@ -21,7 +21,7 @@
 #include <nlohmann/json.hpp>
 
 namespace product_id_test {
-namespace {
+namespace product_rule_data_test_file {
 
 namespace attributes = dravo::core::attributes;
 using namespace dravo::features::product_identifiers::quarnell_ssd;
@@ -338,5 +338,5 @@ TEST(ProductRuleData, TheLaterRuleTakesOverASharedModelNumber)
     }
 }
 
-}  // namespace
+}  // namespace product_rule_data_test_file
 }  // namespace product_id_test

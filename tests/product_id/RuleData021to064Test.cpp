@@ -26,7 +26,7 @@
 #include "tests/support/SimMachine.h"
 
 namespace product_id_test {
-namespace {
+namespace rule_data021to064_test_file {
 
 namespace attributes = dravo::core::attributes;
 namespace vocabulary = dravo::features::product_identifiers;
@@ -490,5 +490,5 @@ TEST(RuleData021to064, Rule041WithoutTcgAttribute)
     }
 }
 
-}  // namespace
+}  // namespace rule_data021to064_test_file
 }  // namespace product_id_test

@@ -11,7 +11,7 @@
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductVocabulary.h"
 
 namespace product_id_test {
-namespace {
+namespace rule_engine_test_file {
 
 namespace attributes = dravo::core::attributes;
 namespace vocabulary = dravo::features::product_identifiers;
@@ -208,5 +208,5 @@ TEST(RuleEngine, LaterRuleOverwritesOnlyWhatItWrites)
     }
 }
 
-}  // namespace
+}  // namespace rule_engine_test_file
 }  // namespace product_id_test

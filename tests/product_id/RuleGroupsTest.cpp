@@ -12,7 +12,7 @@
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductVocabulary.h"
 
 namespace product_id_test {
-namespace {
+namespace rule_groups_test_file {
 
 using namespace dravo::features::product_identifiers::quarnell_ssd;
 namespace oems = dravo::features::product_identifiers::oems;
@@ -171,5 +171,5 @@ TEST(RuleGroups, Rule113FollowsItsBaseModelNumbers)
     EXPECT_EQ(baseOf(table[56].tests.front().text), bases.back());
 }
 
-}  // namespace
+}  // namespace rule_groups_test_file
 }  // namespace product_id_test

@@ -20,7 +20,7 @@
 #include "tests/support/UpdaterConfiguration.h"
 
 namespace product_id_test {
-namespace {
+namespace rule_identities_test_file {
 
 namespace attributes = dravo::core::attributes;
 using namespace dravo::features::product_identifiers::quarnell_ssd;
@@ -166,5 +166,5 @@ TEST(RuleIdentities, SimulatedDrivesThroughDiscovery)
     }
 }
 
-}  // namespace
+}  // namespace rule_identities_test_file
 }  // namespace product_id_test

@@ -9,7 +9,7 @@
 #include "tests/support/LogCapture.h"
 
 namespace product_id_test {
-namespace {
+namespace serial_number_detection_test_file {
 
 namespace attributes = dravo::core::attributes;
 using dravo::core::Device;
@@ -99,5 +99,5 @@ TEST(SerialNumberDetection, ThroughIdentifyTheLaterStepsDoNotSeeItsProduct)
     EXPECT_FALSE(log.hasMessageContaining("Product = Gorvaine"));
 }
 
-}  // namespace
+}  // namespace serial_number_detection_test_file
 }  // namespace product_id_test

@@ -8,7 +8,7 @@
 #include "tests/product_id/VocabularyOtherUnit.h"
 
 namespace product_id_test {
-namespace {
+namespace vocabulary_test_file {
 
 namespace vocabulary = dravo::features::product_identifiers;
 namespace products = vocabulary::products;
@@ -62,5 +62,5 @@ TEST(ProductVocabulary, EveryUnitReadsTheOneObject) {
     EXPECT_EQ(here, vocabularyAddressesSeenElsewhere());
 }
 
-}  // namespace
+}  // namespace vocabulary_test_file
 }  // namespace product_id_test

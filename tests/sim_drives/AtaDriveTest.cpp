@@ -4,7 +4,7 @@
 #include "tests/sim_drives/DriveTestSupport.h"
 
 namespace sim::drives {
-namespace {
+namespace ata_drive_test_file {
 
 using test::makeImage;
 
@@ -493,5 +493,5 @@ TEST(AtaState, SurvivesJsonRoundTrip) {
     EXPECT_EQ(reloaded.runningFirmware(), "ZKS3");
 }
 
-}  // namespace
+}  // namespace ata_drive_test_file
 }  // namespace sim::drives

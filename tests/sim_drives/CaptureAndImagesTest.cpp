@@ -7,7 +7,7 @@
 #include "tests/sim_drives/DriveTestSupport.h"
 
 namespace sim::drives {
-namespace {
+namespace capture_and_images_test_file {
 
 std::vector<uint8_t> readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -124,5 +124,5 @@ TEST_F(CaptureTool, ScsiCaptureKeepsIdentityForIndependentDecoder) {
     EXPECT_NE(out.find("Product revision level: ZKS1"), std::string::npos) << out;
 }
 
-}  // namespace
+}  // namespace capture_and_images_test_file
 }  // namespace sim::drives

@@ -6,7 +6,7 @@
 #include "tests/sim_drives/DriveTestSupport.h"
 
 namespace sim::drives {
-namespace {
+namespace machine_drives_test_file {
 
 using test::makeImage;
 
@@ -132,5 +132,5 @@ TEST_F(MachineDrives, RecordedAnswerFromAFileBesideTheMachine) {
     EXPECT_EQ(drive->ata()->accessibleCapacity(), 250069680u);
 }
 
-}  // namespace
+}  // namespace machine_drives_test_file
 }  // namespace sim::drives

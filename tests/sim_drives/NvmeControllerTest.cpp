@@ -4,7 +4,7 @@
 #include "tests/sim_drives/DriveTestSupport.h"
 
 namespace sim::drives {
-namespace {
+namespace nvme_controller_test_file {
 
 using test::makeImage;
 
@@ -498,11 +498,11 @@ TEST(NvmeState, FirmwareSlotsAndNamespacesSurviveReload) {
     EXPECT_EQ(reloaded.runningFirmware(), "BRZKS2");
 }
 
-}  // namespace
+}  // namespace nvme_controller_test_file
 }  // namespace sim::drives
 
 namespace sim::drives {
-namespace {
+namespace nvme_controller_test_file {
 
 TEST(NvmeLogs, UuidIndexSelectsTheVendorPagesOnlyUnderTheirUuid) {
     DriveProfile p = test::profileFrom(kProfile);
@@ -570,5 +570,5 @@ TEST(NvmeLogs, EffectsEntriesStatedByTheProfileReplaceTheComputedOnes) {
                  std::invalid_argument);
 }
 
-}  // namespace
+}  // namespace nvme_controller_test_file
 }  // namespace sim::drives

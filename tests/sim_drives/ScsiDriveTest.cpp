@@ -6,7 +6,7 @@
 #include "tests/sim_drives/DriveTestSupport.h"
 
 namespace sim::drives {
-namespace {
+namespace scsi_drive_test_file {
 
 using test::makeImage;
 
@@ -350,5 +350,5 @@ TEST(SatCommands, UnknownAndSecurityWithoutSupport) {
     EXPECT_EQ(data[9], 0x01);
 }
 
-}  // namespace
+}  // namespace scsi_drive_test_file
 }  // namespace sim::drives
