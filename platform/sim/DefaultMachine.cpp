@@ -13,7 +13,7 @@ const char* Machine::builtInDocument() {
   "kernelVersion": "10.0.19041.1",
   "controllers": [
     {"name": "sata0", "pci": {"vendor": "F1A0", "device": "2822", "revision": "10"}, "service": "storahci",
-     "mode": "ahci", "personality": "ahci", "description": "Standard SATA AHCI Controller",
+     "mode": "ahci", "personality": "inbox", "description": "Standard SATA AHCI Controller",
      "manufacturer": "Standard SATA AHCI Controller",
      "driver": {"version": "10.0.19041.1", "date": "2006-06-21", "provider": "System"}},
     {"name": "nvme0", "pci": {"vendor": "2B1A", "device": "F1A8", "subsystem": "39002B1A", "revision": "03"},

@@ -1,8 +1,60 @@
 #include "platform/sim/internal/JsonReader.h"
 
 #include <cctype>
+#include <set>
+#include <vector>
 
 namespace sim {
+
+nlohmann::json parseMachineText(const std::string& text, const std::string& origin) {
+    struct Frame {
+        bool array = false;
+        std::string key;
+        long long index = -1;
+        std::set<std::string> keys;
+    };
+    std::vector<Frame> frames;
+    auto where = [&frames] {
+        std::string path;
+        for (const auto& f : frames) {
+            if (f.array) path += "[" + std::to_string(f.index) + "]";
+            else if (!f.key.empty()) path += (path.empty() ? "" : ".") + f.key;
+        }
+        return path.empty() ? std::string("(the document)") : path;
+    };
+    using Event = nlohmann::json::parse_event_t;
+    auto callback = [&](int, Event event, nlohmann::json& parsed) {
+        switch (event) {
+            case Event::object_start:
+            case Event::array_start:
+                if (!frames.empty() && frames.back().array) ++frames.back().index;
+                if (frames.size() >= kMaxMachineNesting)
+                    throw MachineError(where(), "at most " + std::to_string(kMaxMachineNesting) + " levels of nesting");
+                frames.push_back(Frame{event == Event::array_start, {}, -1, {}});
+                break;
+            case Event::key:
+                frames.back().key = parsed.get<std::string>();
+                if (!frames.back().keys.insert(frames.back().key).second)
+                    throw MachineError(where(), "each key once in its object (this one is given twice)");
+                break;
+            case Event::value:
+                if (!frames.empty() && frames.back().array) ++frames.back().index;
+                break;
+            case Event::object_end:
+            case Event::array_end:
+                frames.pop_back();
+                break;
+        }
+        return true;
+    };
+    try {
+        return nlohmann::json::parse(text, callback);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw MachineError(origin + ": not valid JSON: " + e.what());
+    } catch (const MachineError& e) {
+        throw MachineError(origin + ": " + e.what());
+    }
+}
 
 void JsonReader::fail(const std::string& expected) const {
     std::string found = value_.is_null() ? std::string("nothing") : value_.dump();
@@ -16,14 +68,18 @@ JsonReader& JsonReader::requireObject() {
 }
 
 JsonReader& JsonReader::allow(std::initializer_list<const char*> names) {
+    return allow(std::vector<std::string>(names.begin(), names.end()));
+}
+
+JsonReader& JsonReader::allow(const std::vector<std::string>& names) {
     requireObject();
     for (const auto& [name, v] : value_.items()) {
         bool known = false;
-        for (const char* n : names) known = known || name == n;
+        for (const auto& n : names) known = known || name == n;
         if (!known) {
             std::string list;
-            for (const char* n : names) list += (list.empty() ? "" : ", ") + std::string(n);
-            throw MachineError(key_ + "." + name, "no such key; known keys here are " + list);
+            for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+            throw MachineError(keyOf(name), "no such key; known keys here are " + list);
         }
     }
     return *this;
@@ -33,7 +89,7 @@ bool JsonReader::has(const char* name) const { return value_.is_object() && valu
 
 JsonReader JsonReader::member(const char* name) const {
     static const nlohmann::json missing;
-    std::string key = key_.empty() ? name : key_ + "." + name;
+    std::string key = keyOf(name);
     if (!has(name)) JsonReader(missing, key).fail("a value (the key is required)");
     return JsonReader(value_.at(name), key);
 }
@@ -56,9 +112,11 @@ std::string JsonReader::textOr(const char* name, const std::string& fallback) co
     return has(name) ? member(name).text() : fallback;
 }
 
-ULONGLONG JsonReader::number(ULONGLONG max) const {
+ULONGLONG JsonReader::number(ULONGLONG max) const { return number(0, max); }
+
+ULONGLONG JsonReader::number(ULONGLONG min, ULONGLONG max) const {
     ULONGLONG n = 0;
-    std::string expected = "an integer from 0 to " + std::to_string(max);
+    std::string expected = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
     if (value_.is_number_unsigned()) {
         n = value_.get<ULONGLONG>();
     } else if (value_.is_number_integer()) {
@@ -66,15 +124,30 @@ ULONGLONG JsonReader::number(ULONGLONG max) const {
         n = static_cast<ULONGLONG>(value_.get<long long>());
     } else if (value_.is_string()) {
         std::string s = value_.get<std::string>();
-        if (s.size() < 3 || s.size() > 18 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) fail(expected);
-        for (size_t i = 2; i < s.size(); ++i) {
-            if (!std::isxdigit(static_cast<unsigned char>(s[i]))) fail(expected);
-            n = n * 16 + static_cast<ULONGLONG>(std::stoi(std::string(1, s[i]), nullptr, 16));
+        bool hexadecimal = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+        size_t first = hexadecimal ? 2 : 0;
+        unsigned base = hexadecimal ? 16 : 10;
+        if (s.size() <= first) fail(expected);
+        for (size_t i = first; i < s.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(s[i]);
+            if (hexadecimal ? !std::isxdigit(c) : !std::isdigit(c)) fail(expected);
+            unsigned digit = std::isdigit(c) ? c - '0' : static_cast<unsigned>(std::tolower(c) - 'a' + 10);
+            if (n > (~0ull - digit) / base) fail(expected);  // past 64 bits
+            n = n * base + digit;
         }
     } else {
         fail(expected);
     }
-    if (n > max) fail(expected);
+    if (n < min || n > max) fail(expected);
+    return n;
+}
+
+long long JsonReader::signedNumber(long long min, long long max) const {
+    std::string expected = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
+    if (!value_.is_number_integer()) fail(expected);
+    if (value_.is_number_unsigned() && value_.get<ULONGLONG>() > static_cast<ULONGLONG>(max)) fail(expected);
+    const long long n = value_.get<long long>();
+    if (n < min || n > max) fail(expected);
     return n;
 }
 

@@ -25,22 +25,41 @@ IoResult DeviceObject::write(ULONGLONG, std::span<const BYTE>) { return {ERROR_I
 
 namespace {
 
+struct Registered {
+    PersonalityFactory factory;
+    Serves serves = Serves::Both;
+};
+
 std::mutex registryLock;
-std::map<std::string, PersonalityFactory>& factories() {
-    static auto* map = new std::map<std::string, PersonalityFactory>;
+std::map<std::string, Registered>& factories() {
+    static auto* map = new std::map<std::string, Registered>;
     return *map;
 }
 
 void ensureDrivePersonalities() {
     static std::once_flag once;
-    std::call_once(once, [] { registerDrivePersonalities(); });
+    std::call_once(once, [] {
+        // The plain block device: a disk that serves reads and writes and nothing else.
+        registerPersonality(
+            "block", [](const DeviceBinding& b) { return b.disk ? makeBlockDevice(b) : nullptr; }, Serves::Disks);
+        registerDrivePersonalities();
+    });
 }
 
 }  // namespace
 
-void registerPersonality(const std::string& name, PersonalityFactory factory) {
+void registerPersonality(const std::string& name, PersonalityFactory factory, Serves serves) {
     std::lock_guard<std::mutex> guard(registryLock);
-    factories()[kernel::lower(name)] = std::move(factory);
+    factories()[kernel::lower(name)] = Registered{std::move(factory), serves};
+}
+
+std::vector<std::string> personalityNames(bool forDisks) {
+    ensureDrivePersonalities();
+    std::lock_guard<std::mutex> guard(registryLock);
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : factories())
+        if (entry.serves == Serves::Both || (entry.serves == Serves::Disks) == forDisks) names.push_back(name);
+    return names;
 }
 
 std::shared_ptr<DeviceObject> makePersonality(const std::string& name, const DeviceBinding& binding) {
@@ -49,7 +68,7 @@ std::shared_ptr<DeviceObject> makePersonality(const std::string& name, const Dev
     {
         std::lock_guard<std::mutex> guard(registryLock);
         auto it = factories().find(kernel::lower(name));
-        if (it != factories().end()) factory = it->second;
+        if (it != factories().end()) factory = it->second.factory;
     }
     if (factory) {
         if (auto device = factory(binding)) return device;

@@ -2,11 +2,16 @@
 // part is built, so a bad file changes nothing and names the key at fault.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
+#include "platform/sim/drives/AttachedDrive.h"
+#include "platform/sim/drives/ProfileSchema.h"
 #include "platform/sim/internal/JsonReader.h"
 #include "platform/sim/internal/Kernel.h"
 #include "platform/sim/internal/MachineImpl.h"
@@ -78,6 +83,28 @@ std::string diskInstanceId(const std::string& form, const std::string& vendor, c
     return "SCSI\\DISK&VEN_" + idField(vendor, 8) + "&PROD_" + idField(model, 16) + "\\4&" + unique + "&0&" + address;
 }
 
+// Driver names the machine files already use whose drivers are not built yet: they load and
+// answer as a plain port or block device until their personality registers.
+const char* const kDeclaredNotBuilt[] = {"vexa", "qurx"};
+
+// A stack or port personality must name a registered driver: a typing error would otherwise
+// give a silent plain block device.
+void checkPersonality(const JsonReader& r, const std::string& name, bool forDisk) {
+    const auto names = personalityNames(forDisk);
+    const std::string wanted = kernel::lower(name);
+    for (const auto& n : names)
+        if (n == wanted) return;
+    std::string pending;
+    for (const char* n : kDeclaredNotBuilt) {
+        if (wanted == n) return;
+        if (std::find(names.begin(), names.end(), n) == names.end()) pending += (pending.empty() ? "" : ", ") + std::string(n);
+    }
+    std::string list;
+    for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+    r.fail(std::string(forDisk ? "the name of a driver stack: " : "the name of a port personality: ") + list +
+           (pending.empty() ? "" : " (declared, not built yet: " + pending + ")"));
+}
+
 Controller readController(const JsonReader& r, size_t index, const std::vector<Controller>& earlier) {
     r.value().is_object() ? void() : r.fail("an object");
     JsonReader(r).allow({"name", "pci", "classCode", "service", "mode", "personality", "instanceId",
@@ -116,6 +143,7 @@ Controller readController(const JsonReader& r, size_t index, const std::vector<C
         r.member("mode").fail("one of ahci, raid, ide, nvme, sas");
     c.classCode = r.hexOr("classCode", 6, defaultClassCode(c.mode));
     c.personality = r.textOr("personality", "");
+    if (!c.personality.empty()) checkPersonality(r.member("personality"), c.personality, false);
     c.portNumber = static_cast<UCHAR>(r.numberOr("port", index, 255));
     unsigned devfn = static_cast<unsigned>(index + 1) * 8;
     if (parent != nullptr)
@@ -179,7 +207,7 @@ Disk readDisk(const JsonReader& r, size_t number, const std::vector<Controller>&
         d.targetId = static_cast<UCHAR>(earlierOnController);
     }
     d.stack = r.member("stack").text();
-    if (d.stack.empty()) r.member("stack").fail("the name of a driver stack");
+    checkPersonality(r.member("stack"), d.stack, true);
     if (r.has("drive")) d.drive = r.member("drive").requireObject().value();
     else d.drive = nlohmann::json::object();
 
@@ -226,8 +254,10 @@ Disk readDisk(const JsonReader& r, size_t number, const std::vector<Controller>&
             if (!part.volume.empty() &&
                 (part.volume.size() != 2 || part.volume[1] != ':' || part.volume[0] < 'A' || part.volume[0] > 'Z'))
                 p.member("volume").fail("a drive letter and colon such as \"C:\"");
-            if (part.offset + part.length > d.sectors * d.sectorSize)
-                p.fail("a partition inside the disk's " + std::to_string(d.sectors * d.sectorSize) + " bytes");
+            // Compared without the sum, which a hostile offset would wrap past zero.
+            const ULONGLONG diskBytes = d.sectors * d.sectorSize;
+            if (part.length > diskBytes || part.offset > diskBytes - part.length)
+                p.fail("a partition inside the disk's " + std::to_string(diskBytes) + " bytes");
             d.partitions.push_back(part);
         }
     }
@@ -295,11 +325,16 @@ Fault readFault(const JsonReader& r) {
 }  // namespace
 
 std::shared_ptr<Machine> Machine::fromJson(const nlohmann::json& doc, const std::string& origin) {
+    return build(doc, origin, "");
+}
+
+std::shared_ptr<Machine> Machine::build(const nlohmann::json& doc, const std::string& origin, const std::string& file) {
     try {
         JsonReader root(doc, "");
         root.allow({"description", "kernelVersion", "kernelFileVersion", "kernelVersionResource", "controllers", "disks", "registry", "faults", "rescanFails",
                     "volumes", "windowsDirectory", "systemDirectory", "storageSpaces"});
         std::shared_ptr<Machine> m(new Machine());
+        m->file_ = file;
         auto version = [&root](const char* key, const std::string& fallback) {
             std::string text = root.textOr(key, fallback);
             int parts = 0;
@@ -371,12 +406,19 @@ std::shared_ptr<Machine> Machine::fromJson(const nlohmann::json& doc, const std:
             m->impl_->devices[kernel::lower("\\\\.\\SCSI" + std::to_string(c.portNumber) + ":")] =
                 makePersonality(c.personality, port);
         }
+        const std::filesystem::path base =
+            file.empty() ? std::filesystem::current_path() : std::filesystem::path(file).parent_path();
         for (size_t i = 0; i < m->disks_.size(); ++i) {
             const Disk& d = m->disks_[i];
             const Controller& c = *m->controller(d.controller);
             DeviceBinding binding{*m, c, &d};
             std::shared_ptr<DeviceObject> device;
             try {
+                // Every profile is checked and its engine built now, whatever the stack: a
+                // stack that reaches its drive only on the first request would otherwise
+                // fail there, in the middle of a run.
+                drives::validateProfile(d.drive, base);
+                drives::attachDrive(*m, d);
                 device = makeDiskClassDevice(binding, makePersonality(d.stack, binding));
             } catch (const MachineError& e) {
                 // Drive engines name keys inside the drive profile.
@@ -400,15 +442,8 @@ std::shared_ptr<Machine> Machine::fromFile(const std::string& path) {
     if (!in) throw MachineError(path + ": cannot be read (no such file, or no permission)");
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        throw MachineError(path + ": not valid JSON: " + e.what());
-    }
-    auto machine = fromJson(doc, path);
-    machine->file_ = path;
-    return machine;
+    nlohmann::json doc = parseMachineText(text.str(), path);
+    return build(doc, path, path);
 }
 
 std::shared_ptr<Machine> Machine::builtIn(const std::string& stateFile, bool reset) {
@@ -428,8 +463,18 @@ std::shared_ptr<Machine> Machine::builtIn(const std::string& stateFile, bool res
         // Validate before writing, so a broken built-in never replaces a good state file.
         fromJson(nlohmann::json::parse(builtInDocument()), "built-in machine");
         writeFileAtomically(stateFile, builtInDocument());
+        return fromFile(stateFile);
     }
-    return fromFile(stateFile);
+    try {
+        return fromFile(stateFile);
+    } catch (const MachineError& e) {
+        // The state of an earlier built-in machine that today's rules refuse (a driver name
+        // since corrected, say): it is the simulator's own file, so it starts over rather than
+        // stopping every run until someone finds and removes it.
+        std::cerr << "simulated machine: " << e.what() << "; the built-in machine starts over" << std::endl;
+        writeFileAtomically(stateFile, builtInDocument());
+        return fromFile(stateFile);
+    }
 }
 
 }  // namespace sim

@@ -197,8 +197,13 @@ struct DeviceBinding {
 
 using PersonalityFactory = std::function<std::shared_ptr<DeviceObject>(const DeviceBinding&)>;
 
+// What a personality answers for: a disk ("stack" of a disk), a port ("personality" of a
+// controller) or both. The loader refuses a name not registered for its place.
+enum class Serves { Disks, Ports, Both };
 // Registers (or replaces) the factory for a stack or personality name.
-void registerPersonality(const std::string& name, PersonalityFactory factory);
+void registerPersonality(const std::string& name, PersonalityFactory factory, Serves serves = Serves::Both);
+// The names registered for disks (forDisks) or for ports, in alphabetical order.
+std::vector<std::string> personalityNames(bool forDisks);
 // Defined by the drive engines; registers their personalities.
 void registerDrivePersonalities();
 
@@ -346,6 +351,8 @@ private:
     std::string kernelFileVersion_;
     bool kernelVersionResource_ = true;
     std::string file_;
+    // fromJson and fromFile: `file` is where recorded files are found and state goes back.
+    static std::shared_ptr<Machine> build(const nlohmann::json& doc, const std::string& origin, const std::string& file);
     std::vector<Controller> controllers_;
     std::vector<Disk> disks_;
     bool rescanFails_ = false;

@@ -33,7 +33,7 @@ TEST(MachineFile, BadInputNamesTheFileTheKeyAndTheExpectation) {
         const char* message;
     } cases[] = {
         {"unknown top-level key", [](json& d) { d["disk"] = json::array(); },
-         "bad.json: .disk: expected no such key; known keys here are description, kernelVersion"},
+         "bad.json: disk: expected no such key; known keys here are description, kernelVersion"},
         {"unknown disk key", [](json& d) { d["disks"][0]["sektors"] = 5; }, "bad.json: disks[0].sektors: expected no such key"},
         {"wrong type", [](json& d) { d["disks"][0]["sectors"] = "many"; },
          "bad.json: disks[0].sectors: expected an integer from 0 to"},

@@ -17,16 +17,16 @@ const char* kMachine = R"({
     {"name": "sas0", "pci": {"vendor": "F3C0", "device": "0097"}, "service": "lsi_sas3", "mode": "sas"}
   ],
   "disks": [
-    {"controller": "ahci0", "stack": "storahci", "sectors": 1000215216,
+    {"controller": "ahci0", "stack": "ahci", "sectors": 1000215216,
      "drive": {"protocol": "ATA", "model": "Saldrick SSD 512GB", "serial": "SN1", "firmware": "ZKS2",
                "firmwareFamily": "Saldrick"}},
-    {"controller": "nvme0", "stack": "stornvme", "sectors": 1953525168,
+    {"controller": "nvme0", "stack": "inbox-nvme", "sectors": 1953525168,
      "drive": {"protocol": "NVMe", "model": "Saldrick NVMe 1TB", "serial": "NV1", "firmware": "BRZKS1",
                "firmwareFamily": "Saldrick", "nvme": {"frmw": {"slots": 2}}}},
-    {"controller": "sas0", "stack": "lsi_sas3", "sectors": 1562824368,
+    {"controller": "sas0", "stack": "sas", "sectors": 1562824368,
      "drive": {"protocol": "SCSI", "vendor": "SALDRICK", "model": "SAS SSD 800", "serial": "SAS1",
                "firmware": "ZKS2", "firmwareFamily": "Saldrick"}},
-    {"controller": "ahci0", "stack": "storahci"}
+    {"controller": "ahci0", "stack": "block"}
   ]
 })";
 
@@ -106,12 +106,14 @@ TEST_F(MachineDrives, BadProfileNamesItsKey) {
     nlohmann::json doc = nlohmann::json::parse(kMachine);
     doc["disks"][0]["drive"]["nvme"] = {{"frmw", {{"slots", 9}}}};
     doc["disks"][0]["drive"]["protocol"] = "NVMe";
-    auto machine = Machine::fromJson(doc);
+    // Refused when the machine loads, not at the drive's first command.
     try {
-        attachDrive(*machine, machine->disks()[0]);
+        Machine::fromJson(doc);
         FAIL() << "accepted a profile with 9 firmware slots";
     } catch (const MachineError& e) {
-        EXPECT_NE(std::string(e.what()).find("frmw.slots"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("disks[0].drive.nvme.frmw.slots: expected an integer from 1 to 7"),
+                  std::string::npos)
+            << e.what();
     }
 }
 

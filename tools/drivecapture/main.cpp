@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
             if (!opt.count("--identify-device")) return usage();
             recorded["identifyDevice"] = hexOf("--identify-device");
             controller = {{"name", "ahci0"}, {"pci", {{"vendor", "F1A0"}, {"device", "A382"}}},
-                          {"service", "storahci"}, {"mode", "ahci"}};
-            disk = {{"controller", "ahci0"}, {"stack", "storahci"}};
+                          {"service", "storahci"}, {"mode", "ahci"}, {"personality", "inbox"}};
+            disk = {{"controller", "ahci0"}, {"stack", "ahci"}};
         } else if (protocol == "nvme") {
             if (!opt.count("--identify-controller")) return usage();
             Bytes ctrl = readCapture(opt["--identify-controller"]);
@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
             char vid[5];
             std::snprintf(vid, sizeof vid, "%04X", static_cast<unsigned>(getLe(ctrl, 0, 2)));
             controller = {{"name", "nvme0"}, {"pci", {{"vendor", vid}, {"device", "0001"}}},
-                          {"service", "stornvme"}, {"mode", "nvme"}};
-            disk = {{"controller", "nvme0"}, {"stack", "stornvme"}};
+                          {"service", "stornvme"}, {"mode", "nvme"}, {"personality", "inbox-nvme"}};
+            disk = {{"controller", "nvme0"}, {"stack", "inbox-nvme"}};
         } else if (protocol == "scsi") {
             if (!opt.count("--inquiry")) return usage();
             recorded["inquiry"] = hexOf("--inquiry");
@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
             if (!pages.empty()) recorded["vpd"] = pages;
             if (opt.count("--capacity")) drive["capacityBlocks"] = std::stoull(opt["--capacity"], nullptr, 0);
             controller = {{"name", "sas0"}, {"pci", {{"vendor", "F3C0"}, {"device", "0097"}}},
-                          {"service", "lsi_sas3"}, {"mode", "sas"}};
-            disk = {{"controller", "sas0"}, {"stack", "lsi_sas3"}};
+                          {"service", "sassvc"}, {"mode", "sas"}, {"personality", "inbox"}};
+            disk = {{"controller", "sas0"}, {"stack", "sas"}};
         } else {
             return usage();
         }

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/drives/JsonFields.h"
+#include "platform/sim/Sim.h"
+#include "platform/sim/drives/ProfileSchema.h"
 
 namespace sim::drives {
 
@@ -72,7 +74,8 @@ std::vector<NvmeNamespace> parseNamespaces(const json& arr, const std::filesyste
         ns.dpc = static_cast<uint8_t>(jsonUnsigned(n, "dpc", 0));
         ns.endgid = static_cast<uint16_t>(jsonUnsigned(n, "endgid", 0));
         if (ns.nsid == 0 || ns.nsid == 0xFFFFFFFFu) throw std::invalid_argument("namespace: bad nsid");
-        if (ns.lbaSize < 512 || (ns.lbaSize & (ns.lbaSize - 1)) != 0) throw std::invalid_argument("namespace: bad lbaSize");
+        if (ns.lbaSize < 512 || ns.lbaSize > 65536 || (ns.lbaSize & (ns.lbaSize - 1)) != 0)
+            throw std::invalid_argument("namespace: lbaSize: expected a power of two from 512 to 65536");
         out.push_back(ns);
     }
     return out;
@@ -122,7 +125,7 @@ void parseHealth(const json& h, Health& out) {
             s.current = static_cast<uint8_t>(jsonUnsigned(a, "current", 100));
             s.worst = static_cast<uint8_t>(jsonUnsigned(a, "worst", s.current));
             s.threshold = static_cast<uint8_t>(jsonUnsigned(a, "threshold", 0));
-            s.raw = jsonUnsigned(a, "raw", 0) & 0xFFFFFFFFFFFFull;
+            s.raw = jsonUnsigned(a, "raw", 0);
             out.smartAttributes.push_back(s);
         }
     }
@@ -167,7 +170,7 @@ void parseNvmeVendor(const json& n, const NvmeProfile& profile, NvmeVendor& out)
 void parseNvme(const json& n, const std::filesystem::path& base, NvmeProfile& out) {
     out.vid = static_cast<uint16_t>(jsonUnsigned(n, "vid", out.vid));
     out.ssvid = static_cast<uint16_t>(jsonUnsigned(n, "ssvid", out.ssvid));
-    out.ieeeOui = static_cast<uint32_t>(jsonUnsigned(n, "ieeeOui", out.ieeeOui)) & 0xFFFFFF;
+    out.ieeeOui = static_cast<uint32_t>(jsonUnsigned(n, "ieeeOui", out.ieeeOui));
     out.controllerId = static_cast<uint16_t>(jsonUnsigned(n, "controllerId", out.controllerId));
     if (n.contains("subsystemControllers"))
         for (const auto& c : n["subsystemControllers"]) out.subsystemControllers.push_back(static_cast<uint16_t>(parseUnsigned(c, "subsystemControllers")));
@@ -391,6 +394,11 @@ DriveState DriveState::fromJson(const json& j) {
 
 DriveProfile DriveProfile::fromJson(const json& j, const std::filesystem::path& baseDir) {
     if (!j.is_object()) throw std::invalid_argument("drive: not an object");
+    try {
+        validateProfile(j, baseDir);
+    } catch (const MachineError& e) {
+        throw std::invalid_argument(e.what());
+    }
     DriveProfile p;
     try {
         p.protocol = protocolFromName(jsonString(j, "protocol", "ATA"));

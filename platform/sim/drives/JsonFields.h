@@ -12,6 +12,14 @@
 
 namespace sim::drives {
 
+// Recorded files are read whole, up to this size (a 64 KiB page as a commented hex dump fits
+// many times over).
+inline constexpr std::size_t kMaxRecordedFileBytes = 16u << 20;
+std::string readRecordedFile(const std::filesystem::path& p);
+// Recorded bytes written as text: plain hex, an `hdparm --Istdout` word dump or an sg3_utils
+// `-H` hex dump.
+Bytes parseRecordedText(std::string_view text);
+
 uint64_t parseUnsigned(const nlohmann::json& v, const std::string& what);
 uint64_t jsonUnsigned(const nlohmann::json& j, const char* key, uint64_t fallback);
 bool jsonBool(const nlohmann::json& j, const char* key, bool fallback);

@@ -435,12 +435,12 @@ void registerPersonalities() {
             std::erase_if(list, [](const std::weak_ptr<InboxDisk>& w) { return w.expired(); });
             list.push_back(disk);
             return disk;
-        });
+        }, Serves::Disks);
     }
     registerPersonality("inbox", [](const DeviceBinding& b) -> std::shared_ptr<DeviceObject> {
         if (b.disk != nullptr) return nullptr;
         return std::make_shared<InboxPort>(b);
-    });
+    }, Serves::Ports);
 }
 
 void setBlockBehaviour(const Machine& machine, size_t disk, const BlockBehaviour& behaviour) {

@@ -10,15 +10,26 @@
 
 namespace sim {
 
+// Parses the text of a machine file. Refused, with `origin` and the key in the message: text
+// that is not JSON, a key given twice in one object (which would silently keep the last
+// value) and nesting deeper than kMaxMachineNesting (checked while parsing, before anything
+// copies the document recursively).
+inline constexpr size_t kMaxMachineNesting = 64;
+nlohmann::json parseMachineText(const std::string& text, const std::string& origin);
+
 class JsonReader {
 public:
     JsonReader(const nlohmann::json& value, std::string key) : value_(value), key_(std::move(key)) {}
+
+    // The key of a member of this element: "name" at the top, "parent.name" below it.
+    std::string keyOf(const std::string& name) const { return key_.empty() ? name : key_ + "." + name; }
 
     const nlohmann::json& value() const { return value_; }
     const std::string& key() const { return key_; }
 
     // Rejects any member not listed.
     JsonReader& allow(std::initializer_list<const char*> names);
+    JsonReader& allow(const std::vector<std::string>& names);
     JsonReader& requireObject();
 
     bool has(const char* name) const;
@@ -28,7 +39,11 @@ public:
 
     std::string text() const;
     std::string textOr(const char* name, const std::string& fallback) const;
-    ULONGLONG number(ULONGLONG max) const;  // integer, or a "0x" hexadecimal string
+    // An integer, or a string of decimal digits or of "0x" and hexadecimal digits; anything
+    // else, a sign included, is refused with the range.
+    ULONGLONG number(ULONGLONG max) const;
+    ULONGLONG number(ULONGLONG min, ULONGLONG max) const;
+    long long signedNumber(long long min, long long max) const;
     ULONGLONG numberOr(const char* name, ULONGLONG fallback, ULONGLONG max) const;
     bool flag() const;
     bool flagOr(const char* name, bool fallback) const;

@@ -1,0 +1,312 @@
+// The drive profile's keys as data: each key with the check of its value. The profile parser
+// and the stacks read only what passes here, so their casts to the fields' widths never wrap.
+#include "platform/sim/drives/ProfileSchema.h"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/sim/drives/JsonFields.h"
+#include "platform/sim/internal/JsonReader.h"
+
+namespace sim::drives {
+
+namespace {
+
+using nlohmann::json;
+
+using Check = std::function<void(const JsonReader&, const std::filesystem::path&)>;
+struct Member {
+    std::string name;
+    Check check;
+    bool required = false;
+};
+
+constexpr ULONGLONG kByte = 0xFF, kWord = 0xFFFF, kDword = 0xFFFFFFFF, kQword = ~0ull;
+
+Check number(ULONGLONG max) {
+    return [max](const JsonReader& r, const std::filesystem::path&) { r.number(max); };
+}
+Check range(ULONGLONG min, ULONGLONG max) {
+    return [min, max](const JsonReader& r, const std::filesystem::path&) { r.number(min, max); };
+}
+Check powerOfTwo(ULONGLONG min, ULONGLONG max) {
+    return [min, max](const JsonReader& r, const std::filesystem::path&) {
+        const std::string expected = "a power of two from " + std::to_string(min) + " to " + std::to_string(max);
+        ULONGLONG n = 0;
+        try {
+            n = r.number(min, max);
+        } catch (const MachineError&) {
+            r.fail(expected);
+        }
+        if ((n & (n - 1)) != 0) r.fail(expected);
+    };
+}
+Check signedRange(long long min, long long max) {
+    return [min, max](const JsonReader& r, const std::filesystem::path&) { r.signedNumber(min, max); };
+}
+Check int64() {
+    return signedRange(std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max());
+}
+Check flag() {
+    return [](const JsonReader& r, const std::filesystem::path&) { r.flag(); };
+}
+Check text() {
+    return [](const JsonReader& r, const std::filesystem::path&) { r.text(); };
+}
+Check oneOf(std::vector<std::string> names, bool ignoreCase = false) {
+    return [names, ignoreCase](const JsonReader& r, const std::filesystem::path&) {
+        auto fold = [ignoreCase](std::string s) {
+            if (ignoreCase)
+                for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return s;
+        };
+        std::string list;
+        for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+        if (!r.value().is_string()) r.fail("one of " + list);
+        const std::string value = fold(r.value().get<std::string>());
+        for (const auto& n : names)
+            if (fold(n) == value) return;
+        r.fail("one of " + list);
+    };
+}
+// Hex text (or a tool's dump of it) or {"file": name}; `exact` 0 takes any length up to `max`.
+Check bytes(std::size_t exact = 0, std::size_t max = std::numeric_limits<std::size_t>::max()) {
+    return [exact, max](const JsonReader& r, const std::filesystem::path& base) {
+        const std::string expected = "hex text, an hdparm word dump, an sg3_utils -H dump or {\"file\": name}";
+        if (r.value().is_object()) {
+            JsonReader(r).allow({"file"});
+            r.member("file").text();
+        } else if (!r.value().is_string()) {
+            r.fail(expected);
+        }
+        Bytes b;
+        try {
+            b = jsonBytes(r.value(), base, "bytes");
+        } catch (const std::invalid_argument& e) {
+            r.fail(expected + "; " + e.what());
+        }
+        if (exact != 0 && b.size() != exact)
+            r.fail(std::to_string(exact) + " bytes, not " + std::to_string(b.size()));
+        if (b.size() > max) r.fail("at most " + std::to_string(max) + " bytes, not " + std::to_string(b.size()));
+    };
+}
+Check anyObject() {
+    return [](const JsonReader& r, const std::filesystem::path&) {
+        if (!r.value().is_object()) r.fail("an object");
+    };
+}
+Check anything() {
+    return [](const JsonReader&, const std::filesystem::path&) {};
+}
+Check object(std::vector<Member> members) {
+    return [members](const JsonReader& r, const std::filesystem::path& base) {
+        std::vector<std::string> names;
+        for (const auto& m : members) names.push_back(m.name);
+        JsonReader(r).allow(names);
+        for (const auto& m : members) {
+            if (r.has(m.name.c_str())) m.check(r.member(m.name.c_str()), base);
+            else if (m.required) r.member(m.name.c_str());
+        }
+    };
+}
+Check list(Check each, std::size_t max = std::numeric_limits<std::size_t>::max()) {
+    return [each, max](const JsonReader& r, const std::filesystem::path& base) {
+        const std::size_t n = r.arraySize();
+        if (n > max) r.fail("a list of at most " + std::to_string(max) + " entries");
+        for (std::size_t i = 0; i < n; ++i) each(r.element(i), base);
+    };
+}
+// An object whose keys are numbers ("0xC0") in [min, max], or pairs ("0xC0:1") when
+// `secondMax` is not 0.
+Check keyedBy(ULONGLONG min, ULONGLONG max, Check value, ULONGLONG secondMax = 0) {
+    return [=](const JsonReader& r, const std::filesystem::path& base) {
+        if (!r.value().is_object()) r.fail("an object");
+        for (const auto& [key, v] : r.value().items()) {
+            JsonReader child(v, r.keyOf(key));
+            const auto colon = key.find(':');
+            const std::string expected = "a key from " + std::to_string(min) + " to " + std::to_string(max) +
+                                         (secondMax != 0 ? " (\":\" and up to " + std::to_string(secondMax) + ")" : "");
+            try {
+                json first = key.substr(0, colon);
+                JsonReader(first, child.key()).number(min, max);
+                if (colon != std::string::npos) {
+                    if (secondMax == 0) child.fail(expected);
+                    json second = key.substr(colon + 1);
+                    JsonReader(second, child.key()).number(secondMax);
+                }
+            } catch (const MachineError&) {
+                throw MachineError(child.key(), expected);
+            }
+            value(child, base);
+        }
+    };
+}
+
+Member key(const char* name, Check check) { return {name, std::move(check)}; }
+
+Check namespaceEntry() {
+    return object({key("nsid", range(1, 0xFFFFFFFE)), key("blocks", number(kQword)),
+                   key("capacityBlocks", number(kQword)), key("lbaSize", powerOfTwo(512, 65536)),
+                   key("eui64", bytes(8)), key("nguid", bytes(16)), key("attached", flag()),
+                   key("metadataSize", number(kWord)), key("metadataAtEnd", flag()), key("dps", number(kByte)),
+                   key("dpc", number(kByte)), key("endgid", number(kWord))});
+}
+
+const std::vector<std::string> kResetKinds{"controller", "conventional", "nvmSubsystem", "powerCycle"};
+
+Check nvmeFeature() {
+    Check settings = object({key("value", number(kDword)), key("default", number(kDword)), key("saveable", flag()),
+                             key("changeable", flag()), key("namespaceSpecific", flag()), key("data", bytes())});
+    return [settings](const JsonReader& r, const std::filesystem::path& base) {
+        if (r.value().is_object()) settings(r, base);
+        else r.number(kDword);
+    };
+}
+
+Check recordedNamespaces() {
+    Check byNsid = keyedBy(1, 0xFFFFFFFE, bytes(4096));
+    Check one = bytes(4096);
+    return [byNsid, one](const JsonReader& r, const std::filesystem::path& base) {
+        if (r.value().is_object() && !r.has("file")) byNsid(r, base);
+        else one(r, base);
+    };
+}
+
+// Settings the stacks read from the profile; each stack still checks what it does with them.
+Check inboxSettings() {
+    Check transport = [](const JsonReader& r, const std::filesystem::path&) {
+        if (!r.value().is_boolean()) r.number(kDword);
+    };
+    return object({key("transports", object({key("ata", transport), key("scsi", transport), key("smart", transport)})),
+                   key("scsiStatus", number(kByte)), key("sense", bytes(0, 252)), key("stickyAbort", flag()),
+                   key("badIdentifyChecksum", flag()), key("layout", anything()),
+                   key("block", object({key("completion", oneOf({"queued", "immediate", "deferred", "held"})),
+                                        key("error", number(kDword)), key("short", number(kDword))}))});
+}
+
+Check inboxNvmeSettings() {
+    Check designator = [](const JsonReader& r, const std::filesystem::path& base) {
+        if (r.value().is_string()) oneOf({"eui64", "nguid", "nameEui64", "nameNguid", "name68"})(r, base);
+        else object({key("type", number(15)), key("hex", bytes(0, 255))})(r, base);
+    };
+    return object({key("bytesReturned", anyObject()), key("returnStatus", number(kDword)),
+                   key("errorCode", number(kDword)),
+                   key("vpd83", object({key("designators", list(designator)), key("pageLength", number(kWord)),
+                                        key("cutLast", number(kWord))}))});
+}
+
+Check storageSettings() {
+    Check nullableText = [](const JsonReader& r, const std::filesystem::path&) {
+        if (!r.value().is_null()) r.text();
+    };
+    return object({key("busType", signedRange(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())),
+                   key("vendor", nullableText), key("product", nullableText), key("revision", nullableText),
+                   key("serial", nullableText), key("offsets", anyObject()), key("bytesReturned", number(kDword)),
+                   key("bytesPerSector", number(kDword)), key("cylinders", int64()),
+                   key("tracksPerCylinder", number(kDword)), key("sectorsPerTrack", number(kDword)),
+                   key("diskSize", int64()), key("length", int64()),
+                   key("layout", anything()),
+                   key("getInfo", object({key("bytes", number(kDword)), key("slotCount", number(kByte)),
+                                          key("activeSlot", number(kByte)), key("dataBufferOffset", number(kDword)),
+                                          key("slots", list(object({key("number", number(kByte)),
+                                                                    key("revision", text())})))}))});
+}
+
+Check profile() {
+    Check flags = object({key("lba48", flag()), key("smart", flag()), key("security", flag()), key("tcg", flag()),
+                          key("sanitize", flag()), key("trim", flag()), key("sct", flag()), key("hpa", flag()),
+                          key("accessibleMaxAddress", flag()), key("downloadMicrocodeModes", list(number(kByte))),
+                          key("downloadMinBlocks", number(kWord)), key("downloadMaxBlocks", number(kWord))});
+    Check onOff = object({key("supported", flag()), key("enabled", flag())});
+    Check ata = object(
+        {key("sataGenerations", list(range(1, 3))), key("negotiatedSpeed", number(7)), key("dipm", onOff),
+         key("writeCache", onOff),
+         key("securityErase", object({key("normal", number(0x7FFF)), key("enhanced", number(0x7FFF)),
+                                      key("extended", flag())})),
+         key("security", object({key("enabled", flag()), key("locked", flag()), key("frozen", flag()),
+                                 key("enhancedErase", flag())})),
+         key("ieee1667", flag()), key("sanitizeCryptoScramble", flag()), key("sanitizeBlockErase", flag()),
+         key("trimMaxBlocks", number(kWord)),
+         key("vendor", object({key("sscEnabled", flag()), key("phyConfig", number(kWord)), key("errorText", text()),
+                               key("digitalFence", flag()), key("remoteSecureErase", flag())})),
+         key("identify", object({key("signature", number(kByte)), key("badChecksum", flag()),
+                                 key("bytes", number(512))}))});
+    Check attribute = object({{"id", range(1, 0xFF), true}, key("flags", number(kWord)), key("current", number(kByte)),
+                              key("worst", number(kByte)), key("threshold", number(kByte)),
+                              key("raw", number(0xFFFFFFFFFFFFull))});
+    Check health = object(
+        {key("temperatureC", signedRange(-273, 65262)), key("percentageUsed", number(kByte)),
+         key("criticalWarning", number(kByte)), key("availableSpare", number(kByte)),
+         key("availableSpareThreshold", number(kByte)), key("powerOnHours", number(kQword)),
+         key("powerCycles", number(kQword)), key("unsafeShutdowns", number(kQword)), key("mediaErrors", number(kQword)),
+         key("errorLogEntries", number(kQword)), key("dataUnitsRead", number(kQword)),
+         key("dataUnitsWritten", number(kQword)), key("hostReadCommands", number(kQword)),
+         key("hostWriteCommands", number(kQword)), key("smartAttributes", list(attribute, 30))});
+    Check nvme = object(
+        {key("vid", number(kWord)), key("ssvid", number(kWord)), key("ieeeOui", number(0xFFFFFF)),
+         key("controllerId", number(kWord)), key("subsystemControllers", list(number(kWord))),
+         key("version", number(kDword)), key("mdts", number(kByte)), key("fwug", number(kByte)),
+         key("frmw", object({key("slots", range(1, 7)), key("slot1ReadOnly", flag()),
+                             key("activateWithoutReset", flag())})),
+         key("activationReset", oneOf(kResetKinds)), key("oacs", number(kWord)), key("oncs", number(kWord)),
+         key("lpa", number(kByte)), key("aerl", number(kByte)), key("vwc", number(kByte)), key("fna", number(kByte)),
+         key("sanicap", number(kDword)), key("ctratt", number(kDword)), key("rpmbs", number(kDword)),
+         key("pels", number(kDword)), key("elpe", number(kByte)), key("maxNamespaces", number(kDword)),
+         key("totalCapacityBytes", number(kQword)), key("subnqn", text()),
+         key("namespaces", list(namespaceEntry())), key("features", keyedBy(0, kByte, nvmeFeature())),
+         key("vendorCommands",
+             keyedBy(0xC0, 0xFF, object({key("data", bytes()), key("dw0", number(kDword)), key("sct", number(7)),
+                                         key("sc", number(kByte))}))),
+         key("uuids", list(bytes(16), 127)), key("vendorIdentify", bytes(0, 1024)),
+         // The maker's vendor features and logs.
+         key("vendor", anything()), key("vendorLogUuid", bytes(16)), key("marketingName", text()),
+         key("commandEffects", keyedBy(0, kByte, number(kDword)))});
+    Check scsi = object({key("vendor", text()), key("product", text()), key("revision", text()),
+                         key("version", number(kByte)), key("serialInInquiry", flag()), key("zeroInquiry", flag()),
+                         key("writeBufferModes", list(number(0x1F))), key("vpd", keyedBy(0, kByte, bytes())),
+                         key("modePages", keyedBy(0, 0x3F, bytes(), kByte)),
+                         key("logPages", keyedBy(0, 0x3F, bytes(), kByte))});
+    Check recorded = object({key("identifyDevice", bytes(512)), key("identifyController", bytes(4096)),
+                             key("identifyNamespace", recordedNamespaces()), key("inquiry", bytes()),
+                             key("vpd", keyedBy(0, kByte, bytes()))});
+    Check fault = object({{"opcode", number(kWord), true}, key("subcode", number(kWord)), key("after", number(kDword)),
+                          key("times", number(kDword)), key("action", oneOf({"status", "timeout", "disappear"})),
+                          key("ataStatus", number(kByte)), key("ataError", number(kByte)), key("sct", number(7)),
+                          key("sc", number(kByte)), key("senseKey", number(15)), key("asc", number(kByte)),
+                          key("ascq", number(kByte))});
+    Check state = object({key("firmware", text()), key("pendingFirmware", text()), key("slots", list(text(), 7)),
+                          key("activeSlot", range(1, 7)), key("nextSlot", number(7)),
+                          key("nextSlotNeeds", oneOf(kResetKinds)), key("maxAddress", number(kQword)),
+                          key("smartEnabled", flag()), key("savedFeatures", keyedBy(0, kByte, number(kDword))),
+                          key("writtenLogs", keyedBy(0, kByte, bytes(), kWord)),
+                          key("namespaces", list(namespaceEntry()))});
+    return object({key("protocol", oneOf({"ATA", "SATA", "SCSI", "SAS", "NVMe"}, true)), key("model", text()),
+                   key("serial", text()), key("firmware", text()), key("vendor", text()), key("wwn", number(kQword)),
+                   key("capacityBlocks", number(kQword)), key("logicalSectorSize", range(512, 65536)),
+                   key("physicalSectorSize", range(512, 0x80000000)), key("rotationRate", number(kWord)),
+                   key("firmwareFamily", text()), key("features", flags), key("ata", ata), key("health", health),
+                   key("logs", keyedBy(0, kByte, bytes(), kWord)), key("nvme", nvme), key("scsi", scsi),
+                   key("recorded", recorded), key("faults", list(fault)), key("state", state),
+                   // Read by the driver stacks and the disk class layer.
+                   key("inbox", inboxSettings()), key("inboxNvme", inboxNvmeSettings()),
+                   key("storage", storageSettings()), key("nvmeRaid", anything())});
+}
+
+}  // namespace
+
+void validateProfile(const json& drive, const std::filesystem::path& baseDir) {
+    static const Check check = profile();
+    const JsonReader root(drive, "");
+    check(root, baseDir);
+    const ULONGLONG logical = root.numberOr("logicalSectorSize", 512, 65536);
+    if (root.has("physicalSectorSize") && root.member("physicalSectorSize").number(0x80000000) % logical != 0)
+        root.member("physicalSectorSize").fail("a multiple of logicalSectorSize (" + std::to_string(logical) + ")");
+}
+
+}  // namespace sim::drives
