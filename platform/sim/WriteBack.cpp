@@ -1,9 +1,12 @@
 // Atomic replacement of a file: a run that is killed half-way leaves either the old file or
 // the new one, never a mix, because the rename is the only step that changes what the name
 // points at.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <signal.h>
 
 #include <cerrno>
 #include <cstring>
@@ -39,7 +42,31 @@ void setWriteBackHook(std::function<void(const std::string&)> hook) {
     hookSlot() = std::move(hook);
 }
 
+namespace {
+
+// Temporary files of this machine file left by a writer that was killed before its rename.
+// A file whose process still runs is another writer's, and stays.
+void removeStaleTemporaries(const std::string& path) {
+    const std::string dir = directoryOf(path);
+    const std::string prefix = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1) + ".tmp.";
+    DIR* listing = ::opendir(dir.c_str());
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlink((dir + "/" + name).c_str());
+    }
+    ::closedir(listing);
+}
+
+}  // namespace
+
 void writeFileAtomically(const std::string& path, const std::string& contents) {
+    removeStaleTemporaries(path);
     std::string temp = path + ".tmp." + std::to_string(getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) failWith("create", temp, errno);

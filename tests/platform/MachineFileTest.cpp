@@ -94,6 +94,124 @@ TEST(MachineFile, ProgramStopsOnABadFileBeforeTouchingAnything) {
     EXPECT_EQ(testsupport::readFile(path), "{\"disks\": 3}");
 }
 
+// What a run prints and how it ends when DRAVO_SIM_MACHINE names `path`: the first machine
+// call loads the file, in a child so that the test sees the process stop.
+std::pair<int, std::string> runOn(const std::string& path, const std::string& errors) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("DRAVO_SIM_MACHINE", path.c_str(), 1);
+        if (::freopen(errors.c_str(), "w", stderr) == nullptr) ::_exit(99);
+        sim::install(nullptr);
+        CreateFileA("\\\\.\\PHYSICALDRIVE0", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return {-1, ""};
+    return {WEXITSTATUS(status), testsupport::readFile(errors)};
+}
+
+json nvmeMachine() {
+    return {{"controllers",
+             {{{"name", "nvme0"}, {"pci", {{"vendor", "2B1B"}, {"device", "5A10"}}}, {"service", "stornvme"},
+               {"mode", "nvme"}, {"personality", "inbox-nvme"}}}},
+            {"disks",
+             {{{"controller", "nvme0"}, {"stack", "inbox-nvme"}, {"sectors", 2097152},
+               {"drive",
+                {{"protocol", "NVMe"}, {"model", "ORVIK QN760 1TB"}, {"serial", "QN760T1"}, {"firmware", "QN20"},
+                 {"capacityBlocks", 2097152}}}}}}};
+}
+
+// Hostile and mistyped machine files: each stops the run with exit 78 and a message that names
+// the file and the exact key, before any device is built.
+TEST(MachineFile, MalformedFilesStopTheRunNamingTheKey) {
+    struct Case {
+        const char* what;
+        std::function<std::string(json&)> spoil;  // the file's text; "" to write the document
+        std::string key;
+        std::string expected;
+    } cases[] = {
+        {"slots on a stack that builds its drive late", [](json& d) { d["disks"][0]["drive"]["nvme"]["frmw"]["slots"] = 9; return ""; },
+         "disks[0].drive.nvme.frmw.slots", "an integer from 1 to 7"},
+        {"nesting 5000 deep",
+         [](json& d) {
+             std::string text = d.dump();
+             const std::string at = "\"model\":";
+             return text.replace(text.find(at), at.size(), at + std::string(5000, '[') + std::string(5000, ']') + ",\"x\":");
+         },
+         "disks[0].drive.model[0][0]", "expected at most 64 levels of nesting"},
+        {"an endless recorded file", [](json& d) { d["disks"][0]["drive"]["recorded"]["identifyController"] = {{"file", "/dev/zero"}}; return ""; },
+         "disks[0].drive.recorded.identifyController: expected", "/dev/zero is not a regular file"},
+        {"LBA size 2^31", [](json& d) { d["disks"][0]["drive"]["nvme"]["namespaces"] = {{{"nsid", 1}, {"blocks", 8}, {"lbaSize", 2147483648u}}}; return ""; },
+         "disks[0].drive.nvme.namespaces[0].lbaSize", "a power of two from 512 to 65536"},
+        {"partition wrapping past zero",
+         [](json& d) { d["disks"][0]["partitions"] = {{{"offset", 4096}, {"length", 18446744073709551615ull}}}; return ""; },
+         "disks[0].partitions[0]", "a partition inside the disk"},
+        {"-1 as a string", [](json& d) { d["disks"][0]["drive"]["capacityBlocks"] = "-1"; return ""; },
+         "disks[0].drive.capacityBlocks", "an integer from 0 to 18446744073709551615"},
+        {"logical sector size above 32 bits", [](json& d) { d["disks"][0]["drive"]["logicalSectorSize"] = 4294967808ull; return ""; },
+         "disks[0].drive.logicalSectorSize", "an integer from 512 to 65536"},
+        {"IDENTIFY bytes above 65535", [](json& d) { d["disks"][0]["drive"]["ata"]["identify"]["bytes"] = 65536; return ""; },
+         "disks[0].drive.ata.identify.bytes", "an integer from 0 to 512"},
+        {"slot count above its byte", [](json& d) { d["disks"][0]["drive"]["storage"]["getInfo"]["slotCount"] = 256; return ""; },
+         "disks[0].drive.storage.getInfo.slotCount", "an integer from 0 to 255"},
+        {"SMART attribute id above FFh",
+         [](json& d) { d["disks"][0]["drive"]["health"]["smartAttributes"] = {{{"id", 256}}}; return ""; },
+         "disks[0].drive.health.smartAttributes[0].id", "an integer from 1 to 255"},
+        {"a key given twice",
+         [](json& d) {
+             std::string text = d.dump();
+             const std::string at = "\"model\":";
+             return text.replace(text.find(at), at.size(), "\"model\":\"A\"," + at);
+         },
+         "disks[0].drive.model", "each key once in its object"},
+        {"a misspelt profile key", [](json& d) { d["disks"][0]["drive"]["modle"] = "X"; return ""; },
+         "disks[0].drive.modle", "no such key; known keys here are protocol, model"},
+        {"a slot that is not a revision", [](json& d) { d["disks"][0]["drive"]["state"]["slots"] = {7}; return ""; },
+         "disks[0].drive.state.slots[0]", "a string"},
+        {"a recorded answer of the wrong size", [](json& d) { d["disks"][0]["drive"]["recorded"]["identifyController"] = "00ff"; return ""; },
+         "disks[0].drive.recorded.identifyController", "4096 bytes, not 2"},
+        {"a mistyped stack", [](json& d) { d["disks"][0]["stack"] = "stornvme"; return ""; },
+         "disks[0].stack", "the name of a driver stack: ahci, block, inbox-nvme"},
+        {"a stack name as port personality", [](json& d) { d["controllers"][0]["personality"] = "ahci"; return ""; },
+         "controllers[0].personality", "the name of a port personality: inbox, inbox-nvme"},
+    };
+    TempDir dir;
+    const std::string path = dir.file("machine.json");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json doc = nvmeMachine();
+        std::string text = c.spoil(doc);
+        testsupport::writeFile(path, text.empty() ? doc.dump(2) : text);
+        auto [code, message] = runOn(path, dir.file("stderr.txt"));
+        EXPECT_EQ(code, 78);
+        EXPECT_NE(message.find(path + ": " + c.key), std::string::npos) << message;
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    }
+    // The same drive, well formed, loads; and the names still to be built load as plain devices.
+    json good = nvmeMachine();
+    good["disks"][0]["stack"] = "vexa";
+    testsupport::writeFile(path, good.dump());
+    EXPECT_EQ(runOn(path, dir.file("stderr.txt")).first, 0);
+}
+
+TEST(MachineFile, WriteBackRemovesTemporariesOfKilledWriters) {
+    TempDir dir;
+    const std::string path = dir.file("machine.json");
+    testsupport::writeFile(path, testsupport::oneDiskMachine().dump());
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = path + ".tmp." + std::to_string(gone);
+    const std::string running = path + ".tmp." + std::to_string(::getppid());  // a writer still at work
+    const std::string otherFile = dir.file("other.json.tmp." + std::to_string(gone));
+    for (const auto& f : {stale, running, otherFile}) testsupport::writeFile(f, "{");
+    auto machine = sim::Machine::fromFile(path);
+    machine->persist(machine->disks().at(0).pointer() / "drive" / "firmware", "QN10");
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(otherFile));
+}
+
 TEST(MachineFile, RegistryWritesRoundTripThroughTheFile) {
     TempDir dir;
     std::string path = dir.file("machine.json");
