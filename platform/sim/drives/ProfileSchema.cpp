@@ -169,6 +169,15 @@ Check nvmeFeature() {
     };
 }
 
+Check nvmeVendor() {
+    Check settings = object({key("nativeMaxIn", oneOf({"data", "completion"})), key("nativeMaxLba", number(kQword)),
+                             key("smbusAddress", number(kByte)), key("dynamicMmio", flag()),
+                             key("thermalThrottleDisabled", flag()), key("crcErrors", number(kDword))});
+    return [settings](const JsonReader& r, const std::filesystem::path& base) {
+        if (!r.value().is_boolean()) settings(r, base);
+    };
+}
+
 Check recordedNamespaces() {
     Check byNsid = keyedBy(1, 0xFFFFFFFE, bytes(4096));
     Check one = bytes(4096);
@@ -265,7 +274,7 @@ Check profile() {
                                          key("sc", number(kByte))}))),
          key("uuids", list(bytes(16), 127)), key("vendorIdentify", bytes(0, 1024)),
          // The maker's vendor features and logs.
-         key("vendor", anything()), key("vendorLogUuid", bytes(16)), key("marketingName", text()),
+         key("vendor", nvmeVendor()), key("vendorLogUuid", bytes(16)), key("marketingName", text()),
          key("commandEffects", keyedBy(0, kByte, number(kDword)))});
     Check scsi = object({key("vendor", text()), key("product", text()), key("revision", text()),
                          key("version", number(kByte)), key("serialInInquiry", flag()), key("zeroInquiry", flag()),
