@@ -270,8 +270,8 @@ Check profile() {
          key("totalCapacityBytes", number(kQword)), key("subnqn", text()),
          key("namespaces", list(namespaceEntry())), key("features", keyedBy(0, kByte, nvmeFeature())),
          key("vendorCommands",
-             keyedBy(0xC0, 0xFF, object({key("data", bytes()), key("dw0", number(kDword)), key("sct", number(7)),
-                                         key("sc", number(kByte))}))),
+             keyedBy(0xC0, 0xFF, object({key("data", bytes()), key("dw0", number(kDword)), key("cdw12", number(kDword)),
+                                         key("sct", number(7)), key("sc", number(kByte))}))),
          key("uuids", list(bytes(16), 127)), key("vendorIdentify", bytes(0, 1024)),
          // The maker's vendor features and logs.
          key("vendor", nvmeVendor()), key("vendorLogUuid", bytes(16)), key("marketingName", text()),
