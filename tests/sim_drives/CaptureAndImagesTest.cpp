@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/device/Device.h"
+#include "dravo/core/device/DeviceManager.h"
 #include "platform/sim/drives/AttachedDrive.h"
 #include "tests/sim_drives/DriveTestSupport.h"
+#include "tests/support/SimMachine.h"
+#include "tests/support/UpdaterConfiguration.h"
 
 namespace sim::drives {
 namespace capture_and_images_test_file {
@@ -122,6 +128,87 @@ TEST_F(CaptureTool, ScsiCaptureKeepsIdentityForIndependentDecoder) {
     EXPECT_NE(out.find("Vendor identification: SALDRICK"), std::string::npos) << out;
     EXPECT_NE(out.find("Product identification: SAS SSD 1600"), std::string::npos) << out;
     EXPECT_NE(out.find("Product revision level: ZKS1"), std::string::npos) << out;
+}
+
+
+// Bytes as an sg3_utils -H dump: address, 16 bytes with a wider gap after eight, printable column.
+std::string sg3Dump(const Bytes& b) {
+    std::string out = "Identify controller:\n";
+    char cell[32];
+    for (std::size_t row = 0; row < b.size(); row += 16) {
+        std::snprintf(cell, sizeof cell, " %02x     ", static_cast<unsigned>(row));
+        out += cell;
+        std::string printable;
+        for (std::size_t i = row; i < row + 16 && i < b.size(); ++i) {
+            std::snprintf(cell, sizeof cell, "%02x %s", b[i], i - row == 7 ? " " : "");
+            out += cell;
+            printable += b[i] >= 0x20 && b[i] < 0x7F ? static_cast<char>(b[i]) : '.';
+        }
+        out += "   " + printable + "\n";
+    }
+    return out;
+}
+
+// A capture of a simulated drive, as hdparm --Istdout prints it, goes through the tool and
+// back: the written machine loads, the device manager finds and identifies the drive with the
+// source's identity, and the replayed IDENTIFY keeps the integrity word the capture had.
+TEST_F(CaptureTool, AtaRoundTripThroughTheDeviceManager) {
+    AtaDrive source(test::profileFrom(R"({"protocol": "ATA", "model": "ORVIK QN545 SATA 512GB",
+                                          "serial": "QN545R000001", "firmware": "QN10", "capacityBlocks": 1000215216,
+                                          "ata": {"identify": {"signature": 0}}})"));
+    const Bytes id = source.identifyDevice();
+    ASSERT_EQ(id[510], 0);
+    std::ofstream(dir_ / "identify.txt") << test::hdparmWords(id);
+    const auto machineFile = dir_ / "machine.json";
+    const std::string said = test::run(tool_.string() + " --protocol ata --identify-device " +
+                                       (dir_ / "identify.txt").string() + " -o " + machineFile.string());
+    EXPECT_NE(said.find("no integrity word (word 255 is 0000h)"), std::string::npos) << said;
+
+    testsupport::InstalledMachine machine(Machine::fromFile(machineFile.string()));
+    const Disk& disk = machine->disks().at(0);
+    EXPECT_EQ(disk.friendlyName, "ORVIK QN545 SATA 512GB");
+    EXPECT_NE(disk.instanceId.find("ORVIK_QN545_SATA"), std::string::npos) << disk.instanceId;
+    dravo::core::DeviceManager manager;
+    dravo::testsupport::configureLikeUpdater(manager);
+    manager.scan();
+    ASSERT_EQ(manager.devices.size(), 1u);
+    namespace attributes = dravo::core::attributes;
+    const auto& device = *manager.devices[0];
+    EXPECT_EQ(device.getAttributeString(attributes::ModelNumber()), "ORVIK QN545 SATA 512GB");
+    EXPECT_EQ(device.getAttributeString(attributes::SerialNumber()), "QN545R000001");
+    EXPECT_EQ(device.getAttributeString(attributes::Firmware()), "QN10");
+    EXPECT_EQ(device.getAttributeUInt64(attributes::MaximumLBA()), 1000215216u - 1);
+    auto drive = attachDrive(*machine, disk);
+    ASSERT_TRUE(drive && drive->ata());
+    EXPECT_EQ(drive->ata()->identifyDevice(), id);
+}
+
+// Two namespaces of 512 B and 4 KiB blocks each keep their namespace id; the controller data
+// comes as an sg3_utils -H dump.
+TEST_F(CaptureTool, NvmeCaptureKeepsEveryNamespace) {
+    NvmeController source(test::profileFrom(R"({"protocol": "NVMe", "model": "ORVIK QN760 NVMe 1TB",
+        "serial": "QN760R000002", "firmware": "QN20", "nvme": {"vid": "0x2B1B", "maxNamespaces": 4, "namespaces": [
+          {"nsid": 1, "blocks": 1000000, "lbaSize": 512}, {"nsid": 3, "blocks": 20000, "lbaSize": 4096}]}})"));
+    std::ofstream(dir_ / "controller.txt") << sg3Dump(source.identifyController());
+    const Bytes ns1 = source.identifyNamespace(1), ns3 = source.identifyNamespace(3);
+    std::ofstream(dir_ / "ns1.bin", std::ios::binary).write(reinterpret_cast<const char*>(ns1.data()),
+                                                             static_cast<std::streamsize>(ns1.size()));
+    std::ofstream(dir_ / "ns3.txt") << test::hexLines(ns3);
+    const auto machineFile = dir_ / "machine.json";
+    ASSERT_EQ(runTool("--protocol nvme --identify-controller " + (dir_ / "controller.txt").string() +
+                      " --identify-namespace " + (dir_ / "ns1.bin").string() + " --identify-namespace 3=" +
+                      (dir_ / "ns3.txt").string() + " -o " + machineFile.string()),
+              0);
+    auto machine = Machine::fromFile(machineFile.string());
+    EXPECT_EQ(machine->disks().at(0).friendlyName, "ORVIK QN760 NVMe 1TB");
+    EXPECT_EQ(machine->disks().at(0).sectors, 1000000u);
+    auto drive = attachDrive(*machine, machine->disks()[0]);
+    ASSERT_TRUE(drive && drive->nvme());
+    EXPECT_EQ(drive->nvme()->identifyController(), source.identifyController());
+    EXPECT_EQ(drive->nvme()->identifyNamespace(1), ns1);
+    EXPECT_EQ(drive->nvme()->identifyNamespace(3), ns3);
+    ASSERT_EQ(drive->nvme()->namespaces().size(), 2u);
+    EXPECT_EQ(drive->nvme()->namespaces()[1].lbaSize, 4096u);
 }
 
 }  // namespace capture_and_images_test_file

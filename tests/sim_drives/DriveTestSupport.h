@@ -76,9 +76,9 @@ inline std::string hexLines(const std::vector<uint8_t>& b) {
     return s + '\n';
 }
 
-// IDENTIFY data decoded by hdparm, which reads the 256 words as hex text (8 a line); missing
-// bytes read as zero.
-inline std::string hdparmIdentify(const std::vector<uint8_t>& id) {
+// IDENTIFY data as hdparm --Istdout prints it and --Istdin reads it: the 256 words as hex text,
+// 8 a line; missing bytes read as zero.
+inline std::string hdparmWords(const std::vector<uint8_t>& id) {
     std::string words;
     char w[8];
     for (std::size_t i = 0; i < 256; ++i) {
@@ -88,7 +88,11 @@ inline std::string hdparmIdentify(const std::vector<uint8_t>& id) {
         words += w;
         words += (i % 8 == 7) ? '\n' : ' ';
     }
-    auto file = writeTemp("hdparm_identify.txt", words);
+    return words;
+}
+
+inline std::string hdparmIdentify(const std::vector<uint8_t>& id) {
+    auto file = writeTemp("hdparm_identify.txt", hdparmWords(id));
     return run("hdparm --Istdin < " + file.string() + " 2>&1");
 }
 

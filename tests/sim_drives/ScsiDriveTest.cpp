@@ -127,6 +127,50 @@ TEST(ScsiCapacity, ReadCapacity10And16) {
     EXPECT_EQ(rc16[13] & 0x0F, 3);  // 8 logical blocks per physical block
 }
 
+// LBPME of READ CAPACITY (16) follows the Logical Block Provisioning page: set only when page
+// B2h is both listed in page 00h and answered.
+TEST(ScsiCapacity, ProvisioningEnabledOnlyWithPageB2h) {
+    struct Case {
+        const char* what;
+        nlohmann::json vpd;
+        bool lbpme;
+    } cases[] = {
+        {"no page B2h", nlohmann::json::object(), false},
+        {"page B2h answered and listed", {{"0xB2", "00b200040080000000"}}, true},
+        {"page B2h answered, a recorded list without it", {{"0xB2", "00b200040080000000"}, {"0x00", "00000003008083"}},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json p = nlohmann::json::parse(kSas);
+        p["recorded"]["vpd"] = c.vpd;
+        ScsiDrive d(DriveProfile::fromJson(p));
+        Bytes c16(16, 0), rc16(32);
+        c16[0] = 0x9E;
+        c16[1] = 0x10;
+        putBe(c16, 10, 32, 4);
+        ASSERT_TRUE(d.execute(c16, rc16).ok());
+        EXPECT_EQ((rc16[14] & 0x80) != 0, c.lbpme);
+    }
+}
+
+// A recorded supported-pages list is the drive's own: answered byte for byte, never listing
+// itself twice, and sg_vpd prints it once.
+TEST(ScsiVpd, RecordedSupportedPagesAnsweredAsRecorded) {
+    nlohmann::json p = nlohmann::json::parse(kSas);
+    const Bytes recorded{0x00, 0x00, 0x00, 0x04, 0x00, 0x80, 0x83, 0xC0};
+    p["recorded"]["vpd"] = {{"0x00", "00000004008083c0"}};
+    ScsiDrive d(DriveProfile::fromJson(p));
+    const Bytes page = inquiry(d, true, 0x00);
+    EXPECT_EQ(page, recorded);
+    if (!test::toolAvailable("sg_vpd")) GTEST_SKIP() << "sg3_utils not installed";
+    const std::string out = test::sg3Decode("sg_vpd", page, "--page=sv");
+    const std::string entry = "Supported VPD pages [sv]";
+    ASSERT_NE(out.find(entry), std::string::npos) << out;
+    EXPECT_EQ(out.find(entry, out.find(entry) + 1), std::string::npos) << out;
+    EXPECT_NE(out.find("Device identification [di]"), std::string::npos) << out;
+}
+
 TEST(ScsiSense, UnknownOpcodeAndDecodedSense) {
     ScsiDrive d(test::profileFrom(kSas));
     ScsiResult r = d.execute(Bytes{0xC7, 0, 0, 0, 0, 0}, {});

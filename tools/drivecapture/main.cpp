@@ -1,23 +1,26 @@
 // drive_capture: turns answers captured from a real drive (IDENTIFY DEVICE, NVMe Identify
-// Controller and Namespace, INQUIRY and VPD pages, as raw files or hex text) into a machine file
-// with one controller and one disk whose drive answers exactly those bytes.
+// Controller and Namespace, INQUIRY and VPD pages) into a machine file with one controller and
+// one disk whose drive answers exactly those bytes, behind the inbox driver stack of its kind.
 //
-//   drive_capture --protocol ata  --identify-device id.bin [--family F] -o machine.json
-//   drive_capture --protocol nvme --identify-controller c.bin [--identify-namespace n.bin] ...
-//   drive_capture --protocol scsi --inquiry q.bin [--vpd 0x80=p80.bin ...] --capacity N ...
+//   drive_capture --protocol ata  --identify-device id.txt [--family F] -o machine.json
+//   drive_capture --protocol nvme --identify-controller c.bin [--identify-namespace [NSID=]n.bin]... -o ...
+//   drive_capture --protocol scsi --inquiry q.bin [--vpd 0x80=p80.bin ...] --capacity N -o ...
 //
-// A file whose name ends in ".bin" is read as raw bytes, any other as hex text.
+// A file whose name ends in ".bin" is read as raw bytes, any other as text: plain hex, an
+// `hdparm --Istdout` word dump or an sg3_utils `-H` dump. A namespace without NSID= takes the
+// next id after the one before it (1 for the first).
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/drives/AtaDrive.h"
+#include "platform/sim/drives/JsonFields.h"
 #include "platform/sim/drives/NvmeController.h"
 #include "platform/sim/drives/ScsiDrive.h"
 
@@ -27,18 +30,25 @@ using namespace sim::drives;
 namespace {
 
 Bytes readCapture(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string content = readRecordedFile(path);
     if (path.size() > 4 && path.substr(path.size() - 4) == ".bin") return Bytes(content.begin(), content.end());
-    return parseHex(content);
+    return parseRecordedText(content);
 }
 
 int usage() {
     std::cerr << "usage: drive_capture --protocol ata|nvme|scsi [--identify-device F] [--identify-controller F]\n"
-                 "       [--identify-namespace F] [--inquiry F] [--vpd PAGE=F]... [--capacity BLOCKS]\n"
+                 "       [--identify-namespace [NSID=]F]... [--inquiry F] [--vpd PAGE=F]... [--capacity BLOCKS]\n"
                  "       [--family NAME] -o MACHINE.json\n";
     return 2;
+}
+
+// The identity the loader names the disk by (instance id, friendly name, hardware ids): the
+// recorded drive's own, as the engine reads it from the captured bytes.
+void nameDrive(json& drive, const DriveProfile& p, const std::string& firmware) {
+    if (!p.model.empty()) drive["model"] = p.model;
+    if (!p.serial.empty()) drive["serial"] = p.serial;
+    if (!firmware.empty()) drive["firmware"] = firmware;
+    if (!p.scsi.vendor.empty()) drive["vendor"] = p.scsi.vendor;
 }
 
 }  // namespace
@@ -46,6 +56,7 @@ int usage() {
 int main(int argc, char** argv) {
     std::map<std::string, std::string> opt;
     std::map<std::string, std::string> vpd;
+    std::map<uint32_t, std::string> namespaces;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (i + 1 >= argc) return usage();
@@ -54,6 +65,19 @@ int main(int argc, char** argv) {
             auto eq = v.find('=');
             if (eq == std::string::npos) return usage();
             vpd[v.substr(0, eq)] = v.substr(eq + 1);
+        } else if (a == "--identify-namespace") {
+            uint32_t nsid = namespaces.empty() ? 1 : namespaces.rbegin()->first + 1;
+            auto eq = v.find('=');
+            if (eq != std::string::npos) {
+                try {
+                    nsid = static_cast<uint32_t>(parseUnsigned(json(v.substr(0, eq)), "namespace id"));
+                } catch (const std::exception&) {
+                    return usage();
+                }
+                v = v.substr(eq + 1);
+            }
+            if (nsid == 0 || nsid == 0xFFFFFFFFu || namespaces.count(nsid)) return usage();
+            namespaces[nsid] = v;
         } else if (a == "-o" || a.rfind("--", 0) == 0) {
             opt[a] = v;
         } else {
@@ -68,10 +92,22 @@ int main(int argc, char** argv) {
         json recorded = json::object();
         json controller;
         json disk;
+        std::vector<std::string> notes;
         auto hexOf = [&](const std::string& key) { return toHex(readCapture(opt.at(key))); };
         if (protocol == "ata") {
             if (!opt.count("--identify-device")) return usage();
-            recorded["identifyDevice"] = hexOf("--identify-device");
+            const Bytes id = readCapture(opt["--identify-device"]);
+            recorded["identifyDevice"] = toHex(id);
+            // The integrity word stays as captured: a drive that leaves word 255 zero (or
+            // writes another signature) answers so in the simulation too.
+            if (id.size() == 512 && id[510] != 0xA5) {
+                drive["ata"]["identify"]["signature"] = id[510];
+                char word[8];
+                std::snprintf(word, sizeof word, "%02X%02X", id[511], id[510]);
+                notes.push_back(std::string("the captured IDENTIFY DEVICE has no integrity word (word 255 is ") + word +
+                                "h); the machine file keeps it as captured (ata.identify.signature " +
+                                std::to_string(id[510]) + ")");
+            }
             controller = {{"name", "ahci0"}, {"pci", {{"vendor", "F1A0"}, {"device", "A382"}}},
                           {"service", "storahci"}, {"mode", "ahci"}, {"personality", "inbox"}};
             disk = {{"controller", "ahci0"}, {"stack", "ahci"}};
@@ -79,7 +115,11 @@ int main(int argc, char** argv) {
             if (!opt.count("--identify-controller")) return usage();
             Bytes ctrl = readCapture(opt["--identify-controller"]);
             recorded["identifyController"] = toHex(ctrl);
-            if (opt.count("--identify-namespace")) recorded["identifyNamespace"] = hexOf("--identify-namespace");
+            if (!namespaces.empty()) {
+                json byNsid = json::object();
+                for (const auto& [nsid, file] : namespaces) byNsid[std::to_string(nsid)] = toHex(readCapture(file));
+                recorded["identifyNamespace"] = byNsid;
+            }
             char vid[5];
             std::snprintf(vid, sizeof vid, "%04X", static_cast<unsigned>(getLe(ctrl, 0, 2)));
             controller = {{"name", "nvme0"}, {"pci", {{"vendor", vid}, {"device", "0001"}}},
@@ -104,24 +144,24 @@ int main(int argc, char** argv) {
         DriveProfile profile = DriveProfile::fromJson(drive);
         uint64_t sectors = 0;
         uint32_t sectorSize = 512;
-        std::string model;
         if (protocol == "ata") {
             AtaDrive d(profile);
             sectors = d.nativeCapacity();
             sectorSize = d.profile().logicalSectorSize;
-            model = d.profile().model;
+            nameDrive(drive, d.profile(), d.runningFirmware());
         } else if (protocol == "nvme") {
             NvmeController n(profile);
             if (!n.namespaces().empty()) {
                 sectors = n.namespaces().front().sizeBlocks;
                 sectorSize = n.namespaces().front().lbaSize;
             }
-            model = n.profile().model;
+            nameDrive(drive, n.profile(), n.runningFirmware());
         } else {
             ScsiDrive s(profile);
             sectors = profile.capacityBlocks;
-            model = s.profile().model;
+            nameDrive(drive, s.profile(), s.runningFirmware());
         }
+        const std::string model = drive.value("model", std::string());
         if (sectors) disk["sectors"] = sectors;
         disk["sectorSize"] = sectorSize;
         disk["drive"] = drive;
@@ -130,6 +170,7 @@ int main(int argc, char** argv) {
         std::ofstream out(opt["-o"]);
         out << machine.dump(2) << "\n";
         if (!out) throw std::runtime_error("cannot write " + opt["-o"]);
+        for (const auto& note : notes) std::cout << "drive_capture: " << note << "\n";
     } catch (const std::exception& e) {
         std::cerr << "drive_capture: " << e.what() << "\n";
         return 1;

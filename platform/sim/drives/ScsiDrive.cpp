@@ -58,7 +58,12 @@ scsi::Geometry ScsiDrive::geometry() const {
     g.blockSize = profile_.logicalSectorSize;
     g.physicalBlockSize = profile_.physicalSectorSize;
     g.rotationRate = profile_.rotationRate;
-    g.thinProvisioned = profile_.trim;
+    // LBPME only with the Logical Block Provisioning page both listed and answered.
+    const auto pages = vpdPages();
+    const Bytes& supported = pages.at(0x00);
+    bool listed = false;
+    for (std::size_t i = 4; i < supported.size() && i < 4 + getBe(supported, 2, 2); ++i) listed = listed || supported[i] == 0xB2;
+    g.thinProvisioned = profile_.trim && listed && pages.count(0xB2) != 0;
     return g;
 }
 
@@ -80,9 +85,12 @@ std::map<uint8_t, Bytes> ScsiDrive::vpdPages() const {
     pages[0xB1] = scsi::vpdBlockCharacteristics(profile_.rotationRate);
     for (const auto& [page, bytes] : profile_.recorded.vpd) pages[page] = bytes;
     for (const auto& [page, bytes] : profile_.scsi.vpd) pages[page] = bytes;
-    std::vector<uint8_t> list{0x00};
-    for (const auto& [page, bytes] : pages) list.push_back(page);
-    pages[0x00] = scsi::vpdSupportedPages(list);
+    // A recorded page 00h is the drive's own list, answered as it was captured.
+    if (pages.count(0x00) == 0) {
+        std::vector<uint8_t> list{0x00};
+        for (const auto& [page, bytes] : pages) list.push_back(page);
+        pages[0x00] = scsi::vpdSupportedPages(list);
+    }
     return pages;
 }
 
