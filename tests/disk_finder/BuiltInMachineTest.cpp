@@ -12,7 +12,7 @@
 #include "tests/support/SimMachine.h"
 #include "tests/support/UpdaterConfiguration.h"
 
-namespace {
+namespace built_in_machine_test_file {
 
 namespace attributes = dravo::core::attributes;
 
@@ -48,4 +48,4 @@ TEST(BuiltInMachine, EveryDriveOnABuiltStackIsIdentified)
     EXPECT_GE(checked, 3u);
 }
 
-}  // namespace
+}  // namespace built_in_machine_test_file
