@@ -46,7 +46,7 @@ core::AttributeCollection request(std::optional<std::uint8_t> cns, std::optional
 struct ScriptedDevice {
     explicit ScriptedDevice(std::initializer_list<std::string> sets)
     {
-        device->addCommandPath(std::make_shared<testsupport::ScriptedCommandPath>("scripted", nullptr, script));
+        device->addCommandPath(std::make_shared<dravo::testsupport::ScriptedCommandPath>("scripted", nullptr, script));
         for (const auto& set : sets) device->setCommandSet(set, "scripted");
     }
     void answer(const Status& status, const core::Payload& data = core::Payload())
@@ -63,7 +63,7 @@ struct ScriptedDevice {
         return names;
     }
 
-    std::shared_ptr<testsupport::PathScript> script = std::make_shared<testsupport::PathScript>();
+    std::shared_ptr<dravo::testsupport::PathScript> script = std::make_shared<dravo::testsupport::PathScript>();
     std::shared_ptr<core::Device> device = std::make_shared<core::Device>();
 };
 
