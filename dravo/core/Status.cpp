@@ -59,6 +59,7 @@ DRAVO_CORE_STATUS(blockCommandQueued, 26, "Block command has been queued success
 DRAVO_CORE_STATUS(commandSetNotSupported, 35, "Device does not support this command set.")
 DRAVO_CORE_STATUS(invalidArguments, 36, "Invalid arguments.")
 DRAVO_CORE_STATUS(commandNotSupportedByPath, 38, "The given command is not supported by this CommandPath.")
+DRAVO_CORE_STATUS(aerCommandQueued, 42, "AER command has been queued successfully.")
 DRAVO_CORE_STATUS(unsupportedIdentifyCns, 44,
                   "Unsupported CNS value for NVMe Identify. The MSFT NVMe driver only supports Identify "
                   "Namespace and Identify Controller.")
@@ -81,6 +82,7 @@ DRAVO_CORE_STATUS(senseLbaUpperOnlyNonZero, 92,
 
 DRAVO_CORE_STATUS(blockTransferFailedWithoutOsError, 1000, "Block transfer failed without an OS error code.")
 DRAVO_CORE_STATUS(driverRefusedFirmwareRequest, 1001, "The driver refused the firmware request.")
+DRAVO_CORE_STATUS(nvmeCompletionNotValid, 1002, "NVMe completion is not valid.")
 
 #undef DRAVO_CORE_STATUS
 

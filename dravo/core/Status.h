@@ -53,6 +53,8 @@ Status blockCommandQueued();
 Status commandSetNotSupported();
 Status invalidArguments();
 Status commandNotSupportedByPath();
+// Shared by the NVMe paths that queue Asynchronous Event Requests on their engines.
+Status aerCommandQueued();
 Status unsupportedIdentifyCns();
 Status queryPropertyUnsupported();
 Status msftDriverUnsupported();
@@ -63,6 +65,8 @@ Status senseLogIndexAndLbaUpperNonZero();
 Status senseLbaUpperOnlyNonZero();
 Status blockTransferFailedWithoutOsError();
 Status driverRefusedFirmwareRequest();
+// The miniport driver marked the completion entry as not to be trusted.
+Status nvmeCompletionNotValid();
 }  // namespace statuses
 
 }  // namespace dravo::core

@@ -178,8 +178,21 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
         result = h->device->deviceIoControl(dwIoControlCode, input,
                                             std::span<BYTE>(static_cast<BYTE*>(lpOutBuffer), nOutBufferSize));
     }
+    if (result.completion == sim::IoCompletion::Held && result.held) {
+        // A request the driver keeps until an event: outside the device's lock, so that other
+        // requests (the event's own, a reset) still reach the driver meanwhile.
+        auto held = result.held;
+        h->track(held, lpOverlapped);
+        if (lpOverlapped != nullptr) return complete(result, lpBytesReturned, lpOverlapped);
+        sim::IoResult done = held->wait();
+        h->untrack(held);
+        if (done.bytes > nOutBufferSize) done.bytes = nOutBufferSize;
+        done.completion = sim::IoCompletion::Queued;
+        done.held.reset();
+        return complete(done, lpBytesReturned, nullptr);
+    }
     if (result.bytes > nOutBufferSize) result.bytes = nOutBufferSize;
-    // Control requests complete when the driver answers; only transfers may be held.
+    // Other control requests complete when the driver answers.
     result.completion = sim::IoCompletion::Queued;
     result.held.reset();
     return complete(result, lpBytesReturned, lpOverlapped);
@@ -210,6 +223,8 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
     }
     if (result.bytes > nNumberOfBytesToRead) result.bytes = nNumberOfBytesToRead;
     if (lpOverlapped == nullptr) h->position += result.bytes;
+    if (result.completion == sim::IoCompletion::Held && result.held && lpOverlapped != nullptr)
+        h->track(result.held, lpOverlapped);
     return complete(result, lpNumberOfBytesRead, lpOverlapped);
 }
 
@@ -239,6 +254,8 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     }
     if (result.bytes > nNumberOfBytesToWrite) result.bytes = nNumberOfBytesToWrite;
     if (lpOverlapped == nullptr) h->position += result.bytes;
+    if (result.completion == sim::IoCompletion::Held && result.held && lpOverlapped != nullptr)
+        h->track(result.held, lpOverlapped);
     return complete(result, lpNumberOfBytesWritten, lpOverlapped);
 }
 
@@ -287,9 +304,13 @@ BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped, LPDWORD
     return TRUE;
 }
 
-BOOL WINAPI CancelIoEx(HANDLE hFile, LPOVERLAPPED) {
-    if (!sim::kernel::lookup(hFile)) return fail(ERROR_INVALID_HANDLE, FALSE);
-    return fail(ERROR_NOT_FOUND, FALSE);
+BOOL WINAPI CancelIoEx(HANDLE hFile, LPOVERLAPPED lpOverlapped) {
+    auto object = sim::kernel::lookup(hFile);
+    if (!object) return fail(ERROR_INVALID_HANDLE, FALSE);
+    auto h = std::dynamic_pointer_cast<DeviceHandle>(object);
+    // Only requests a driver holds are still in flight; everything else completed in its call.
+    if (!h || h->cancelHeld(lpOverlapped) == 0) return fail(ERROR_NOT_FOUND, FALSE);
+    return TRUE;
 }
 
 // ---- Held requests and open-handle counts ----------------------------------------------------
@@ -299,13 +320,22 @@ namespace sim {
 void HeldIo::attach(OVERLAPPED* overlapped) {
     std::lock_guard<std::mutex> guard(lock_);
     overlapped_ = overlapped;
+    if (done_) finishOverlapped(result_, overlapped_);
+    else if (released_) finish();
+}
+
+IoResult HeldIo::wait() {
+    std::unique_lock<std::mutex> guard(lock_);
+    waiting_ = true;
     if (released_) finish();
+    completed_.wait(guard, [this] { return done_; });
+    return result_;
 }
 
 void HeldIo::release() {
     std::lock_guard<std::mutex> guard(lock_);
     released_ = true;
-    if (overlapped_ != nullptr) finish();
+    if (overlapped_ != nullptr || waiting_) finish();
 }
 
 bool HeldIo::released() const {
@@ -313,11 +343,30 @@ bool HeldIo::released() const {
     return released_;
 }
 
+bool HeldIo::finished() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return done_;
+}
+
+bool HeldIo::cancel() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (done_ || released_) return false;
+    completeWith(IoResult{ERROR_OPERATION_ABORTED, 0});
+    return true;
+}
+
 void HeldIo::finish() {
     if (done_) return;
+    completeWith(transfer_ ? transfer_() : IoResult{});
+}
+
+void HeldIo::completeWith(const IoResult& result) {
     done_ = true;
-    IoResult result = transfer_ ? transfer_() : IoResult{};
-    finishOverlapped(result, overlapped_);
+    result_ = result;
+    result_.completion = IoCompletion::Queued;
+    result_.held.reset();
+    if (overlapped_ != nullptr) finishOverlapped(result_, overlapped_);
+    completed_.notify_all();
 }
 
 namespace {
@@ -339,6 +388,32 @@ namespace kernel {
 void countOpened(const std::string& path) {
     std::lock_guard<std::mutex> guard(handleCountLock);
     ++handleCounts()[lower(path)];
+}
+
+void DeviceHandle::track(const std::shared_ptr<HeldIo>& request, const OVERLAPPED* overlapped) {
+    std::lock_guard<std::mutex> guard(heldLock_);
+    std::erase_if(held_, [](const auto& entry) { return entry.first.expired(); });
+    held_.emplace_back(request, overlapped);
+}
+
+void DeviceHandle::untrack(const std::shared_ptr<HeldIo>& request) {
+    std::lock_guard<std::mutex> guard(heldLock_);
+    std::erase_if(held_, [&](const auto& entry) {
+        auto live = entry.first.lock();
+        return !live || live == request;
+    });
+}
+
+size_t DeviceHandle::cancelHeld(const OVERLAPPED* overlapped) {
+    std::vector<std::shared_ptr<HeldIo>> list;
+    {
+        std::lock_guard<std::mutex> guard(heldLock_);
+        for (const auto& [weak, attached] : held_)
+            if (auto live = weak.lock(); live && (overlapped == nullptr || attached == overlapped)) list.push_back(live);
+    }
+    size_t cancelled = 0;
+    for (auto& request : list) cancelled += request->cancel() ? 1 : 0;
+    return cancelled;
 }
 
 void DeviceHandle::closed() {

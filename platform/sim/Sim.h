@@ -73,22 +73,38 @@ struct IoResult {
     std::shared_ptr<HeldIo> held;  // with Held
 };
 
+//
+// A driver may also hold a control request (DeviceIoControl) that completes only on an event,
+// as an NVMe Asynchronous Event Request does: a caller without an OVERLAPPED then waits in the
+// call until the request is released, or cancelled with CancelIoEx, which completes it with
+// ERROR_OPERATION_ABORTED without running the transfer.
 class HeldIo {
 public:
     explicit HeldIo(std::function<IoResult()> transfer) : transfer_(std::move(transfer)) {}
     // Runs the transfer and completes the request (at once when it was not attached yet).
     void release();
     bool released() const;
+    // Completed: released and run, or cancelled.
+    bool finished() const;
+    // Completes the request with ERROR_OPERATION_ABORTED unless it completed already; true
+    // when it was still pending.
+    bool cancel();
     // Kernel side: the request's OVERLAPPED, which must stay valid until it completes.
     void attach(OVERLAPPED* overlapped);
+    // Kernel side, for a caller without an OVERLAPPED: waits until the request completes.
+    IoResult wait();
 
 private:
     void finish();
+    void completeWith(const IoResult& result);
     mutable std::mutex lock_;
+    std::condition_variable completed_;
     std::function<IoResult()> transfer_;
     OVERLAPPED* overlapped_ = nullptr;
+    bool waiting_ = false;
     bool released_ = false;
     bool done_ = false;
+    IoResult result_;
 };
 
 // Device handles open on a path (compared ignoring case), for tests that check that a

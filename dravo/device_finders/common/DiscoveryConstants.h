@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/win/miniport.h"
 #include "platform/win/types.h"
 
 // Values shared by the device finders, the finder extensions and the device lookup. The command
@@ -12,8 +13,8 @@
 namespace dravo::device_finders::constants {
 
 // Signature of the chipset RAID driver's NVMe interface, the 8 bytes of an SRB_IO_CONTROL
-// Signature without terminator.
-inline const std::string NVME_RAID_SIGNATURE = "NvmeRAID";
+// Signature without terminator (declared with the miniport requests, for the paths as well).
+inline const std::string NVME_RAID_SIGNATURE = NVME_RAID_MINIPORT_SIGNATURE;
 
 struct ControlCode {
     std::uint32_t code;

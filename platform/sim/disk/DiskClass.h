@@ -18,7 +18,8 @@
 // reports in INQUIRY (vendor "ATA", the first 16 model characters, a 4-character revision) and
 // the serial number of VPD page 80h; "sas" the drive's own INQUIRY and page 80h; "inbox-nvme"
 // no vendor, the whole model, the whole revision and the serial number. Bus types: ahci SATA,
-// sat USB, smart ATA, sas SAS, inbox-nvme NVMe, anything else unknown.
+// sat USB, smart ATA, sas SAS, inbox-nvme and the NVMe miniport stacks (vexa, vexa-debug,
+// nvmemini) NVMe, nvmeraid RAID, anything else unknown.
 //
 // A disk's "drive" object may hold a "storage" object that changes these answers:
 //   "busType": n

@@ -2,12 +2,14 @@
 #include "platform/sim/Sim.h"
 #include "platform/sim/inbox/Inbox.h"
 #include "platform/sim/nvme_inbox/NvmeInbox.h"
+#include "platform/sim/nvme_miniport/NvmeMiniport.h"
 
 namespace sim {
 
 void registerDrivePersonalities() {
     inbox::registerPersonalities();
     nvme_inbox::registerPersonalities();
+    nvme_miniport::registerPersonalities();
 }
 
 }  // namespace sim

@@ -19,7 +19,10 @@
 //             "short": <bytes>}     how block transfers complete (see setBlockBehaviour)
 //
 // A controller whose "personality" is "inbox" answers IOCTL_STORAGE_RESET_BUS on its port
-// handle; a disk handle answers it too. Either resets every drive of the controller.
+// handle; a disk handle answers it too. Either resets every drive of the controller. Its
+// "settings" may hold "miniportReturnCode": n: IOCTL_SCSI_MINIPORT then completes with that
+// ReturnCode (a port whose miniport knows no private request) instead of failing with
+// ERROR_INVALID_FUNCTION.
 #pragma once
 
 #include <cstddef>

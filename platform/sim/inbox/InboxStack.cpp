@@ -33,6 +33,7 @@ constexpr DWORD kAtaPassThroughDirect = 0x0004D030;
 constexpr DWORD kSmartSend = 0x0007C084;
 constexpr DWORD kSmartReceive = 0x0007C088;
 constexpr DWORD kResetBus = 0x002D5000;
+constexpr DWORD kScsiMiniport = 0x0004D008;
 
 std::string hexText(std::span<const BYTE> bytes) { return drives::toHex(bytes, true); }
 
@@ -399,12 +400,21 @@ IoResult InboxDisk::resetBus(std::span<const BYTE> in) {
 class InboxPort : public DeviceObject {
 public:
     explicit InboxPort(const DeviceBinding& b) : machine_(b.machine), controller_(b.controller.name),
-                                                  port_(b.controller.portNumber) {}
+                                                  port_(b.controller.portNumber) {
+        if (b.controller.extra.is_object() && b.controller.extra.contains("miniportReturnCode"))
+            miniportReturnCode_ = b.controller.extra["miniportReturnCode"].get<DWORD>();
+    }
 
     IoResult deviceIoControl(DWORD code, std::span<const BYTE> in, std::span<BYTE> out) override {
         char head[64];
         std::snprintf(head, sizeof head, "code=%08X in=%zu out=%zu data=", code, in.size(), out.size());
         machine_.record("ioctl", "port" + std::to_string(port_), head + hexText(in));
+        // A port driver that passes miniport requests on to a miniport that knows none of them.
+        if (code == kScsiMiniport && miniportReturnCode_ && in.size() >= 28 && out.size() >= in.size()) {
+            std::copy(in.begin(), in.end(), out.begin());
+            drives::putLe(out, 20, *miniportReturnCode_, 4);
+            return {ERROR_SUCCESS, static_cast<DWORD>(in.size())};
+        }
         if (code != kResetBus) return {ERROR_INVALID_FUNCTION, 0};
         if (in.empty()) return {ERROR_INVALID_PARAMETER, 0};
         machine_.record("bus-reset", "port" + std::to_string(port_), controller_);
@@ -416,6 +426,7 @@ private:
     Machine& machine_;
     std::string controller_;
     UCHAR port_;
+    std::optional<DWORD> miniportReturnCode_;
 };
 
 }  // namespace

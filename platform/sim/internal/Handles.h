@@ -2,7 +2,10 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/sim/Sim.h"
 #include "platform/sim/internal/Kernel.h"
@@ -18,6 +21,17 @@ public:
     bool overlapped = false;
     DWORD access = 0;
     void closed() override;
+
+    // Requests a driver holds that were issued on this handle, for CancelIoEx.
+    void track(const std::shared_ptr<HeldIo>& request, const OVERLAPPED* overlapped);
+    void untrack(const std::shared_ptr<HeldIo>& request);
+    // Cancels the held requests of this handle (those attached to `overlapped` alone when it is
+    // given); returns how many were still pending.
+    size_t cancelHeld(const OVERLAPPED* overlapped);
+
+private:
+    std::mutex heldLock_;
+    std::vector<std::pair<std::weak_ptr<HeldIo>, const OVERLAPPED*>> held_;
 };
 
 // Counts a device handle as open on its path until it is closed.

@@ -65,6 +65,9 @@ void addRequestHandler(RequestHandler handler);
 // The SCSI pass-through of a namespace disk (NvmeScsiTranslation.cpp), added once with the
 // driver's personality.
 void addScsiTranslation();
+// The same translation for other NVMe stacks whose disks answer SCSI pass-through alike (the
+// miniport drivers' disks): nullopt for a control code that is not the translation's.
+std::optional<IoResult> translateScsi(const Target& target, DWORD code, std::span<const BYTE> in, std::span<BYTE> out);
 
 // One request as the driver received it, from the machine's journal, with the fields of its
 // structure named as the driver reads them (the names of the offset tables below: "PropertyId",

@@ -273,4 +273,8 @@ std::optional<IoResult> translate(const Target& target, DWORD code, std::span<co
 
 void addScsiTranslation() { addRequestHandler(translate); }
 
+std::optional<IoResult> translateScsi(const Target& target, DWORD code, std::span<const BYTE> in, std::span<BYTE> out) {
+    return translate(target, code, in, out);
+}
+
 }  // namespace sim::nvme_inbox

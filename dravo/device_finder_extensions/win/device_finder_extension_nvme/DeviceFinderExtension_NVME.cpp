@@ -1,0 +1,279 @@
+#include "dravo/device_finder_extensions/win/device_finder_extension_nvme/DeviceFinderExtension_NVME.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <map>
+#include <vector>
+
+#include "dravo/command_paths/CommandPathNames.h"
+#include "dravo/command_paths/win/generic_ioctl/command_path_generic_ioctl/CommandPath_Generic_IOCTL.h"
+#include "dravo/connections/win/connection_path/Connection_Path.h"
+#include "dravo/core/Logging.h"
+#include "dravo/core/Strings.h"
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/device/CommandPath.h"
+#include "dravo/core/device/CommandSet.h"
+#include "dravo/core/device/Device.h"
+#include "dravo/device_finders/win/device_finder_disk_drives/DeviceFinder_DiskDrives.h"
+#include "dravo/protocol_identifiers/protocol_identifier_nvme/ProtocolIdentifier_NVME.h"
+#include "dravo/protocol_identifiers/win/protocol_identifier_system/ProtocolIdentifier_System.h"
+#include "platform/win/registry.h"
+
+namespace dravo::device_finder_extensions::nvme {
+
+namespace attributes = core::attributes;
+
+namespace {
+
+const char* const DEVICE_MAP_KEY = "HARDWARE\\DEVICEMAP\\Scsi";
+const std::string PORT_KEY_PREFIX = "Scsi Port ";
+// Subkey names of 16 characters or more end the enumeration, as the buffer holds 15 and the zero.
+constexpr DWORD PORT_NAME_ROOM = 16;
+// A driver service name or an instance id is far shorter; a larger value is not one of them.
+constexpr DWORD REGISTRY_VALUE_LIMIT = 4096;
+
+std::string pathOf(const core::Connection& connection)
+{
+    const auto* path = dynamic_cast<const connections::path::Connection*>(&connection);
+    return path == nullptr ? std::string() : path->getPath();
+}
+
+// The port number of a device-map subkey: "Scsi Port " and decimal digits, nothing else, so
+// that no other text of the registry ever becomes part of a device path.
+bool portNumberText(const std::string& subkey, std::string& number)
+{
+    if (subkey.size() <= PORT_KEY_PREFIX.size() ||
+        !core::strings::startsWith(subkey, PORT_KEY_PREFIX, true)) {
+        return false;
+    }
+    number = subkey.substr(PORT_KEY_PREFIX.size());
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A text value read in two steps (size, then bytes), ending at its terminator or at its size.
+bool readText(HKEY key, const std::string& name, std::string& text)
+{
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
+        return false;
+    }
+    if (size > REGISTRY_VALUE_LIMIT) {
+        DRAVO_LOG(warning) << "Registry value " << name << " of " << size << " bytes is too large; skipped";
+        return false;
+    }
+    std::vector<BYTE> buffer(size + 1, 0);
+    DWORD read = size;
+    if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, buffer.data(), &read) != ERROR_SUCCESS) {
+        return false;
+    }
+    read = std::min(read, size);
+    const auto* begin = reinterpret_cast<const char*>(buffer.data());
+    text.assign(begin, std::find(begin, begin + read, '\0'));
+    return true;
+}
+
+bool readKeyText(const std::string& keyPath, const std::string& name, std::string& text)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    const bool read = readText(key, name, text);
+    RegCloseKey(key);
+    return read;
+}
+
+}  // namespace
+
+DeviceFinderExtension::DeviceFinderExtension() : core::DeviceFinderExtension(NAME) {}
+
+DeviceFinderExtension::~DeviceFinderExtension() = default;
+
+std::unique_ptr<core::DeviceFinderExtension> DeviceFinderExtension::clone() const
+{
+    auto copy = std::make_unique<DeviceFinderExtension>();
+    copy->copyFrom(*this);
+    return copy;
+}
+
+void DeviceFinderExtension::copyFrom(const core::DeviceFinderExtension& other)
+{
+    core::DeviceFinderExtension::copyFrom(other);
+}
+
+void DeviceFinderExtension::copyFrom(const DeviceFinderExtension& other)
+{
+    mmioFallback = other.mmioFallback;
+    inboxDriverPath = other.inboxDriverPath;
+    firmwareOnlyDriverPath = other.firmwareOnlyDriverPath;
+    core::DeviceFinderExtension::copyFrom(other);
+}
+
+void DeviceFinderExtension::scan(core::DeviceList& devices)
+{
+    DRAVO_FUNCTION_TRACE();
+    HKEY deviceMap = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DEVICE_MAP_KEY, 0, KEY_READ, &deviceMap) != ERROR_SUCCESS) {
+        DRAVO_LOG(debug) << "No SCSI port devices listed at HARDWARE\\DEVICEMAP\\Scsi";
+        return;
+    }
+    core::DeviceList newDevices;
+    for (DWORD index = 0;; ++index) {
+        char name[PORT_NAME_ROOM] = {};
+        DWORD length = PORT_NAME_ROOM;
+        if (RegEnumKeyExA(deviceMap, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            DRAVO_LOG(warning) << "Failed to get next portkey at portIndex " << index
+                               << ", exiting assuming we are at the end of the scsi key list";
+            break;
+        }
+        const std::string subkey(name, std::min<DWORD>(length, PORT_NAME_ROOM - 1));
+        std::string number;
+        if (!portNumberText(subkey, number)) {
+            DRAVO_LOG(warning) << "Skipping " << subkey << ": not a SCSI port key";
+            continue;
+        }
+        const std::string devicePath = "\\\\.\\SCSI" + number + ":";
+        DRAVO_LOG(debug) << "Opening connection to " << devicePath;
+        auto connection = std::make_shared<connections::path::Connection>(devicePath);
+        const core::Status opened = connection->open();
+        if (opened != core::statuses::success()) {
+            DRAVO_LOG(debug) << devicePath << " handle failed to open, could not continue to check for NVMe drives";
+            continue;
+        }
+        DRAVO_LOG(debug) << "Scanning for NVME support and devices";
+        try {
+            scanNVME(connection, devices, newDevices);
+        } catch (const std::exception& e) {
+            // One port that cannot be read must not hide the drives of the others.
+            DRAVO_LOG(error) << "Scanning " << devicePath << " failed: " << e.what();
+        }
+    }
+    RegCloseKey(deviceMap);
+    kovaldPorts.clear();
+    scanPortControllers(newDevices);
+    for (auto& device : newDevices) {
+        devices.push_back(std::move(device));
+    }
+}
+
+void DeviceFinderExtension::scanNVME(const std::shared_ptr<core::Connection>& connection, core::DeviceList& devices,
+                                     core::DeviceList& newDevices)
+{
+    DRAVO_FUNCTION_TRACE();
+    const std::string devicePath = pathOf(*connection);
+    if (scanQurxeKovald(connection, devices, newDevices)) {
+        DRAVO_LOG(info) << "Since an Qurxe/Kovald-specific IOCTL passed for " << devicePath
+                        << ", skipping normal NVMe detection!";
+        return;
+    }
+    std::string numberText = devicePath;
+    core::strings::replaceAll(numberText, "\\\\.\\SCSI", "");
+    core::strings::replaceAll(numberText, ":", "");
+    const auto port = static_cast<std::int32_t>(core::strings::toInt<std::int64_t>(numberText));
+
+    std::shared_ptr<core::CommandPath> portPath;
+    bool found = false;
+    for (auto& device : devices) {
+        if (device->supportsCommandSet(core::commandset::NVME)) continue;
+        if (device->getAttributes().getInt32(attributes::SCSIPortNumber()) != port) continue;
+        const std::string diskPath = device->getAttributeString(attributes::DevicePath());
+        DRAVO_LOG(debug) << devicePath << " is the controller for " << diskPath;
+        if (!portPath) {
+            DRAVO_LOG(debug) << "Looking for a commandPath for this connection: " << devicePath;
+            portPath = getNVMECommandPath(connection, *device);
+        } else {
+            bool passed = false;
+            try {
+                passed = portPath->test(device->getAttributes());
+            } catch (const std::exception& e) {
+                DRAVO_LOG(error) << "Command path " << portPath->getName() << " threw in its test: " << e.what();
+            }
+            if (!passed) {
+                DRAVO_LOG(debug) << "Command path " << portPath->getName() << " tested with " << diskPath
+                                 << " failed... via " << devicePath;
+                continue;
+            }
+        }
+        if (portPath) {
+            device->addCommandPath(portPath);
+            identifyNVMECommandSet(*device, portPath);
+            found = true;
+        }
+    }
+    if (found) return;
+
+    DRAVO_LOG(debug) << "No matching PhysicalDrive found for " << devicePath
+                     << " going to check for drives without namespaces.";
+    auto controller = std::make_shared<core::Device>();
+    controller->addProtocolIdentifier(protocol_identifiers::system::ProtocolIdentifier());
+    controller->addProtocolIdentifier(protocol_identifiers::nvme::ProtocolIdentifier());
+    controller->setAttributeString(attributes::DevicePath(), devicePath);
+    controller->setAttributeUInt32(attributes::SCSIPortNumber(), static_cast<std::uint32_t>(port));
+    auto path = getNVMECommandPath(connection, *controller);
+    if (path) {
+        DRAVO_LOG(debug) << "Adding new device for " << devicePath;
+        controller->addCommandPath(path);
+        identifyNVMECommandSet(*controller, path);
+        newDevices.push_back(std::move(controller));
+    } else {
+        DRAVO_LOG(debug) << "Checking for remapped Qurx controllers on " << devicePath;
+        addRemappedQurxControllers(connection, *controller, newDevices, devices);
+    }
+}
+
+void DeviceFinderExtension::identifyNVMECommandSet(core::Device& device, const std::shared_ptr<core::CommandPath>& path)
+{
+    DRAVO_LOG(info) << "Adding Generic NVMe / Generic IOCTL command sets.";
+    if (path->getName() == command_paths::names::MMIO_VEXA) {
+        device.setCommandSet(core::commandset::MMIO, path->getName());
+    } else {
+        device.setCommandSet(core::commandset::NVME, path->getName());
+    }
+    command_paths::generic_ioctl::CommandPath::addConnection(device, command_paths::generic_ioctl::HandleType::Scsi,
+                                                             path->getConnection());
+    device.addProtocolIdentifier(protocol_identifiers::nvme::ProtocolIdentifier());
+}
+
+void DeviceFinderExtension::scanPortControllers(core::DeviceList& newDevices)
+{
+    std::map<std::string, int> perDriver;
+    bool identified = false;
+    for (auto& device : newDevices) {
+        // The whole number: the first byte alone would open another port's key above 127.
+        const std::int32_t port = device->getAttributes().getInt32(attributes::SCSIPortNumber());
+        std::string driver;
+        if (!readKeyText(std::string(DEVICE_MAP_KEY) + "\\Scsi Port " + std::to_string(port), "Driver", driver)) {
+            continue;
+        }
+        driver = core::strings::makePrintable(driver);
+        const int k = perDriver[driver]++;
+        std::string instanceId;
+        if (!readKeyText("SYSTEM\\CurrentControlSet\\Services\\" + driver + "\\Enum", std::to_string(k), instanceId)) {
+            continue;
+        }
+        instanceId = core::strings::makePrintable(instanceId);
+        std::transform(instanceId.begin(), instanceId.end(), instanceId.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        device->setAttributeString(attributes::ControllerID(), instanceId);
+        device->setAttributeString(attributes::PNPString(), instanceId);
+        identified = true;
+    }
+    if (identified) {
+        device_finders::disk_drives::DeviceFinder finder;
+        finder.scanControllers(newDevices);
+    }
+}
+
+bool DeviceFinderExtension::scanQurxeKovald(const std::shared_ptr<core::Connection>&, core::DeviceList&,
+                                            core::DeviceList&)
+{
+    return false;
+}
+
+void DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<core::Connection>&, core::Device&,
+                                                       core::DeviceList&, core::DeviceList&)
+{
+}
+
+}  // namespace dravo::device_finder_extensions::nvme
