@@ -40,10 +40,9 @@ const std::vector<Drive> kDrives = {
      {"C*"}, "storahci", "10.0.22000.1", false, "476.94 GB (512,110,190,592 bytes)"},
     {"\\\\.\\PHYSICALDRIVE1", "Kestrel SAS 4TB", "KS000042", "K101", "scsi::msft", "SCSI", {"D"}, "lsi_sas3",
      "2.51.25.0", false, "465.75 GB (500,098,378,752 bytes)"},
-    // The NVMe extension has not taken the inbox NVMe drive over yet: it answers SCSI. The
-    // descriptor's revision is kept raw, and the translated INQUIRY revision agrees with it, so the
-    // blanks of the 8-byte field stay until the NVMe identifier reads the drive itself.
-    {"\\\\.\\PHYSICALDRIVE2", "Saldrick NV 1TB", "NV0000000001", "BRZ1    ", "scsi::msft", "SCSI", {"_"},
+    // The disk finder gives the inbox NVMe drive its SCSI transport; the NVMe extension adds the
+    // NVMe path, whose identifier reads the revision without the blanks of its 8-byte field.
+    {"\\\\.\\PHYSICALDRIVE2", "Saldrick NV 1TB", "NV0000000001", "BRZ1", "scsi::msft", "SCSI", {"_"},
      "stornvme", "10.0.22000.1", false, "931.51 GB (1,000,204,886,016 bytes)"},
     {"\\\\.\\PHYSICALDRIVE3", "", "", "", "", "", {}, "spaceport", "", false, "2.00 GB (2,147,483,648 bytes)"},
     {"\\\\.\\PHYSICALDRIVE4", "Quarnell Aster SATA SSD 1TB", "QSATA0000002", "ASTR0107", "ata::msft", "ATA", {},
@@ -101,6 +100,7 @@ TEST(DiscoveryEndToEnd, EveryDriveOnceInDeviceOrderWithItsTransportPartitionsAnd
         EXPECT_FALSE(got.hasAttribute(attributes::Product()));
         EXPECT_FALSE(got.getAttributeBoolean(attributes::SMI()));
         EXPECT_EQ(got.getAttributeString(attributes::Capacity()), want.capacity);
+        EXPECT_EQ(got.getCommandSets().count("NVME"), want.model.rfind("Saldrick", 0) == 0 ? 1u : 0u);
     }
 }
 

@@ -2,6 +2,7 @@
 // has an event, and cancelled when the path goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -66,28 +67,28 @@ TEST(Aer, QueuedOnOneEngineAndCompletedByTheDrivesEvent)
 {
     Rig rig;
     Received received;
-    vexa::CommandPath path(rig.port);
+    // The log is read once the engine's threads are gone: they write records of their own.
     dravo::testsupport::LogCapture log;
-    const auto first = path.sendCommand(eventRequest(received), dravo::core::Payload(), rig.attributes);
-    EXPECT_EQ(first.status.code, 42);
-    EXPECT_EQ(first.status.message, "AER command has been queued successfully.");
-    EXPECT_EQ(first.protocolResult, nullptr);
-    EXPECT_EQ(first.outputPayload.size(), 0u);
-    ASSERT_NE(path.getAsyncEngine(), nullptr);
-    EXPECT_EQ(path.getAsyncEngine()->getSenderThreadCount(), 16u);
-    EXPECT_EQ(path.getAsyncEngine()->getCallbackThreadCount(), 16u);
-    EXPECT_TRUE(log.hasMessageContaining("Creating async engine for AER"));
-    ASSERT_TRUE(waitHeld(rig, 1));
+    {
+        vexa::CommandPath path(rig.port);
+        const auto first = path.sendCommand(eventRequest(received), dravo::core::Payload(), rig.attributes);
+        EXPECT_EQ(first.status.code, 42);
+        EXPECT_EQ(first.status.message, "AER command has been queued successfully.");
+        EXPECT_EQ(first.protocolResult, nullptr);
+        EXPECT_EQ(first.outputPayload.size(), 0u);
+        ASSERT_NE(path.getAsyncEngine(), nullptr);
+        EXPECT_EQ(path.getAsyncEngine()->getSenderThreadCount(), 16u);
+        EXPECT_EQ(path.getAsyncEngine()->getCallbackThreadCount(), 16u);
+        ASSERT_TRUE(waitHeld(rig, 1));
 
-    log.clear();
-    const auto* engine = path.getAsyncEngine();
-    EXPECT_EQ(path.sendCommand(eventRequest(received), dravo::core::Payload(), rig.attributes).status.code, 42);
-    EXPECT_EQ(path.getAsyncEngine(), engine);
-    EXPECT_FALSE(log.hasMessageContaining("Creating async engine for AER"));
-    ASSERT_TRUE(waitHeld(rig, 2));
+        const auto* engine = path.getAsyncEngine();
+        EXPECT_EQ(path.sendCommand(eventRequest(received), dravo::core::Payload(), rig.attributes).status.code, 42);
+        EXPECT_EQ(path.getAsyncEngine(), engine);
+        ASSERT_TRUE(waitHeld(rig, 2));
 
-    sim::nvme_miniport::postAsyncEvent(*rig.machine, 0, 2, 0x01, 0x03);
-    ASSERT_TRUE(received.waitFor(1));
+        sim::nvme_miniport::postAsyncEvent(*rig.machine, 0, 2, 0x01, 0x03);
+        ASSERT_TRUE(received.waitFor(1));
+    }
     const Completion got = received.completions.front();
     EXPECT_EQ(got.statusCode, 0);
     EXPECT_EQ(got.statusCategory, 0);
@@ -95,6 +96,10 @@ TEST(Aer, QueuedOnOneEngineAndCompletedByTheDrivesEvent)
     EXPECT_EQ(got.data.data()[0], 0x02);  // notice
     EXPECT_EQ(got.data.data()[1], 0x01);
     EXPECT_EQ(got.data.data()[2], 0x03);  // firmware slot log
+    const auto messages = log.messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("Creating async engine for AER") != m.npos; }),
+              1);
     // The request went to the driver without the caller's flag: as an ordinary admin command.
     const auto sent = rig.sent();
     ASSERT_FALSE(sent.empty());

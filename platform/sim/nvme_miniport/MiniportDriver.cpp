@@ -61,7 +61,7 @@ IoResult MiniportDriver::deviceIoControl(DWORD code, std::span<const BYTE> in, s
         case kResetBus:
             if (in.empty()) return {ERROR_INVALID_PARAMETER, 0};
             machine_.record("bus-reset", target(), controller_);
-            resetDrives();
+            resetDrives(in[0]);
             return {ERROR_SUCCESS, 0};
         default: return otherRequest(code, in, out);
     }
@@ -84,16 +84,19 @@ const Disk* MiniportDriver::addressed(uint32_t returnCode) const {
     return nullptr;
 }
 
-void MiniportDriver::resetDrives() {
+void MiniportDriver::resetDrive(const Disk& disk) {
+    auto attached = drives::attachDrive(machine_, disk);
+    if (!attached || attached->nvme() == nullptr) return;
+    {
+        std::lock_guard<std::mutex> guard(attached->lock());
+        attached->nvme()->reset(drives::ResetKind::Controller);
+    }
+    events::abortAll(*attached);
+}
+
+void MiniportDriver::resetDrives(std::optional<UCHAR> pathId) {
     for (const Disk& d : machine_.disks()) {
-        if (d.controller != controller_) continue;
-        auto attached = drives::attachDrive(machine_, d);
-        if (!attached || attached->nvme() == nullptr) continue;
-        {
-            std::lock_guard<std::mutex> guard(attached->lock());
-            attached->nvme()->reset(drives::ResetKind::Controller);
-        }
-        events::abortAll(*attached);
+        if (d.controller == controller_ && (!pathId || d.pathId == *pathId)) resetDrive(d);
     }
 }
 
@@ -119,11 +122,15 @@ IoResult MiniportDriver::miniport(std::span<const BYTE> in, std::span<BYTE> out)
         return {ERROR_INVALID_PARAMETER, 0};
     std::copy(in.begin(), in.end(), out.begin());
     const DWORD answered = static_cast<DWORD>(in.size());
-    if (std::memcmp(in.data() + srb::Signature, flavour_.signature.data(), 8) != 0) {
+    const uint32_t controlCode = static_cast<uint32_t>(le(in, srb::ControlCode, 4));
+    const bool ownSignature = std::memcmp(in.data() + srb::Signature, flavour_.signature.data(), 8) == 0;
+    // The RAID driver also takes the miniport drivers' reset request, for the disk it names.
+    const bool miniReset = flavour_.byDiskId && controlCode == kReset &&
+                           std::memcmp(in.data() + srb::Signature, "NvmeMini", 8) == 0;
+    if (!ownSignature && !miniReset) {
         setReturnCode(out, kInvalidSignature);
         return {ERROR_SUCCESS, answered};
     }
-    const uint32_t controlCode = static_cast<uint32_t>(le(in, srb::ControlCode, 4));
     const bool isPassThrough = controlCode == kPassThrough || controlCode == kVendorSpecificAdmin;
     std::optional<uint8_t> opcode;
     if (isPassThrough && in.size() > passThrough::Command) opcode = in[passThrough::Command];
@@ -137,13 +144,16 @@ IoResult MiniportDriver::miniport(std::span<const BYTE> in, std::span<BYTE> out)
         r = passThrough(in, out, fault);
         if (r.completion == IoCompletion::Held) return r;
     } else if (controlCode == kReset && flavour_.resets) {
-        if (in.size() >= srb::Size + 8 && le(in, srb::Size + 4, 4) == kResetMarker) {
-            machine_.record("controller-reset", target(), controller_);
-            resetDrives();
-            setReturnCode(out, 0);
-        } else {
+        const Disk* disk = addressed(static_cast<uint32_t>(le(in, srb::ReturnCode, 4)));
+        if (in.size() < srb::Size + 8 || le(in, srb::Size + 4, 4) != kResetMarker) {
             // Without the marker the request is a stray one: the controller stays up.
             setReturnCode(out, kUnsupportedOperation);
+        } else if (disk == nullptr) {
+            setReturnCode(out, kInvalidPathTarget);
+        } else {
+            machine_.record("controller-reset", target(), "disk" + std::to_string(disk->number));
+            resetDrive(*disk);
+            setReturnCode(out, 0);
         }
         r = {ERROR_SUCCESS, answered};
     } else if (controlCode == kDebugIdentification && flavour_.answersIdentification) {

@@ -26,8 +26,10 @@
 //   An Asynchronous Event Request stays in the driver (the caller waits in DeviceIoControl)
 //   until the drive has an event (postAsyncEvent, or one the drive posts itself), or until
 //   CancelIoEx ends it with ERROR_OPERATION_ABORTED; a controller reset aborts it (status 08h).
-//   IOCTL_STORAGE_RESET_BUS and E0002010h reset every drive of the controller (a controller
-//   reset, which starts an image committed for it).
+//   IOCTL_STORAGE_RESET_BUS resets the drives of the controller on the request's PathId, E0002010h
+//   (with the marker in body bytes 4 to 7; else ReturnCode 8) the drive it addresses (ReturnCode
+//   16 for none): a controller reset, which starts an image committed for it. "nvmeraid" takes
+//   E0002010h under "NvmeMini" as well, addressed by disk id.
 // A disk handle of these stacks also answers SCSI pass-through through the inbox NVMe driver's
 // translation (platform/sim/nvme_inbox/NvmeScsiTranslation.cpp), and the requests above.
 //
@@ -99,7 +101,11 @@ protected:
     virtual IoResult otherRequest(DWORD code, std::span<const BYTE> in, std::span<BYTE> out);
 
     std::string target() const;
-    void resetDrives();
+    // A controller reset of the disk's drive (which starts an image committed for one); the
+    // event requests it held end as aborted.
+    void resetDrive(const Disk& disk);
+    // Every drive of the controller, or those on one path id.
+    void resetDrives(std::optional<UCHAR> pathId = std::nullopt);
     static void setReturnCode(std::span<BYTE> out, uint32_t code);
 
     Machine& machine_;
