@@ -15,7 +15,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace scan_test_file {
 
 using namespace nvmefindertest;
 namespace attrs = dravo::core::attributes;
@@ -213,4 +213,4 @@ TEST(Extension, CloneCopiesTheOptionsNotTheState)
     EXPECT_TRUE(nvme->kovaldPorts.empty());
 }
 
-}  // namespace
+}  // namespace scan_test_file

@@ -11,7 +11,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace {
+namespace selection_test_file {
 
 using namespace nvmefindertest;
 namespace attrs = dravo::core::attributes;
@@ -83,4 +83,4 @@ TEST(SelectionLog, AnAbsentAddressShowsAsZeros)
         "\\\\.\\SCSI0:. Target: 0. PathId: 0. LUN: 0. has failed to talk NVMe. Moving on."));
 }
 
-}  // namespace
+}  // namespace selection_test_file

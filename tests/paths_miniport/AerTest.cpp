@@ -18,7 +18,7 @@
 #include "tests/paths_miniport/MiniportRig.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace aer_test_file {
 
 using namespace miniporttest;
 namespace nvme = dravo::commands::nvme;
@@ -193,4 +193,4 @@ TEST(CancelIo, HeldControlRequestEndsWithOperationAborted)
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
 }
 
-}  // namespace
+}  // namespace aer_test_file

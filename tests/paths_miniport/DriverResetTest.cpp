@@ -11,7 +11,7 @@
 #include "platform/win/storage_reset.h"
 #include "tests/paths_miniport/MiniportRig.h"
 
-namespace {
+namespace driver_reset_test_file {
 
 using namespace miniporttest;
 
@@ -108,4 +108,4 @@ TEST(BusReset, OnlyTheDrivesOnThePathId)
     EXPECT_EQ(((request[116 + 14] | (request[116 + 15] << 8)) >> 1) & 0xFF, 0x08);
 }
 
-}  // namespace
+}  // namespace driver_reset_test_file

@@ -11,7 +11,7 @@
 #include "tests/paths_miniport/MiniportRig.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace fill_test_file {
 
 using namespace miniporttest;
 namespace nvme = dravo::commands::nvme;
@@ -186,4 +186,4 @@ TEST(Names, ControlCodesAndValidityBytes)
     EXPECT_EQ(vexa::cqeValidityErrorName(7), "Unknown value");
 }
 
-}  // namespace
+}  // namespace fill_test_file

@@ -12,7 +12,7 @@
 #include "tests/paths_miniport/MiniportRig.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace outcome_test_file {
 
 using namespace miniporttest;
 namespace nvme = dravo::commands::nvme;
@@ -177,4 +177,4 @@ TEST(Routing, WdnvmeCommandsGoLikeNvme)
     EXPECT_EQ(rig.only().controlCode, 0xE0002000u);
 }
 
-}  // namespace
+}  // namespace outcome_test_file

@@ -8,7 +8,7 @@
 #include "tests/paths_miniport/MiniportRig.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace variant_test_file {
 
 using namespace miniporttest;
 namespace attrs = dravo::core::attributes;
@@ -119,4 +119,4 @@ TEST(Clones, KeepTheirClass)
     EXPECT_EQ(rig.only().returnCode, 7u);
 }
 
-}  // namespace
+}  // namespace variant_test_file
