@@ -85,7 +85,7 @@ std::string diskInstanceId(const std::string& form, const std::string& vendor, c
 
 // Driver names the machine files already use whose drivers are not built yet: they load and
 // answer as a plain port or block device until their personality registers.
-const char* const kDeclaredNotBuilt[] = {"vexa", "qurx"};
+const char* const kDeclaredNotBuilt[] = {"qurx"};
 
 // A stack or port personality must name a registered driver: a typing error would otherwise
 // give a silent plain block device.

@@ -189,7 +189,7 @@ TEST(MachineFile, MalformedFilesStopTheRunNamingTheKey) {
     }
     // The same drive, well formed, loads; and the names still to be built load as plain devices.
     json good = nvmeMachine();
-    good["disks"][0]["stack"] = "vexa";
+    good["disks"][0]["stack"] = "qurx";
     testsupport::writeFile(path, good.dump());
     EXPECT_EQ(runOn(path, dir.file("stderr.txt")).first, 0);
 }
