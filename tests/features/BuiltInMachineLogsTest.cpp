@@ -1,6 +1,6 @@
 // The maker's NVMe drives of the built-in machine, as the product identification reads them:
 // the marketing description page and the commands-effects entry of the vendor read C2h, through
-// the drive's own driver stack. Only drives whose stack the simulator registers are listed.
+// the drive's own driver stack, after the updater's scan.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,16 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "dravo/command_paths/win/nvme/command_path_nvme_msft/CommandPath_NVME_MSFT.h"
-#include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/CommandSet.h"
+#include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/core/device/DeviceManager.h"
 #include "dravo/core/xml/XmlElement.h"
 #include "dravo/features/nvme_get_log/NVMeGetLogMarketingDescription.h"
 #include "dravo/features/nvme_get_log/NVMeGetLog_CommandsEffects.h"
-#include "dravo/protocol_identifiers/protocol_identifier_nvme/ProtocolIdentifier_NVME.h"
 #include "tests/support/SimMachine.h"
+#include "tests/support/UpdaterConfiguration.h"
 
 namespace built_in_machine_logs_test_file {
 
@@ -25,43 +25,49 @@ using namespace dravo;
 namespace attrs = core::attributes;
 
 struct BuiltInDrive {
-    const char* port;
-    const char* disk;
     const char* serial;
     const char* marketing;
+    std::uint32_t uuidIndex;  // under which the drive's driver carries the vendor page
 };
 
-// The inbox NVMe drive: the NVMe path on its port handle, as the NVMe extension sets it up, then
-// the NVMe identification. "Quarnell" is what product identification concludes for the drive.
-std::shared_ptr<core::Device> inboxNvmeDevice(const BuiltInDrive& drive)
+// The drives as the updater's scan leaves them: discovered, identified, marked by the product
+// identification.
+core::DeviceList scanLikeTheUpdater()
 {
-    auto device = std::make_shared<core::Device>();
-    device->setAttributeString(attrs::DevicePath(), drive.disk);
-    device->setAttributeBoolean(attrs::IsCommandPathNVMeMSFT(), true);
-    auto port = std::make_shared<connections::path::Connection>(drive.port);
-    port->open();
-    auto path = std::make_shared<command_paths::nvme::msft::CommandPath>(port);
-    device->addCommandPath(path);
-    device->setCommandSet(core::commandset::NVME, path->getName());
-    device->addProtocolIdentifier(protocol_identifiers::nvme::ProtocolIdentifier());
-    device->identify();
-    device->setAttributeBoolean(attrs::Quarnell(), true);
-    return device;
+    core::DeviceManager manager;
+    dravo::testsupport::configureLikeUpdater(manager);
+    manager.scan();
+    return manager.devices;
+}
+
+std::shared_ptr<core::Device> bySerial(const core::DeviceList& devices, const std::string& serial)
+{
+    for (const auto& device : devices) {
+        if (device->getAttributeString(attrs::SerialNumber()) == serial) return device;
+    }
+    return nullptr;
 }
 
 TEST(BuiltInMachineLogs, NvmeDrivesGiveTheirMarketingStringAndTheVendorReadEffects)
 {
-    testsupport::InstalledMachine machine(nlohmann::json::parse(sim::Machine::builtInDocument()));
+    ::testsupport::InstalledMachine machine(nlohmann::json::parse(sim::Machine::builtInDocument()));
+    const core::DeviceList devices = scanLikeTheUpdater();
+    // The inbox driver cannot ask for the UUID List and the drive reports none; the maker's
+    // driver carries it, and the drive keeps the vendor UUID second.
     const BuiltInDrive drives[] = {
-        {"\\\\.\\SCSI1:", "\\\\.\\PHYSICALDRIVE1", "QN760B000002", "Orvik Quarnell 760 NVMe SSD"},
+        {"QN760B000002", "Orvik Quarnell 760 NVMe SSD", 0},
+        {"QN860C000003", "Orvik Quarnell 860 NVMe SSD", 2},
     };
     for (const BuiltInDrive& drive : drives) {
         SCOPED_TRACE(drive.serial);
-        auto device = inboxNvmeDevice(drive);
-        ASSERT_EQ(device->getAttributeString(attrs::SerialNumber()), drive.serial);
+        auto device = bySerial(devices, drive.serial);
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device->supportsCommandSet(core::commandset::NVME));
+        ASSERT_TRUE(device->getAttributeBoolean(attrs::Quarnell()));
 
         features::nvme_get_log::NVMeGetLogMarketingDescription marketing(device, {});
         ASSERT_EQ(marketing.sendCommand(), core::statuses::success());
+        EXPECT_EQ(marketing.attributes.getUInt8(features::nvme_get_log::attributes::UUIDIndex()), drive.uuidIndex);
         const core::Payload& name = marketing.getPayload();
         ASSERT_EQ(name.size(), 512u);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.data())), drive.marketing);
