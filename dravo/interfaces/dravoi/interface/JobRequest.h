@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dravo/core/Attribute.h"
+#include "dravo/core/Status.h"
+#include "dravo/core/xml/XmlElement.h"
+
+// Building the request objects of the job interface: the job, the request type, the drive
+// selector and the properties to read, set or pass on.
+namespace dravo::interfaces::dravoi {
+
+// The job names, request types and selector names of the interface.
+inline constexpr char METHOD[] = "Method";
+inline constexpr char GET_PROPERTIES[] = "GetProperties";
+inline constexpr char SET_PROPERTY[] = "SetProperty";
+inline constexpr char PROPERTIES[] = "Properties";
+inline constexpr char DEVICES[] = "Devices";
+inline constexpr char DEVICE[] = "Device";
+inline constexpr char OUTPUT[] = "Output";
+inline constexpr char SELECT_INDEX[] = "Index";
+inline constexpr char SELECT_SERIAL_NUMBER[] = "SerialNumber";
+inline constexpr char SELECT_BOOT_DRIVE[] = "BootDrive";
+inline constexpr char SELECT_PATH[] = "Path";
+
+// A request for the job and type. An empty id means every drive; otherwise one selector: all
+// digits an Index, "bootdrive" (any case) the boot drive, an id naming PHYSICALDRIVE or LSI a
+// Path (a bare PHYSICALDRIVE name gets the device prefix), anything else a SerialNumber.
+void createJobRequest(std::unique_ptr<core::xml::XmlObject>& request, std::string name, std::string type,
+                      std::string id);
+// Appends the attribute to the request's own properties with the value text given.
+void setRequestProperty(core::xml::XmlObject& request, const core::Attribute& attribute, const std::string& value);
+// Appends the attribute with its own value to the request's "Properties" object.
+void addRequestProperty(core::xml::XmlObject& request, const core::Attribute& attribute);
+
+// The request property that asks for a rescan before the drives are selected.
+core::Attribute Scan();
+core::Status invalidJobIdentifier();
+
+}  // namespace dravo::interfaces::dravoi

@@ -1,0 +1,86 @@
+// The listing as "show" asks for it, through the job interface and the updater's discovery, over
+// the built-in simulated machine.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "dravo/core/device/DeviceManager.h"
+#include "dravo/core/xml/XmlConverter.h"
+#include "dravo/interfaces/dravoi/interface/DRAVOInterface.h"
+#include "dravo/interfaces/dravoi/interface/JobRequest.h"
+#include "dravo/interfaces/dravoi/jobs/QuarnellSSDJob.h"
+#include "tests/jobs/JobDoubles.h"
+#include "tests/support/SimMachine.h"
+#include "tests/support/UpdaterConfiguration.h"
+
+namespace listing_end_to_end_test_file {
+
+namespace xml = dravo::core::xml;
+namespace dravoi = dravo::interfaces::dravoi;
+using nlohmann::json;
+
+// The names the updater's "show" asks for, each with an empty display name and value.
+const std::vector<std::string> kShowNames = {"ModelNumber", "SerialNumber", "Firmware", "ProductFamily",
+                                             "Index", "DevicePath", "Bootloader", "MultiComponentDevice",
+                                             "StagedFirmware", "FirmwareUpdateAvailable", "DeviceStatus"};
+
+std::unique_ptr<xml::XmlObject> showRequest(const std::string& id)
+{
+    std::unique_ptr<xml::XmlObject> request;
+    dravoi::createJobRequest(request, "QuarnellSSD", "GetProperties", id);
+    for (const auto& name : kShowNames) dravoi::addRequestProperty(*request, dravo::core::Attribute(name, "", "string"));
+    return request;
+}
+
+std::unique_ptr<xml::XmlObject> submit(dravoi::DRAVOInterface& interface, const xml::XmlObject& request)
+{
+    dravoi::JobIdentity identity = 0;
+    interface.submitJob(request, identity);
+    std::unique_ptr<xml::XmlObject> report;
+    EXPECT_EQ(interface.getJobReport(identity, report), dravo::core::Status());
+    return report;
+}
+
+TEST(ListingEndToEnd, ShowGivesEachDrivesIdentityAsTheMachineHoldsIt)
+{
+    const json doc = json::parse(sim::Machine::builtInDocument());
+    testsupport::InstalledMachine machine(doc);
+    dravoi::DRAVOInterface interface;
+    dravo::testsupport::configureLikeUpdater(*interface.deviceManager);
+    interface.registerJob(dravoi::QuarnellSSDJob());
+
+    auto report = submit(interface, *showRequest(""));
+    EXPECT_EQ(jobs_doubles::propertyValue(*report, "State"), "7");
+    const auto* output = jobs_doubles::childOfCategory(*report, "Output");
+    ASSERT_TRUE(output);
+
+    int checked = 0;
+    for (const auto& disk : doc["disks"]) {
+        const std::string serial = disk["drive"]["serial"];
+        const xml::XmlObject* object = nullptr;
+        for (const auto& candidate : output->objects) {
+            if (candidate->getAttribute("key") == serial) object = candidate.get();
+        }
+        if (!object) continue;  // a stack this build does not carry yet
+        SCOPED_TRACE(serial);
+        EXPECT_EQ(jobs_doubles::propertyValue(*object, "SerialNumber"), serial);
+        EXPECT_EQ(jobs_doubles::propertyValue(*object, "ModelNumber"), disk["drive"]["model"].get<std::string>());
+        EXPECT_EQ(jobs_doubles::propertyValue(*object, "Firmware"), disk["drive"]["firmware"].get<std::string>());
+        EXPECT_NE(jobs_doubles::propertyValue(*object, "DevicePath"), "<absent>");
+        ++checked;
+    }
+    EXPECT_GE(checked, 3) << "the inbox SATA drives and at least one NVMe drive";
+
+    // One drive by serial number, in another case: the same object alone.
+    auto one = submit(interface, *showRequest("qn760b000002"));
+    const auto* single = jobs_doubles::childOfCategory(*one, "Output");
+    ASSERT_TRUE(single);
+    ASSERT_EQ(single->objects.size(), 1u);
+    EXPECT_EQ(single->objects[0]->getAttribute("key"), "QN760B000002");
+    for (const auto& candidate : output->objects) {
+        if (candidate->getAttribute("key") != "QN760B000002") continue;
+        EXPECT_EQ(jobs_doubles::propertyValue(*single->objects[0], "Index"), jobs_doubles::propertyValue(*candidate, "Index"));
+    }
+}
+
+}  // namespace listing_end_to_end_test_file
