@@ -570,5 +570,68 @@ TEST(NvmeLogs, EffectsEntriesStatedByTheProfileReplaceTheComputedOnes) {
                  std::invalid_argument);
 }
 
+TEST(NvmeIdentify, SubsystemControllersVirtualizationAndCommonNamespace) {
+    nlohmann::json j = nlohmann::json::parse(kProfile);
+    j["nvme"].merge_patch(nlohmann::json::parse(R"({
+        "oacs": "0x008e", "controllerId": 1, "subsystemControllers": [1, 3],
+        "namespaces": [{"nsid": 1, "blocks": 1000, "eui64": "00a075013c5d0001", "nguid": "00112233445566778899aabbccddeeff",
+                        "uuid": "f0e0d0c0b0a090807060504030201000", "sharedWith": [5]},
+                       {"nsid": 2, "blocks": 1000, "attached": false}],
+        "primaryController": {"PORTID": 7, "VIGRAN": "0x1234"},
+        "secondaryControllers": [{"SCID": 3, "PCID": 1, "SCS": 1}, {"SCID": 5, "PCID": 1, "VFN": 2}]})"));
+    NvmeController n(DriveProfile::fromJson(j));
+    auto ids = [](const Bytes& b) {
+        std::vector<uint64_t> out{getLe(b, 0, 2)};
+        for (std::size_t i = 0; i < out[0]; ++i) out.push_back(getLe(b, 2 + 2 * i, 2));
+        return out;
+    };
+    EXPECT_EQ(ids(run(n, cmd(0x06, 0x12, 1))), (std::vector<uint64_t>{2, 1, 5}));
+    EXPECT_EQ(ids(run(n, cmd(0x06, 0x12 | (2u << 16), 1))), (std::vector<uint64_t>{1, 5}));
+    EXPECT_EQ(ids(run(n, cmd(0x06, 0x12, 2))), (std::vector<uint64_t>{0}));
+    EXPECT_EQ(ids(run(n, cmd(0x06, 0x13))), (std::vector<uint64_t>{3, 1, 3, 5}));
+
+    Bytes primary = run(n, cmd(0x06, 0x14));
+    expectFields(primary, {{"CNTLID", 0, 2, 1}, {"PORTID", 2, 2, 7}, {"VIGRAN", 78, 2, 0x1234}});
+    Bytes secondary = run(n, cmd(0x06, 0x15 | (4u << 16)));
+    expectFields(secondary, {{"NUMID", 0, 1, 1}, {"SCID", 32, 2, 5}, {"PCID", 34, 2, 1}, {"VFN", 40, 2, 2}, {"next", 64, 2, 0}});
+
+    Bytes d = run(n, cmd(0x06, 0x03, 1));
+    EXPECT_EQ(d[0], 0x01);
+    EXPECT_EQ(d[12], 0x02);
+    EXPECT_EQ(d[32], 0x03);  // UUID after the NGUID
+    EXPECT_EQ(d[33], 16);
+    EXPECT_EQ(toHex(std::span<const uint8_t>(d).subspan(36, 16)), "f0e0d0c0b0a090807060504030201000");
+    EXPECT_EQ(run(n, cmd(0x06, 0x00, 0xFFFFFFFF))[25], 1);  // the formats namespaces share
+
+    // Without namespace management or virtualization those CNS values are refused.
+    j["nvme"]["oacs"] = "0x0006";
+    NvmeController plain(DriveProfile::fromJson(j));
+    Bytes b(4096);
+    EXPECT_EQ(plain.submitAdmin(cmd(0x06, 0x00, 0xFFFFFFFF).toBytes(), b).cqe.sc(), nvme::kScInvalidNamespace);
+    for (uint32_t cns : {0x14u, 0x15u, 0x12u, 0x05u}) EXPECT_EQ(plain.submitAdmin(cmd(0x06, cns, 1).toBytes(), b).cqe.sc(), nvme::kScInvalidField) << cns;
+}
+
+TEST(NvmeIdentify, NamedFieldsAndRecordedAnswersByCns) {
+    nlohmann::json j = nlohmann::json::parse(kProfile);
+    j["nvme"]["identifyFields"] = {{"RAB", 9}, {"LPA", "0x0e"}, {"SN", "NAMED01"}, {"TNVMCAP", 4096}};
+    j["recorded"] = {{"identify", {{"0x15", "c8"}}}};
+    NvmeController n(DriveProfile::fromJson(j));
+    Bytes c = run(n, cmd(0x06, 0x01));
+    expectFields(c, {{"RAB", 72, 1, 9}, {"LPA", 261, 1, 0x0E}, {"TNVMCAP", 280, 8, 4096}, {"TNVMCAP high", 288, 8, 0}});
+    EXPECT_EQ(getAscii(c, 4, 20), "NAMED01");
+    EXPECT_EQ(n.profile().serial, "NAMED01");  // the controller follows its named fields
+    Bytes raw(4096, 0xEE);
+    NvmeResult r = n.submitAdmin(cmd(0x06, 0x15).toBytes(), raw);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.bytesTransferred, 1u);
+    EXPECT_EQ(raw[0], 0xC8);
+
+    for (const char* bad : {R"({"NOSUCH": 1})", R"({"RAB": 256})", R"({"SN": "123456789012345678901"})"}) {
+        nlohmann::json k = nlohmann::json::parse(kProfile);
+        k["nvme"]["identifyFields"] = nlohmann::json::parse(bad);
+        EXPECT_THROW(DriveProfile::fromJson(k), std::invalid_argument) << bad;
+    }
+}
+
 }  // namespace nvme_controller_test_file
 }  // namespace sim::drives

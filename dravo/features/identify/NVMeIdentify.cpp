@@ -9,6 +9,7 @@
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
 #include "dravo/core/xml/XmlElement.h"
+#include "dravo/features/identify/NVMeIdentifyDecoders.h"
 
 namespace dravo::features::identify::nvme {
 
@@ -26,6 +27,7 @@ constexpr std::uint8_t CNS_NAMESPACE_CONTROLLER_LIST = 0x12;
 constexpr std::uint8_t CNS_CONTROLLER_LIST = 0x13;
 constexpr std::uint8_t CNS_PRIMARY_CONTROLLER_CAPABILITIES = 0x14;
 constexpr std::uint8_t CNS_SECONDARY_CONTROLLER_LIST = 0x15;
+constexpr std::uint8_t CNS_UUID_LIST = 0x17;
 constexpr std::uint32_t ALL_NAMESPACES = 0xFFFFFFFFu;
 constexpr std::uint32_t IDENTIFY_SIZE = 4096;
 constexpr std::uint32_t NAMESPACE_LIST_ENTRIES = 1024;
@@ -123,7 +125,34 @@ core::Status Identify::identify()
     return result.getStatus();
 }
 
-std::unique_ptr<core::xml::XmlObject> Identify::toXmlObject() { return core::xml::createObject(); }
+std::unique_ptr<core::xml::XmlObject> Identify::toXmlObject()
+{
+    static const core::AttributeCollection NO_ATTRIBUTES;
+    const core::AttributeCollection& deviceAttributes = device ? device->getAttributes() : NO_ATTRIBUTES;
+    // The lists carry no title of their own; theirs is set here, also on an empty or short list.
+    auto titled = [](std::unique_ptr<core::xml::XmlObject> list, const char* title) {
+        list->attribute(core::xml::NAME) = title;
+        list->attribute(core::xml::KEY) = title;
+        return list;
+    };
+    switch (attributes.getUInt8(attributes::ControllerNamespaceStructure())) {
+        case CNS_NAMESPACE:
+        case CNS_ALLOCATED_NAMESPACE: return identifyNamespace::toXmlObject(identifyData, deviceAttributes);
+        case CNS_CONTROLLER: return identifyController::toXmlObject(identifyData, deviceAttributes);
+        case CNS_ACTIVE_NAMESPACE_LIST:
+            return titled(namespaceList::toXmlObject(identifyData), "Attached Namespace IDs");
+        case CNS_DESCRIPTOR_LIST: return namespaceIdentification::toXmlObject(identifyData);
+        case CNS_ALLOCATED_NAMESPACE_LIST:
+            return titled(namespaceList::toXmlObject(identifyData), "Allocated Namespace IDs");
+        case CNS_NAMESPACE_CONTROLLER_LIST:
+            return titled(controllerList::toXmlObject(identifyData), "Attached Controllers");
+        case CNS_CONTROLLER_LIST: return titled(controllerList::toXmlObject(identifyData), "All Controllers");
+        case CNS_PRIMARY_CONTROLLER_CAPABILITIES: return primaryControllerCapabilities::toXmlObject(identifyData);
+        case CNS_SECONDARY_CONTROLLER_LIST: return secondaryControllerList::toXmlObject(identifyData);
+        case CNS_UUID_LIST: return UUIDList::toXmlObject(identifyData);
+        default: return core::xml::createObject();
+    }
+}
 
 core::Status getActiveNamespacesList(const std::shared_ptr<core::Device>& device, std::vector<std::uint32_t>& list)
 {

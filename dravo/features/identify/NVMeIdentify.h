@@ -22,7 +22,8 @@ public:
 
     core::Status identify() override;
     core::Status canRun() override;
-    // Rendering by CNS is not built yet: an empty object.
+    // The identify data rendered by the decoder of the CNS attribute; an empty object for a CNS
+    // without one.
     std::unique_ptr<core::xml::XmlObject> toXmlObject() override;
 };
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/drives/JsonFields.h"
+#include "platform/sim/drives/NvmeNamedFields.h"
 #include "platform/sim/Sim.h"
 #include "platform/sim/drives/ProfileSchema.h"
 
@@ -73,6 +74,11 @@ std::vector<NvmeNamespace> parseNamespaces(const json& arr, const std::filesyste
         ns.dps = static_cast<uint8_t>(jsonUnsigned(n, "dps", 0));
         ns.dpc = static_cast<uint8_t>(jsonUnsigned(n, "dpc", 0));
         ns.endgid = static_cast<uint16_t>(jsonUnsigned(n, "endgid", 0));
+        if (n.contains("uuid")) ns.uuid = fixedBytes(n["uuid"], base, "uuid", 16);
+        ns.nmic = static_cast<uint8_t>(jsonUnsigned(n, "nmic", 0));
+        if (n.contains("usedBlocks")) ns.usedBlocks = parseUnsigned(n["usedBlocks"], "usedBlocks");
+        if (n.contains("sharedWith"))
+            for (const auto& c : n["sharedWith"]) ns.sharedWith.push_back(static_cast<uint16_t>(parseUnsigned(c, "sharedWith")));
         if (ns.nsid == 0 || ns.nsid == 0xFFFFFFFFu) throw std::invalid_argument("namespace: bad nsid");
         if (ns.lbaSize < 512 || ns.lbaSize > 65536 || (ns.lbaSize & (ns.lbaSize - 1)) != 0)
             throw std::invalid_argument("namespace: lbaSize: expected a power of two from 512 to 65536");
@@ -93,6 +99,10 @@ json namespacesToJson(const std::vector<NvmeNamespace>& v) {
         if (ns.dps) n["dps"] = ns.dps;
         if (ns.dpc) n["dpc"] = ns.dpc;
         if (ns.endgid) n["endgid"] = ns.endgid;
+        if (!ns.uuid.empty()) n["uuid"] = toHex(ns.uuid);
+        if (ns.nmic) n["nmic"] = ns.nmic;
+        if (ns.usedBlocks) n["usedBlocks"] = *ns.usedBlocks;
+        if (!ns.sharedWith.empty()) n["sharedWith"] = ns.sharedWith;
         arr.push_back(n);
     }
     return arr;
@@ -228,6 +238,34 @@ void parseNvme(const json& n, const std::filesystem::path& base, NvmeProfile& ou
         }
     if (n.contains("vendorIdentify")) out.vendorIdentify = jsonBytes(n["vendorIdentify"], base, "vendorIdentify");
     if (out.vendorIdentify.size() > 1024) throw std::invalid_argument("vendorIdentify: more than 1024 bytes");
+    if (n.contains("identifyFields"))
+        for (const auto& [name, value] : n["identifyFields"].items()) {
+            Bytes image(4096, 0);
+            putNamedFields(image, 0, json{{name, value}}, identifyControllerFields(), "identifyFields");
+            const NamedField* f = findNamedField(identifyControllerFields(), name);
+            out.identifyFields.emplace_back(f->offset, Bytes(image.begin() + f->offset, image.begin() + f->offset + f->length));
+        }
+    if (n.contains("powerStates")) {
+        if (n["powerStates"].size() > 32) throw std::invalid_argument("powerStates: at most 32");
+        for (const auto& ps : n["powerStates"]) {
+            Bytes d(32, 0);
+            putNamedFields(d, 0, ps, powerStateFields(), "powerStates");
+            out.powerStates.push_back(d);
+        }
+    }
+    if (n.contains("primaryController")) {
+        out.primaryController.assign(4096, 0);
+        putLe(out.primaryController, 0, out.controllerId, 2);
+        putNamedFields(out.primaryController, 0, n["primaryController"], primaryControllerFields(), "primaryController");
+    }
+    if (n.contains("secondaryControllers")) {
+        if (n["secondaryControllers"].size() > 127) throw std::invalid_argument("secondaryControllers: at most 127");
+        for (const auto& sc : n["secondaryControllers"]) {
+            Bytes e(32, 0);
+            putNamedFields(e, 0, sc, secondaryControllerFields(), "secondaryControllers");
+            out.secondaryControllers.push_back(e);
+        }
+    }
     parseNvmeVendor(n, out, out.vendor);
 }
 
@@ -312,6 +350,12 @@ void parseRecorded(const json& r, const std::filesystem::path& base, Recorded& o
             out.identifyNamespace[1] = fixedBytes(ns, base, "identifyNamespace", 4096);
         }
     }
+    if (r.contains("identify"))
+        for (const auto& [k, v] : r["identify"].items()) {
+            Bytes b = jsonBytes(v, base, "identify " + k);
+            if (b.size() > 4096) throw std::invalid_argument("identify " + k + ": more than 4096 bytes");
+            out.identify[static_cast<uint8_t>(parseUnsigned(json(k), "identify"))] = b;
+        }
     if (r.contains("inquiry")) {
         out.inquiry = jsonBytes(r["inquiry"], base, "inquiry");
         if (out.inquiry->size() < 36) throw std::invalid_argument("inquiry: fewer than 36 bytes");

@@ -61,6 +61,12 @@ struct NvmeNamespace {
     uint8_t dps = 0;             // end-to-end protection type (2:0) and location (bit 3)
     uint8_t dpc = 0;             // protection capabilities
     uint16_t endgid = 0;         // endurance group (1.4)
+    Bytes uuid;                  // 16 bytes or empty: the namespace UUID of its descriptor list
+    uint8_t nmic = 0;            // multi-path I/O and sharing capabilities
+    std::optional<uint64_t> usedBlocks;  // NUSE; default the capacity
+    // Other controllers of the NVM subsystem the namespace is attached to (this controller's
+    // own attachment is `attached`).
+    std::vector<uint16_t> sharedWith;
 };
 
 // A feature of Get/Set Features: its values and what the controller allows on it.
@@ -137,6 +143,12 @@ struct NvmeProfile {
     std::string marketingName;                         // vendor log DDh, NUL padded to 512 bytes
     std::map<uint8_t, uint32_t> commandEffects;        // admin opcode -> whole entry of log 05h
     Bytes vendorIdentify;                              // bytes 3072..4095 of Identify Controller
+    // Identify Controller fields set by their standard names, applied over what the profile
+    // derives: (offset, bytes).
+    std::vector<std::pair<uint16_t, Bytes>> identifyFields;
+    std::vector<Bytes> powerStates;                    // 32-byte descriptors; empty: one of 6 W
+    Bytes primaryController;                           // CNS 14h, 4096 bytes; empty: derived
+    std::vector<Bytes> secondaryControllers;           // CNS 15h entries, 32 bytes each
     NvmeVendor vendor;
 };
 
@@ -192,6 +204,7 @@ struct Recorded {
     std::optional<Bytes> identifyDevice;          // 512 bytes
     std::optional<Bytes> identifyController;      // 4096 bytes
     std::map<uint32_t, Bytes> identifyNamespace;  // by nsid, 4096 bytes
+    std::map<uint8_t, Bytes> identify;            // by CNS, whatever the NSID: hostile or short answers
     std::optional<Bytes> inquiry;
     std::map<uint8_t, Bytes> vpd;
 };

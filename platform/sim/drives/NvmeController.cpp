@@ -18,8 +18,7 @@ NvmeResult specific(uint8_t sc) { return nvmeStatus(nvme::kSctCommandSpecific, s
 
 // A captured Identify Controller decides what the controller offers; the profile's own values
 // only fill in what the capture does not carry.
-void deriveFromIdentify(DriveProfile& p) {
-    const Bytes& b = *p.recorded.identifyController;
+void deriveFromIdentify(DriveProfile& p, const Bytes& b) {
     NvmeProfile& n = p.nvme;
     n.vid = static_cast<uint16_t>(getLe(b, 0, 2));
     n.ssvid = static_cast<uint16_t>(getLe(b, 2, 2));
@@ -95,7 +94,14 @@ std::array<uint8_t, 16> NvmeCompletion::toBytes() const {
 }
 
 NvmeController::NvmeController(DriveProfile profile) : profile_(std::move(profile)) {
-    if (profile_.recorded.identifyController) deriveFromIdentify(profile_);
+    if (profile_.recorded.identifyController) {
+        deriveFromIdentify(profile_, *profile_.recorded.identifyController);
+    } else if (!profile_.nvme.identifyFields.empty()) {
+        // Fields set by name decide what the controller offers, as a captured answer would.
+        for (const auto& [offset, bytes] : profile_.nvme.identifyFields)
+            if (offset == 64) profile_.firmware = getAscii(bytes, 0, bytes.size());
+        deriveFromIdentify(profile_, identifyController());
+    }
     for (auto& [capturedNsid, bytes] : profile_.recorded.identifyNamespace) {
         const uint32_t nsid = capturedNsid;  // a copy: lambdas may not capture structured bindings
         auto it = std::find_if(profile_.nvme.namespaces.begin(), profile_.nvme.namespaces.end(),
@@ -260,22 +266,29 @@ NvmeResult NvmeController::identify(const NvmeCommand& c, std::span<uint8_t> dat
     };
     auto controllerList = [&](bool attachedToNsid) {
         std::vector<uint16_t> ids = profile_.nvme.subsystemControllers;
-        if (ids.empty()) ids.push_back(profile_.nvme.controllerId);
+        ids.push_back(profile_.nvme.controllerId);
+        for (const auto& ns : namespaces_) ids.insert(ids.end(), ns.sharedWith.begin(), ns.sharedWith.end());
         if (attachedToNsid) {
             const NvmeNamespace* ns = findNamespace(c.nsid);
             if (!ns) return generic(nvme::kScInvalidNamespace);
-            ids = ns->attached ? std::vector<uint16_t>{profile_.nvme.controllerId} : std::vector<uint16_t>{};
+            ids = ns->sharedWith;
+            if (ns->attached) ids.push_back(profile_.nvme.controllerId);
         }
         std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         ids.erase(std::remove_if(ids.begin(), ids.end(), [&](uint16_t id) { return id < cntid; }), ids.end());
         Bytes b(4096, 0);
         putLe(b, 0, ids.size(), 2);
         for (std::size_t i = 0; i < ids.size() && i < 2047; ++i) putLe(b, 2 + 2 * i, ids[i], 2);
         return answer(b);
     };
+    if (auto raw = profile_.recorded.identify.find(cns); raw != profile_.recorded.identify.end())
+        return answer(raw->second);
+    const bool virtualization = profile_.nvme.oacs & 0x0080;
     switch (cns) {
         case 0x00: {
             if (c.nsid == 0xFFFFFFFFu) {  // what all namespaces have in common: the formats
+                if (!nsMgmt) return generic(nvme::kScInvalidNamespace);
                 Bytes b(4096, 0);
                 auto formats = lbaFormats();
                 b[25] = static_cast<uint8_t>(formats.size() - 1);
@@ -311,6 +324,28 @@ NvmeResult NvmeController::identify(const NvmeCommand& c, std::span<uint8_t> dat
         case 0x13:
             if (!nsMgmt) return generic(nvme::kScInvalidField);
             return controllerList(false);
+        case 0x14: {
+            if (!virtualization) return generic(nvme::kScInvalidField);
+            Bytes b = profile_.nvme.primaryController;
+            if (b.empty()) {
+                b.assign(4096, 0);
+                putLe(b, 0, profile_.nvme.controllerId, 2);
+            }
+            return answer(b);
+        }
+        case 0x15: {
+            if (!virtualization) return generic(nvme::kScInvalidField);
+            // The entries from the first secondary controller identifier at or above CNTID.
+            Bytes b(4096, 0);
+            std::size_t n = 0;
+            for (const auto& entry : profile_.nvme.secondaryControllers)
+                if (getLe(entry, 0, 2) >= cntid && n < 127) {
+                    std::copy(entry.begin(), entry.end(), b.begin() + static_cast<std::ptrdiff_t>(32 + 32 * n));
+                    ++n;
+                }
+            b[0] = static_cast<uint8_t>(n);
+            return answer(b);
+        }
         case 0x17: {
             if (profile_.nvme.uuids.empty()) return generic(nvme::kScInvalidField);
             Bytes b(4096, 0);

@@ -95,9 +95,17 @@ Bytes NvmeController::identifyController() const {
         b[525] = n.vwc;
         putAscii(b, 768, n.subnqn, 256);
         for (std::size_t i = 768 + n.subnqn.size(); i < 1024; ++i) b[i] = 0;  // NUL padded, not spaces
-        putLe(b, 2048, 600, 2);    // power state 0: 6.00 W
+        if (n.powerStates.empty()) {
+            putLe(b, 2048, 600, 2);  // power state 0: 6.00 W
+        } else {
+            b[263] = static_cast<uint8_t>(n.powerStates.size() - 1);
+            for (std::size_t i = 0; i < n.powerStates.size(); ++i)
+                std::copy(n.powerStates[i].begin(), n.powerStates[i].end(), b.begin() + static_cast<std::ptrdiff_t>(2048 + 32 * i));
+        }
         for (std::size_t i = 0; i < n.vendorIdentify.size(); ++i) b[3072 + i] = n.vendorIdentify[i];
     }
+    for (const auto& [offset, bytes] : n.identifyFields)
+        std::copy(bytes.begin(), bytes.end(), b.begin() + offset);
     putAscii(b, 64, profile_.state.firmware, 8);
     return b;
 }
@@ -110,7 +118,7 @@ Bytes NvmeController::identifyNamespace(uint32_t nsid) const {
     Bytes b(4096, 0);
     putLe(b, 0, ns->sizeBlocks, 8);
     putLe(b, 8, ns->capacityBlocks, 8);
-    putLe(b, 16, ns->capacityBlocks, 8);
+    putLe(b, 16, ns->usedBlocks.value_or(ns->capacityBlocks), 8);
     auto formats = lbaFormats();
     auto idx = std::find(formats.begin(), formats.end(), ns->lbaSize) - formats.begin();
     // A namespace formatted with metadata uses a format of its own: the block size with MS.
@@ -123,6 +131,7 @@ Bytes NvmeController::identifyNamespace(uint32_t nsid) const {
     b[26] = static_cast<uint8_t>(idx | (ns->metadataAtEnd ? 0x10 : 0));
     b[28] = ns->dpc;
     b[29] = ns->dps;
+    b[30] = ns->nmic;
     putLe(b, 102, ns->endgid, 2);
     put128(b, 48, ns->capacityBlocks * ns->lbaSize);
     for (std::size_t i = 0; i < ns->nguid.size() && i < 16; ++i) b[104 + i] = ns->nguid[i];
@@ -146,6 +155,7 @@ Bytes NvmeController::namespaceDescriptors(const NvmeNamespace& ns) const {
     };
     if (!ns.eui64.empty()) add(0x01, ns.eui64);
     if (!ns.nguid.empty()) add(0x02, ns.nguid);
+    if (!ns.uuid.empty()) add(0x03, ns.uuid);
     add(0x04, Bytes{0x00});  // NVM command set
     return b;
 }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/drives/JsonFields.h"
+#include "platform/sim/drives/NvmeNamedFields.h"
 #include "platform/sim/internal/JsonReader.h"
 
 namespace sim::drives {
@@ -155,7 +156,27 @@ Check namespaceEntry() {
                    key("capacityBlocks", number(kQword)), key("lbaSize", powerOfTwo(512, 65536)),
                    key("eui64", bytes(8)), key("nguid", bytes(16)), key("attached", flag()),
                    key("metadataSize", number(kWord)), key("metadataAtEnd", flag()), key("dps", number(kByte)),
-                   key("dpc", number(kByte)), key("endgid", number(kWord))});
+                   key("dpc", number(kByte)), key("endgid", number(kWord)), key("uuid", bytes(16)),
+                   key("nmic", number(kByte)), key("usedBlocks", number(kQword)),
+                   key("sharedWith", list(number(kWord)))});
+}
+
+// An object of a structure's fields by their standard names: each a number that fits the
+// field, or the text of a text field.
+Check namedFields(std::span<const NamedField> fields) {
+    return [fields](const JsonReader& r, const std::filesystem::path&) {
+        if (!r.value().is_object()) r.fail("an object of field names");
+        for (const auto& [name, v] : r.value().items()) {
+            JsonReader child(v, r.keyOf(name));
+            const NamedField* f = findNamedField(fields, name);
+            if (!f) child.fail("a known field name");
+            if (f->text) {
+                if (child.text().size() > f->length) child.fail("text of at most " + std::to_string(f->length) + " characters");
+            } else {
+                child.number(namedFieldMax(*f));
+            }
+        }
+    };
 }
 
 const std::vector<std::string> kResetKinds{"controller", "conventional", "nvmSubsystem", "powerCycle"};
@@ -275,14 +296,20 @@ Check profile() {
          key("uuids", list(bytes(16), 127)), key("vendorIdentify", bytes(0, 1024)),
          // The maker's vendor features and logs.
          key("vendor", nvmeVendor()), key("vendorLogUuid", bytes(16)), key("marketingName", text()),
-         key("commandEffects", keyedBy(0, kByte, number(kDword)))});
+         key("commandEffects", keyedBy(0, kByte, number(kDword))),
+         // Identify Controller fields by their standard names, power states, virtualization.
+         key("identifyFields", namedFields(identifyControllerFields())),
+         key("powerStates", list(namedFields(powerStateFields()), 32)),
+         key("primaryController", namedFields(primaryControllerFields())),
+         key("secondaryControllers", list(namedFields(secondaryControllerFields()), 127))});
     Check scsi = object({key("vendor", text()), key("product", text()), key("revision", text()),
                          key("version", number(kByte)), key("serialInInquiry", flag()), key("zeroInquiry", flag()),
                          key("writeBufferModes", list(number(0x1F))), key("vpd", keyedBy(0, kByte, bytes())),
                          key("modePages", keyedBy(0, 0x3F, bytes(), kByte)),
                          key("logPages", keyedBy(0, 0x3F, bytes(), kByte))});
     Check recorded = object({key("identifyDevice", bytes(512)), key("identifyController", bytes(4096)),
-                             key("identifyNamespace", recordedNamespaces()), key("inquiry", bytes()),
+                             key("identifyNamespace", recordedNamespaces()),
+                             key("identify", keyedBy(0, kByte, bytes(0, 4096))), key("inquiry", bytes()),
                              key("vpd", keyedBy(0, kByte, bytes()))});
     Check fault = object({{"opcode", number(kWord), true}, key("subcode", number(kWord)), key("after", number(kDword)),
                           key("times", number(kDword)), key("action", oneOf({"status", "timeout", "disappear"})),
