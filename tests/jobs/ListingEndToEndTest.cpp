@@ -83,4 +83,38 @@ TEST(ListingEndToEnd, ShowGivesEachDrivesIdentityAsTheMachineHoldsIt)
     }
 }
 
+// The machine's disk list is fixed while it is installed, so the drive leaves by a second
+// machine without it being installed between the two submissions.
+TEST(ListingEndToEnd, EachSubmissionWithScanSeesTheDrivesOfItsMoment)
+{
+    json doc = json::parse(sim::Machine::builtInDocument());
+    dravoi::DRAVOInterface interface;
+    dravo::testsupport::configureLikeUpdater(*interface.deviceManager);
+    interface.registerJob(dravoi::QuarnellSSDJob());
+    const std::string leaving = "K2X000000005";
+
+    std::size_t before = 0;
+    {
+        testsupport::InstalledMachine machine(doc);
+        auto all = submit(interface, *showRequest(""));
+        before = jobs_doubles::childOfCategory(*all, "Output")->objects.size();
+        auto one = submit(interface, *showRequest(leaving));
+        EXPECT_EQ(jobs_doubles::statusOf(*one).code, 0);
+        EXPECT_EQ(jobs_doubles::childOfCategory(*one, "Output")->objects.size(), 1u);
+    }
+    auto& disks = doc["disks"];
+    for (auto it = disks.begin(); it != disks.end(); ++it) {
+        if ((*it)["drive"]["serial"] == leaving) {
+            disks.erase(it);
+            break;
+        }
+    }
+    testsupport::InstalledMachine machine(doc);
+    auto all = submit(interface, *showRequest(""));
+    EXPECT_EQ(jobs_doubles::childOfCategory(*all, "Output")->objects.size(), before - 1);
+    auto gone = submit(interface, *showRequest(leaving));
+    EXPECT_EQ(jobs_doubles::propertyValue(*gone, "State"), "8");
+    EXPECT_EQ(jobs_doubles::statusOf(*gone).code, 10);
+}
+
 }  // namespace listing_end_to_end_test_file
