@@ -1,6 +1,7 @@
 // The configuration manager over the machine's device tree.
 #include <cstring>
 
+#include "platform/sim/drives/AttachedDrive.h"
 #include "platform/sim/internal/Kernel.h"
 #include "platform/sim/internal/MachineImpl.h"
 #include "platform/win/cfgmgr.h"
@@ -22,6 +23,19 @@ CONFIGRET walk(const char* call, PDEVINST result, DEVINST from, ULONG flags, Pic
     if (next == 0 || impl.removed(next)) return CR_NO_SUCH_DEVNODE;
     *result = next;
     return CR_SUCCESS;
+}
+
+// A drive that fell off the bus during a command is found again when the bus is enumerated:
+// it has been through a power cycle and runs what it ran before (or an image it had saved).
+void returnDroppedDrives(sim::Machine& machine) {
+    for (const sim::Disk& disk : machine.disks()) {
+        auto drive = sim::drives::attachDrive(machine, disk);
+        if (!drive) continue;
+        std::lock_guard<std::mutex> guard(drive->lock());
+        if (drive->present()) continue;
+        drive->powerCycle();
+        machine.record("drive.return", "disk" + std::to_string(disk.number));
+    }
 }
 
 }  // namespace
@@ -63,7 +77,9 @@ CONFIGRET WINAPI CM_Reenumerate_DevNode_Ex(DEVINST dnDevInst, ULONG ulFlags, HMA
     }
     bool fails = machine->rescanFails();
     machine->record("rescan", id, fails ? "failed" : "");
-    return fails ? CR_FAILURE : CR_SUCCESS;
+    if (fails) return CR_FAILURE;
+    returnDroppedDrives(*machine);
+    return CR_SUCCESS;
 }
 
 CONFIGRET WINAPI CM_Get_Parent(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags) {

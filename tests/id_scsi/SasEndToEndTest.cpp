@@ -19,6 +19,7 @@
 #include "dravo/protocol_identifiers/protocol_identifier_scsi/ProtocolIdentifier_SCSI.h"
 #include "dravo/protocol_identifiers/win/protocol_identifier_system/ProtocolIdentifier_System.h"
 #include "platform/sim/inbox/Inbox.h"
+#include "tools/fwimage/ImageFormat.h"
 #include "tests/support/SimMachine.h"
 
 namespace sas_end_to_end_test_file {
@@ -109,6 +110,30 @@ TEST(SasEndToEnd, SystemThenScsiIdentifyTheDrive)
     EXPECT_EQ(text(d, attrs::Firmware()), "K101");
     EXPECT_EQ(d.getAttributeUInt64(attrs::MaximumLBA()), blocks - 1);
     EXPECT_EQ(history(d).size(), 8u);
+}
+
+TEST(SasEndToEnd, NewMicrocodeAnnouncedByUnitAttentionIsReidentifiedWhole)
+{
+    testsupport::InstalledMachine m(machine(json::object(), nullptr, 4096));
+    Device d = sasDevice();
+    auto image = [] {
+        std::vector<std::uint8_t> bytes(4096);
+        for (std::size_t i = 64; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        fwimage::writeHeader(bytes.data(), bytes.size(), fwimage::Kind::Firmware, "KST1", "K102", "");
+        return bytes;
+    }();
+    dravo::commands::scsi::WriteBuffer download;
+    const std::uint8_t cdb[10] = {0x3B, 0x05, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0};
+    download.cdb = dravo::core::Payload(cdb, sizeof cdb);
+    download.transferBytes = image.size();
+    ASSERT_EQ(d.sendCommand(download, dravo::core::Payload(image.data(), 4096)).getStatus(),
+              dravo::core::statuses::success());
+
+    d.identify();
+    EXPECT_EQ(text(d, attrs::Firmware()), "K102");
+    EXPECT_EQ(d.getAttributeUInt64(attrs::MaximumLBA()), 4095u);
+    EXPECT_EQ(d.getAttributeUInt64(attrs::SectorSize()), 4096u);
+    EXPECT_EQ(history(d), (std::vector<std::string>{"WriteBuffer", "Inquiry", "Inquiry", "ReadCapacity10", "ReadCapacity10"}));
 }
 
 // Every history entry keeps the CDB that went to the driver, also when the identifier reuses

@@ -29,7 +29,10 @@ struct InboxNvmeEndToEnd : ::testing::Test {
     testsupport::TempDir dir;
     std::string file = dir.file("machine.json");
     testsupport::InstalledMachine machine{[this] {
-        testsupport::writeFile(file, nvmeMachine().dump(2));
+        // A driver of a build that leaves the committed image for the host's bus reset.
+        auto doc = nvmeMachine();
+        doc["kernelVersion"] = "10.0.10240.16404";
+        testsupport::writeFile(file, doc.dump(2));
         return sim::Machine::fromFile(file);
     }()};
     std::shared_ptr<dravo::connections::path::Connection> port = [] {

@@ -19,8 +19,11 @@ using sim::drives::getLe;
 using sim::drives::putLe;
 using Buffer = std::vector<BYTE>;
 
+// The driver of a build that leaves a committed image for the host's reset; the driver's own
+// activation on later builds is InboxNvmeSelfActivationTest's.
 nlohmann::json machineDoc() {
     return nlohmann::json::parse(R"({
+      "kernelVersion": "10.0.10240.16404",
       "controllers": [{"name": "nvme0", "pci": {"vendor": "F2B0", "device": "174A"}, "service": "stornvme",
                        "mode": "nvme", "personality": "inbox-nvme"}],
       "disks": [{"controller": "nvme0", "stack": "inbox-nvme", "sectors": 2097152,

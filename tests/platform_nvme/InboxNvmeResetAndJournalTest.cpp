@@ -30,6 +30,8 @@ nlohmann::json machineDoc(unsigned lpa = 0) {
                            "firmwareFamily": "Saldrick", "nvme": {"frmw": {"slots": 2}}}}]
     })");
     doc["disks"][0]["drive"]["nvme"]["lpa"] = lpa;
+    // A driver of this build leaves the committed image for the host's reset.
+    doc["kernelVersion"] = "10.0.10240.16404";
     return doc;
 }
 

@@ -12,6 +12,7 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/protocol_results/scsi/ProtocolResult.h"
 
 namespace dravo::protocol_identifiers::scsi {
 
@@ -65,6 +66,29 @@ bool succeeded(const core::CommandResult& result)
     return result.getStatus() == core::statuses::success();
 }
 
+// New microcode announces itself with a unit attention on the first command after it started
+// (INQUIRY excepted); that answer says nothing about the command, which is sent once more.
+bool unitAttention(const core::CommandResult& result)
+{
+    const auto* scsi = dynamic_cast<const protocol_results::scsi::ProtocolResult*>(result.protocolResult.get());
+    if (succeeded(result) || scsi == nullptr || scsi->sense.size() < 3) {
+        return false;
+    }
+    const std::uint8_t response = scsi->sense.data()[0] & 0x7F;
+    const std::uint8_t key = response >= 0x72 ? scsi->sense.data()[1] & 0x0F : scsi->sense.data()[2] & 0x0F;
+    return (response == 0x70 || response == 0x71 || response == 0x72 || response == 0x73) && key == 0x06;
+}
+
+core::CommandResult sendOnce(core::Device& device, const core::Command& command)
+{
+    core::CommandResult result = device.sendCommand(command, core::Payload());
+    if (unitAttention(result)) {
+        DRAVO_LOG(debug) << "Unit attention reported; sending the command again";
+        result = device.sendCommand(command, core::Payload());
+    }
+    return result;
+}
+
 void readInquiry(core::Device& device, commands::scsi::Inquiry& inquiry, const core::Payload& data)
 {
     const std::string vendor = printableField(data, 8, 8);
@@ -111,7 +135,7 @@ void readCapacity(core::Device& device)
 {
     commands::scsi::ReadCapacity10 capacity10;
     capacity10.transferBytes = CAPACITY_10_LENGTH;
-    core::CommandResult result = device.sendCommand(capacity10, core::Payload());
+    core::CommandResult result = sendOnce(device, capacity10);
     if (!succeeded(result) || result.getOutputPayload().size() < CAPACITY_10_LENGTH) {
         return;
     }
@@ -121,7 +145,7 @@ void readCapacity(core::Device& device)
     std::size_t blockLengthAt = 4;
     if (lba == CAPACITY_10_OVERFLOW) {
         commands::scsi::ReadCapacity16 capacity16;
-        core::CommandResult long16 = device.sendCommand(capacity16, core::Payload());
+        core::CommandResult long16 = sendOnce(device, capacity16);
         if (succeeded(long16) && long16.getOutputPayload().size() >= CAPACITY_16_LENGTH) {
             DRAVO_LOG(debug) << "Parsing read capacity 16 data";
             data = long16.getOutputPayload();

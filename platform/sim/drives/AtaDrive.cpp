@@ -123,18 +123,12 @@ void AtaDrive::powerCycle() {
     standby_ = false;
     volatileMax_ = 0;
     accessibleMaxFrozen_ = false;
-    if (!profile_.state.pendingFirmware.empty()) activate(profile_.state.pendingFirmware);
+    if (profile_.state.activatePending()) stateChanged();
 }
 
 void AtaDrive::reset() {
     download_.clear();
     standby_ = false;
-}
-
-void AtaDrive::activate(const std::string& revision) {
-    profile_.state.firmware = revision;
-    profile_.state.pendingFirmware.clear();
-    stateChanged();
 }
 
 AtaResult AtaDrive::execute(const AtaTaskFile& in, std::span<uint8_t> data) {
@@ -459,8 +453,8 @@ AtaResult AtaDrive::downloadMicrocode(const AtaTaskFile& in, std::span<uint8_t> 
     const uint8_t mode = in.features;
     if (!profile_.supportsDownloadMode(mode)) return ataAbort();
     if (mode == 0x0F) {  // activate the deferred image
-        if (profile_.state.pendingFirmware.empty()) return ataAbort();
-        activate(profile_.state.pendingFirmware);
+        if (!profile_.state.activatePending()) return ataAbort();
+        stateChanged();
         return ataOk(kDmApplied);
     }
     if (mode != 0x03 && mode != 0x07 && mode != 0x0E) return ataAbort();
@@ -490,14 +484,9 @@ AtaResult AtaDrive::downloadMicrocode(const AtaTaskFile& in, std::span<uint8_t> 
     CheckedImage image = download_.check(profile_.firmwareFamily);
     download_.clear();
     if (image.result != ImageCheck::Valid) return ataAbort();
-    if (mode == 0x0E) {
-        profile_.state.pendingFirmware = image.revision;
-        stateChanged();
-        r.registers.count = kDmSavedDeferred;
-    } else {
-        activate(image.revision);
-        r.registers.count = kDmApplied;
-    }
+    profile_.state.place(image.revision, image.bootPackage, mode == 0x0E);
+    stateChanged();
+    r.registers.count = mode == 0x0E ? kDmSavedDeferred : kDmApplied;
     return r;
 }
 

@@ -103,7 +103,6 @@ private:
     Bytes identifyDataLog(uint16_t page) const;
     Bytes sctStatus() const;
     bool thresholdExceeded() const;
-    void activate(const std::string& revision);
 
     DriveProfile profile_;
     FaultInjector faults_;

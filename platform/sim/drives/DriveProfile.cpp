@@ -391,6 +391,8 @@ bool DriveProfile::supportsDownloadMode(uint8_t mode) const {
 json DriveState::toJson() const {
     json j = {{"firmware", firmware}, {"smartEnabled", smartEnabled}};
     if (!pendingFirmware.empty()) j["pendingFirmware"] = pendingFirmware;
+    if (!bootLoader.empty()) j["bootLoader"] = bootLoader;
+    if (!pendingBootLoader.empty()) j["pendingBootLoader"] = pendingBootLoader;
     if (!slots.empty()) {
         j["slots"] = slots;
         j["activeSlot"] = activeSlot;
@@ -418,6 +420,8 @@ DriveState DriveState::fromJson(const json& j) {
     DriveState s;
     s.firmware = jsonString(j, "firmware");
     s.pendingFirmware = jsonString(j, "pendingFirmware");
+    s.bootLoader = jsonString(j, "bootLoader");
+    s.pendingBootLoader = jsonString(j, "pendingBootLoader");
     if (j.contains("slots"))
         for (const auto& v : j["slots"]) s.slots.push_back(v.get<std::string>());
     s.activeSlot = static_cast<uint8_t>(jsonUnsigned(j, "activeSlot", 1));
@@ -434,6 +438,22 @@ DriveState DriveState::fromJson(const json& j) {
             s.writtenLogs[pairKey(k, "writtenLogs")] = parseHex(v.get<std::string>());
     if (j.contains("namespaces")) s.namespaces = parseNamespaces(j["namespaces"], {});
     return s;
+}
+
+void DriveState::place(const std::string& revision, bool bootPackage, bool deferred) {
+    std::string& target = bootPackage ? (deferred ? pendingBootLoader : bootLoader)
+                                      : (deferred ? pendingFirmware : firmware);
+    target = revision;
+    if (!deferred) (bootPackage ? pendingBootLoader : pendingFirmware).clear();
+}
+
+bool DriveState::activatePending() {
+    if (pendingFirmware.empty() && pendingBootLoader.empty()) return false;
+    if (!pendingFirmware.empty()) firmware = pendingFirmware;
+    if (!pendingBootLoader.empty()) bootLoader = pendingBootLoader;
+    pendingFirmware.clear();
+    pendingBootLoader.clear();
+    return true;
 }
 
 DriveProfile DriveProfile::fromJson(const json& j, const std::filesystem::path& baseDir) {

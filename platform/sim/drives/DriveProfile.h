@@ -213,6 +213,8 @@ struct Recorded {
 struct DriveState {
     std::string firmware;                 // the running revision
     std::string pendingFirmware;          // a saved image waiting for its activation (ATA/SCSI deferred)
+    std::string bootLoader;               // the boot loader's revision, once a boot package replaced it
+    std::string pendingBootLoader;        // a saved boot package waiting for its activation
     std::vector<std::string> slots;       // NVMe firmware slots 1..n ("" empty)
     uint8_t activeSlot = 1;
     uint8_t nextSlot = 0;                 // slot that runs after the next reset, 0 none
@@ -227,6 +229,12 @@ struct DriveState {
 
     nlohmann::json toJson() const;
     static DriveState fromJson(const nlohmann::json& j);
+
+    // Where a checked image goes once the drive saves it: a boot package to the boot loader,
+    // anything else to the firmware; `deferred` keeps it waiting for its activation.
+    void place(const std::string& revision, bool bootPackage, bool deferred);
+    // Starts whatever waits for its activation; false when nothing did.
+    bool activatePending();
 };
 
 struct DriveProfile {

@@ -58,6 +58,7 @@ CheckedImage FirmwareStore::check(const std::string& family) const {
     out.result = ImageCheck::Valid;
     out.revision = header->revision;
     out.variant = header->variant;
+    out.bootPackage = header->kind == fwimage::Kind::BootPackage;
     return out;
 }
 

@@ -22,6 +22,8 @@ struct CheckedImage {
     ImageCheck result = ImageCheck::Empty;
     std::string revision;
     std::string variant;
+    // A boot package replaces the boot loader; the running firmware stays what it was.
+    bool bootPackage = false;
 };
 
 class FirmwareStore {

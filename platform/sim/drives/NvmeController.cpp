@@ -174,6 +174,11 @@ void NvmeController::reset(ResetKind kind) {
         s.nextSlotNeeds = ResetKind::Controller;
         stateChanged();
     }
+    if (!s.pendingBootLoader.empty() && static_cast<int>(kind) >= static_cast<int>(profile_.nvme.activationReset)) {
+        s.bootLoader = s.pendingBootLoader;
+        s.pendingBootLoader.clear();
+        stateChanged();
+    }
     initFeatures();
 }
 
@@ -503,6 +508,7 @@ NvmeResult NvmeController::firmwareCommit(const NvmeCommand& c) {
         CheckedImage image = download_.check(profile_.firmwareFamily);
         download_.clear();
         if (image.result != ImageCheck::Valid) return specific(nvme::kScInvalidFirmwareImage);
+        if (image.bootPackage) return commitBootPackage(image.revision, ca);
         s.slots[slot - 1] = image.revision;
         // A slot that was to be activated and has just been overwritten keeps that role.
     } else {
@@ -533,6 +539,28 @@ NvmeResult NvmeController::firmwareCommit(const NvmeCommand& c) {
     // Actions 1 and 2 ask for activation at the next controller reset and succeed; action 3
     // asked for it now and learns that a reset is needed first.
     return ca == 3 ? specific(nvme::kScActivationNeedsReset) : r;
+}
+
+// A boot package goes to the boot loader, not to a firmware slot: the slot's firmware stays, and
+// the new boot loader starts when the commit action says an image would.
+NvmeResult NvmeController::commitBootPackage(const std::string& revision, uint8_t ca) {
+    const NvmeProfile& n = profile_.nvme;
+    DriveState& s = profile_.state;
+    if (ca == 0) return success();
+    if (ca == 3 && n.activateWithoutReset) {
+        s.place(revision, true, false);
+        stateChanged();
+        return success();
+    }
+    s.place(revision, true, true);
+    stateChanged();
+    switch (n.activationReset) {
+        case ResetKind::Conventional: return specific(nvme::kScActivationNeedsConventionalReset);
+        case ResetKind::NvmSubsystem:
+        case ResetKind::PowerCycle: return specific(nvme::kScActivationNeedsSubsystemReset);
+        case ResetKind::Controller: break;
+    }
+    return ca == 3 ? specific(nvme::kScActivationNeedsReset) : success();
 }
 
 NvmeResult NvmeController::namespaceManagement(const NvmeCommand& c, std::span<uint8_t> data) {

@@ -124,6 +124,7 @@ private:
     NvmeResult setFeatures(const NvmeCommand& c, std::span<uint8_t> data);
     NvmeResult firmwareDownload(const NvmeCommand& c, std::span<uint8_t> data);
     NvmeResult firmwareCommit(const NvmeCommand& c);
+    NvmeResult commitBootPackage(const std::string& revision, uint8_t ca);
     NvmeResult namespaceManagement(const NvmeCommand& c, std::span<uint8_t> data);
     NvmeResult namespaceAttachment(const NvmeCommand& c, std::span<uint8_t> data);
     NvmeResult asyncEventRequest(const NvmeCommand& c);

@@ -215,7 +215,7 @@ Check inboxSettings() {
     };
     return object({key("transports", object({key("ata", transport), key("scsi", transport), key("smart", transport)})),
                    key("scsiStatus", number(kByte)), key("sense", bytes(0, 252)), key("stickyAbort", flag()),
-                   key("badIdentifyChecksum", flag()), key("layout", anything()),
+                   key("badIdentifyChecksum", flag()), key("maxTransfer", number(kDword)), key("layout", anything()),
                    key("block", object({key("completion", oneOf({"queued", "immediate", "deferred", "held"})),
                                         key("error", number(kDword)), key("short", number(kDword))}))});
 }
@@ -316,7 +316,8 @@ Check profile() {
                           key("ataStatus", number(kByte)), key("ataError", number(kByte)), key("sct", number(7)),
                           key("sc", number(kByte)), key("senseKey", number(15)), key("asc", number(kByte)),
                           key("ascq", number(kByte))});
-    Check state = object({key("firmware", text()), key("pendingFirmware", text()), key("slots", list(text(), 7)),
+    Check state = object({key("firmware", text()), key("pendingFirmware", text()), key("bootLoader", text()),
+                          key("pendingBootLoader", text()), key("slots", list(text(), 7)),
                           key("activeSlot", range(1, 7)), key("nextSlot", number(7)),
                           key("nextSlotNeeds", oneOf(kResetKinds)), key("maxAddress", number(kQword)),
                           key("smartEnabled", flag()), key("savedFeatures", keyedBy(0, kByte, number(kDword))),

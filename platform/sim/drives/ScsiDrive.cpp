@@ -28,13 +28,27 @@ ScsiDrive::ScsiDrive(DriveProfile profile) : profile_(std::move(profile)) {
 void ScsiDrive::powerCycle() {
     present_ = true;
     download_.clear();
-    if (!profile_.state.pendingFirmware.empty()) activate(profile_.state.pendingFirmware);
+    if (profile_.state.activatePending()) microcodeChanged();
 }
 
-void ScsiDrive::activate(const std::string& revision) {
-    profile_.state.firmware = revision;
-    profile_.state.pendingFirmware.clear();
+void ScsiDrive::microcodeChanged() {
     stateChanged();
+    unitAttention_ = Sense{scsi::kUnitAttention, 0x3F, 0x01};  // MICROCODE HAS BEEN CHANGED
+}
+
+std::optional<ScsiResult> ScsiDrive::reportUnitAttention(std::span<const uint8_t> cdb, std::span<uint8_t> data) {
+    if (!unitAttention_) return std::nullopt;
+    // INQUIRY answers as usual and leaves the condition for the next command; REQUEST SENSE
+    // returns it as its sense data. Either way a host sees it exactly once.
+    if (cdb[0] == 0x12) return std::nullopt;
+    const Sense pending = *unitAttention_;
+    unitAttention_.reset();
+    if (cdb[0] == 0x03) {
+        if (cdb.size() < 6) return invalidFieldInCdb();
+        Bytes s = (cdb[1] & 0x01) ? descriptorSense(pending) : fixedSense(pending);
+        return scsiGood(copyOut(data.first(std::min<std::size_t>(cdb[4], data.size())), s));
+    }
+    return scsiCheck(pending.key, pending.asc, pending.ascq, mode_.descriptorSense);
 }
 
 scsi::Identity ScsiDrive::identity() const {
@@ -103,6 +117,7 @@ Bytes ScsiDrive::vpdPage(uint8_t page) const {
 ScsiResult ScsiDrive::execute(std::span<const uint8_t> cdb, std::span<uint8_t> data) {
     if (!present_) return ScsiResult{Outcome::Gone, 0, {}, 0};
     if (cdb.empty()) return invalidOpcode();
+    if (auto attention = reportUnitAttention(cdb, data)) return *attention;
     if (auto fault = faults_.check(cdb[0], cdb.size() > 1 ? static_cast<uint16_t>(cdb[1] & 0x1F) : 0)) {
         switch (fault->action) {
             case FaultAction::Timeout: return ScsiResult{Outcome::TimedOut, 0, {}, 0};
@@ -142,8 +157,8 @@ ScsiResult ScsiDrive::writeBuffer(std::span<const uint8_t> cdb, std::span<uint8_
     const auto& modes = profile_.scsi.writeBufferModes;
     if (std::find(modes.begin(), modes.end(), mode) == modes.end() || bufferId != 0) return invalidFieldInCdb();
     if (mode == 0x0F) {
-        if (profile_.state.pendingFirmware.empty()) return scsiCheck(scsi::kIllegalRequest, 0x2C, 0x00);
-        activate(profile_.state.pendingFirmware);
+        if (!profile_.state.activatePending()) return scsiCheck(scsi::kIllegalRequest, 0x2C, 0x00);
+        microcodeChanged();
         return scsiGood();
     }
     if (mode != 0x05 && mode != 0x07 && mode != 0x0D && mode != 0x0E) return invalidFieldInCdb();
@@ -164,12 +179,10 @@ ScsiResult ScsiDrive::writeBuffer(std::span<const uint8_t> cdb, std::span<uint8_
     CheckedImage image = download_.check(profile_.firmwareFamily);
     download_.clear();
     if (image.result != ImageCheck::Valid) return invalidFieldInParameterList();
-    if (mode == 0x0D || mode == 0x0E) {
-        profile_.state.pendingFirmware = image.revision;
-        stateChanged();
-    } else {
-        activate(image.revision);
-    }
+    const bool deferred = mode == 0x0D || mode == 0x0E;
+    profile_.state.place(image.revision, image.bootPackage, deferred);
+    if (deferred) stateChanged();
+    else microcodeChanged();
     return scsiGood(length);
 }
 

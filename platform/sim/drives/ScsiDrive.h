@@ -2,6 +2,8 @@
 // download of WRITE BUFFER.
 #pragma once
 
+#include <optional>
+
 #include "platform/sim/drives/DriveProfile.h"
 #include "platform/sim/drives/Faults.h"
 #include "platform/sim/drives/FirmwareStore.h"
@@ -33,12 +35,15 @@ private:
     std::map<uint8_t, Bytes> vpdPages() const;
     scsi::Identity identity() const;
     scsi::Geometry geometry() const;
-    void activate(const std::string& revision);
+    // New microcode runs: the next command but INQUIRY learns it from a unit attention.
+    void microcodeChanged();
+    std::optional<ScsiResult> reportUnitAttention(std::span<const uint8_t> cdb, std::span<uint8_t> data);
 
     DriveProfile profile_;
     FaultInjector faults_;
     FirmwareStore download_;
     scsi::ModeState mode_;
+    std::optional<Sense> unitAttention_;
 };
 
 // The four characters of an 8-character ATA firmware revision that a SAT layer reports as the

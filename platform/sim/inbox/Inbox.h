@@ -15,6 +15,8 @@
 //   "stickyAbort": true        after an aborted command the drive aborts everything but
 //                              CHECK POWER MODE (E5h), which clears the condition
 //   "badIdentifyChecksum": true   IDENTIFY DEVICE data carries a wrong checksum byte
+//   "maxTransfer": <bytes>     the largest ATA or SCSI pass-through transfer the driver takes
+//                              (default 128 KiB); a larger one fails with ERROR_INVALID_PARAMETER
 //   "block": {"completion": "queued"|"immediate"|"deferred"|"held", "error": <error>,
 //             "short": <bytes>}     how block transfers complete (see setBlockBehaviour)
 //

@@ -14,6 +14,7 @@
 #include "platform/sim/drives/AtaDrive.h"
 #include "platform/sim/drives/AttachedDrive.h"
 #include "platform/sim/drives/DriveProfile.h"
+#include "platform/sim/drives/JsonFields.h"
 #include "platform/sim/drives/SatLayer.h"
 #include "platform/sim/drives/ScsiDrive.h"
 #include "platform/sim/drives/Wire.h"
@@ -34,6 +35,9 @@ constexpr DWORD kSmartSend = 0x0007C084;
 constexpr DWORD kSmartReceive = 0x0007C088;
 constexpr DWORD kResetBus = 0x002D5000;
 constexpr DWORD kScsiMiniport = 0x0004D008;
+// The largest transfer the port driver takes in one pass-through request; more is refused
+// before anything reaches the drive.
+constexpr DWORD kDefaultMaxTransfer = 128 * 1024;
 
 std::string hexText(std::span<const BYTE> bytes) { return drives::toHex(bytes, true); }
 
@@ -120,6 +124,7 @@ public:
         if (inbox.contains("scsiStatus")) forcedStatus_ = inbox["scsiStatus"].get<BYTE>();
         if (inbox.contains("sense")) forcedSense_ = drives::parseHex(inbox["sense"].get<std::string>());
         stickyAbort_ = inbox.value("stickyAbort", false);
+        maxTransfer_ = static_cast<DWORD>(drives::jsonUnsigned(inbox, "maxTransfer", kDefaultMaxTransfer));
         badChecksum_ = inbox.value("badIdentifyChecksum", false);
         if (inbox.contains("layout")) throw MachineError("inbox.layout", "the layout under \"storage\" instead");
         if (inbox.contains("block")) {
@@ -266,7 +271,7 @@ private:
         const auto flags = static_cast<USHORT>(le(in, aptd::AtaFlags, 2));
         const auto length = static_cast<DWORD>(le(in, aptd::DataTransferLength, 4));
         auto* buffer = static_cast<BYTE*>(pointerAt(in, aptd::DataBuffer));
-        if (length != 0 && buffer == nullptr) return {ERROR_INVALID_PARAMETER, 0};
+        if ((length != 0 && buffer == nullptr) || length > maxTransfer_) return {ERROR_INVALID_PARAMETER, 0};
         const BYTE* prev = in.data() + aptd::PreviousTaskFile;
         const BYTE* cur = in.data() + aptd::CurrentTaskFile;
         drives::AtaTaskFile tf;
@@ -300,6 +305,7 @@ private:
     // layer, which carries ATA PASS-THROUGH and answers the commands every host sends first.
     IoResult scsiPassThrough(std::span<const BYTE> in, std::span<BYTE> out) {
         if (scsiPt_ != ERROR_SUCCESS) return {scsiPt_, 0};
+        if (in.size() >= sptd::Size && le(in, sptd::DataTransferLength, 4) > maxTransfer_) return {ERROR_INVALID_PARAMETER, 0};
         return scsiPassThroughDirect(in, out, [this](std::span<const BYTE> cdb, std::span<BYTE> data) {
             if (forcedStatus_ || forcedSense_) {
                 drives::ScsiResult forced;
@@ -361,6 +367,7 @@ private:
     std::optional<BYTE> forcedStatus_;
     std::optional<Bytes> forcedSense_;
     bool stickyAbort_ = false;
+    DWORD maxTransfer_ = kDefaultMaxTransfer;
     bool abortPending_ = false;
     bool badChecksum_ = false;
     BlockBehaviour block_;

@@ -8,7 +8,12 @@
 //   IOCTL_STORAGE_PROTOCOL_COMMAND   a whole admin submission entry on the drive
 //   IOCTL_STORAGE_SET_PROPERTY       Set Features
 //   IOCTL_STORAGE_SET_TEMPERATURE_THRESHOLD   Set Features 04h
-//   IOCTL_STORAGE_FIRMWARE_DOWNLOAD / _ACTIVATE   Firmware Image Download / Firmware Commit
+//   IOCTL_STORAGE_FIRMWARE_DOWNLOAD / _ACTIVATE   Firmware Image Download / Firmware Commit;
+//                                    on a kernel of 10.0.10240.16405 or later the driver then
+//                                    starts the image itself: commit action 3 where the drive
+//                                    activates without a reset, else a controller reset of its
+//                                    own after the drive accepted the commit ("driver-activation"
+//                                    in the journal); before that build it only commits
 //   IOCTL_SCSI_MINIPORT              the "FIRMWARE" interface (GET_INFO, DOWNLOAD, ACTIVATE);
 //                                    any other signature fails with ERROR_INVALID_FUNCTION
 //   IOCTL_STORAGE_RESET_BUS          a controller reset of every drive on the controller's path

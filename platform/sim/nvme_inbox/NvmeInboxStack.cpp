@@ -2,6 +2,7 @@
 #include "platform/sim/nvme_inbox/NvmeInbox.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -45,6 +46,24 @@ bool commitAccepted(const NvmeResult& r) {
     uint8_t sc = r.cqe.sc();
     return sc == drives::nvme::kScActivationNeedsConventionalReset ||
            sc == drives::nvme::kScActivationNeedsSubsystemReset || sc == drives::nvme::kScActivationNeedsReset;
+}
+
+// From this build on the driver starts a committed image itself; before it, it only commits and
+// leaves the reset to whoever asked.
+constexpr std::array<unsigned long, 4> kSelfActivatingBuild{10, 0, 10240, 16405};
+
+bool driverActivatesItself(const std::string& kernelVersion) {
+    std::array<unsigned long, 4> parts{};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::size_t end = kernelVersion.find('.', at);
+        const std::string piece = kernelVersion.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (piece.empty() || piece.find_first_not_of("0123456789") != std::string::npos) return false;
+        parts[i] = std::stoul(piece);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return parts >= kSelfActivatingBuild;
 }
 
 std::mutex handlersLock;
@@ -303,7 +322,39 @@ private:
         using namespace hwActivate;
         if (in.size() < Total) return {ERROR_INVALID_PARAMETER, 0};
         const uint8_t action = (le(in, Flags, 4) & kSwitchToExisting) ? 2 : 1;
-        return commitAccepted(commit(in[Slot], action)) ? IoResult{ERROR_SUCCESS, 0} : IoResult{ERROR_IO_DEVICE, 0};
+        return commitAccepted(activate(in[Slot], action)) ? IoResult{ERROR_SUCCESS, 0} : IoResult{ERROR_IO_DEVICE, 0};
+    }
+
+    bool activatesWithoutReset() {
+        drives::Bytes identify(4096);
+        NvmeCommand id;
+        id.opcode = 0x06;
+        id.cdw[0] = 1;
+        return run(id, identify).ok() && (identify[260] & 0x10) != 0;
+    }
+
+    // The commit of an activation request. A driver of a build that activates by itself asks
+    // the drive to run a new image at once where the drive can, and otherwise resets the
+    // controller once the drive has accepted the image for its next reset.
+    NvmeResult activate(uint8_t slot, uint8_t action) {
+        if (!driverActivatesItself(machine_.kernelVersion())) return commit(slot, action);
+        if (action == 1 && activatesWithoutReset()) {
+            NvmeResult now = commit(slot, 3);
+            if (now.ok()) {
+                machine_.record("driver-activation", target(), "immediate");
+                return now;
+            }
+            if (!commitAccepted(now)) return now;
+        } else {
+            NvmeResult r = commit(slot, action);
+            if (!commitAccepted(r)) return r;
+        }
+        machine_.record("driver-activation", target(), "controller reset");
+        if (auto d = drive()) {
+            std::lock_guard<std::mutex> guard(d->lock());
+            d->nvme()->reset(drives::ResetKind::Controller);
+        }
+        return NvmeResult{};
     }
 
     static DWORD firmwareStatus(const NvmeResult& r) {
@@ -388,7 +439,7 @@ private:
                     returnCode = kFwInvalidParameter;
                     break;
                 }
-                NvmeResult r = commit(data[fwActivate::SlotToActivate], 1);
+                NvmeResult r = activate(data[fwActivate::SlotToActivate], 1);
                 if (!commitAccepted(r)) returnCode = firmwareStatus(r);
                 break;
             }

@@ -94,7 +94,12 @@ core::CommandResult CommandPath::sendCommand(const core::Command& command, const
     result.inputPayload = payload;
 
     std::uint32_t transfer = 0;
-    if (scsi->transferBlocks != 0) {
+    // Data going to the drive moves exactly the bytes its CDB announces when the command states
+    // them: its blocks, rounded up, would add bytes the drive takes as part of the data.
+    if (scsi->dataOut && scsi->transferBytes != 0 && scsi->transferBlocks != 0 &&
+        scsi->transferBytes <= 0xFFFFFFFFULL) {
+        transfer = static_cast<std::uint32_t>(scsi->transferBytes);
+    } else if (scsi->transferBlocks != 0) {
         auto bytes = support::transferBytes(scsi->transferBlocks, sector);
         if (!bytes) {
             DRAVO_LOG(error) << "The transfer of " << scsi->transferBlocks << " blocks does not fit 32 bits.";
