@@ -2,6 +2,9 @@
 
 #include "dravo/features/nvme_get_log/NVMeGetLogMarketingDescription.h"
 #include "dravo/features/nvme_get_log/NVMeGetLog_CommandsEffects.h"
+#include "dravo/features/nvme_get_log/NVMeGetLog_SMARTAttribute.h"
+#include "dravo/features/nvme_get_log/NVMeGetLog_SMARTHealthLog.h"
+#include "dravo/features/nvme_get_log/NVMeGetLog_TempStatistics.h"
 
 namespace dravo::features::nvme_get_log {
 
@@ -13,6 +16,9 @@ void registerLogPages(LogPageRegistry& registry)
 {
     registry["MarketingDescription"] = LogPageCreator(&NVMeGetLogMarketingDescription::create);
     registry["CommandEffectsLog"] = LogPageCreator(&NVMeGetLog_CommandsEffects::create);
+    registry["SmartHealthInfo"] = LogPageCreator(&NVMeGetLog_SMARTHealthLog::create);
+    registry["TemperatureStatistics"] = LogPageCreator(&NVMeGetLog_TempStatistics::create);
+    registry["SmartAttributes"] = LogPageCreator(&NVMeGetLog_SMARTAttribute::create);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/sim/drives/HealthConditions.h"
+
 namespace sim::drives {
 
 namespace {
@@ -113,6 +115,7 @@ AtaDrive::AtaDrive(DriveProfile profile) : profile_(std::move(profile)) {
     if (profile_.recorded.identifyDevice) deriveFromIdentify(profile_);
     if (profile_.state.firmware.empty()) profile_.state.firmware = profile_.firmware;
     if (profile_.health.smartAttributes.empty()) profile_.health.smartAttributes = defaultAttributes(profile_.health);
+    applyHealthConditions(profile_);
     if (!profile_.lba48 && profile_.capacityBlocks > 0x0FFFFFFF) profile_.capacityBlocks = 0x0FFFFFFF;
     for (const auto& f : profile_.faults) faults_.add(f);
 }
@@ -261,7 +264,9 @@ AtaResult AtaDrive::smart(const AtaTaskFile& in, std::span<uint8_t> data) {
         case 0xD0: r.bytesTransferred = copyOut(data, smartData()); return r;
         case 0xD1: r.bytesTransferred = copyOut(data, smartThresholds()); return r;
         case 0xD2:  // ATTRIBUTE AUTOSAVE
-        case 0xD4:  // EXECUTE OFF-LINE IMMEDIATE
+            return r;
+        case 0xD4:  // EXECUTE OFF-LINE IMMEDIATE; the maker's subcommand 40h restarts the timed workload
+            if (in.lbaLow == 0x40) resetTimedWorkload(profile_.health.smartAttributes);
             return r;
         case 0xD5: {
             AtaResult l = readLog(in.lbaLow, 0, in.count, data, false);

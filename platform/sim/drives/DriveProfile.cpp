@@ -126,6 +126,26 @@ void parseHealth(const json& h, Health& out) {
     out.dataUnitsWritten = jsonUnsigned(h, "dataUnitsWritten", out.dataUnitsWritten);
     out.hostReadCommands = jsonUnsigned(h, "hostReadCommands", out.hostReadCommands);
     out.hostWriteCommands = jsonUnsigned(h, "hostWriteCommands", out.hostWriteCommands);
+    if (h.contains("high"))
+        for (const auto& [counter, value] : h["high"].items()) out.high[counter] = parseUnsigned(value, "high " + counter);
+    out.enduranceGroupWarning = static_cast<uint8_t>(jsonUnsigned(h, "enduranceGroupWarning", out.enduranceGroupWarning));
+    out.warningTemperatureTime = static_cast<uint32_t>(jsonUnsigned(h, "warningTemperatureTime", out.warningTemperatureTime));
+    out.criticalTemperatureTime =
+        static_cast<uint32_t>(jsonUnsigned(h, "criticalTemperatureTime", out.criticalTemperatureTime));
+    if (h.contains("temperatureSensorsC"))
+        for (const auto& t : h["temperatureSensorsC"]) out.temperatureSensorsC.push_back(t.get<int>());
+    if (h.contains("thermalManagement"))
+        for (const auto& t : h["thermalManagement"])
+            out.thermalManagement.push_back(static_cast<uint32_t>(parseUnsigned(t, "thermalManagement")));
+    if (h.contains("temperatureStatistics")) {
+        std::vector<int64_t> fields;
+        for (const auto& t : h["temperatureStatistics"]) fields.push_back(t.get<int64_t>());
+        fields.resize(14, 0);
+        out.temperatureStatistics = fields;
+    }
+    if (h.contains("conditions"))
+        for (const auto& c : h["conditions"]) out.conditions.push_back(c.get<std::string>());
+    out.errorString = jsonString(h, "errorString", out.errorString);
     if (h.contains("smartAttributes")) {
         for (const auto& a : h["smartAttributes"]) {
             SmartAttribute s;

@@ -45,6 +45,24 @@ struct Health {
     uint64_t dataUnitsWritten = 0;
     uint64_t hostReadCommands = 0;
     uint64_t hostWriteCommands = 0;
+    // The upper 64 bits of the 128-bit counters of NVMe page 02h, by counter name
+    // ("powerOnHours" ...); absent counters have 0 there.
+    std::map<std::string, uint64_t> high;
+    uint8_t enduranceGroupWarning = 0;       // page 02h byte 6
+    uint32_t warningTemperatureTime = 0;     // minutes, bytes 192-195
+    uint32_t criticalTemperatureTime = 0;    // minutes, bytes 196-199
+    std::vector<int> temperatureSensorsC;    // sensors 1-8; sensor 1 follows temperatureC when absent
+    std::vector<uint32_t> thermalManagement; // transition counts 1, 2, then total times 1, 2
+    // The maker's temperature statistics page (C5h), 14 little-endian 64-bit fields; without it
+    // the page is not there.
+    std::optional<std::vector<int64_t>> temperatureStatistics;
+    // Shorthands for a drive in a given state, set on whichever fields the protocol has
+    // (applyHealthConditions): "failingAttribute", "spareBelowThreshold", "temperatureExceeded",
+    // "reliabilityDegraded", "readOnly", "backupFailed", "wornOut", "belowFreezing".
+    std::vector<std::string> conditions;
+    // The text a drive that failed its self-check reports about itself.
+    std::string errorString;
+    // ATA: the SMART attribute table (30 entries); NVMe: the maker's attribute page CAh (43).
     std::vector<SmartAttribute> smartAttributes;
 };
 

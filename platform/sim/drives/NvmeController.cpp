@@ -1,5 +1,7 @@
 #include "platform/sim/drives/NvmeController.h"
 
+#include "platform/sim/drives/HealthConditions.h"
+
 #include <algorithm>
 
 namespace sim::drives {
@@ -125,6 +127,9 @@ NvmeController::NvmeController(DriveProfile profile) : profile_(std::move(profil
     if (s.activeSlot < 1 || s.activeSlot > slots) s.activeSlot = 1;
     namespaces_ = s.namespaces ? *s.namespaces : profile_.nvme.namespaces;
     initFeatures();
+    if (profile_.nvme.vendor.enabled && profile_.health.smartAttributes.empty())
+        profile_.health.smartAttributes = defaultVendorAttributes(profile_.health);
+    applyHealthConditions(profile_);
     for (const auto& f : profile_.faults) faults_.add(f);
 }
 

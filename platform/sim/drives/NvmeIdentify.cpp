@@ -183,7 +183,23 @@ Bytes NvmeController::healthLog() const {
     put128(b, 144, h.unsafeShutdowns);
     put128(b, 160, h.mediaErrors);
     put128(b, 176, h.errorLogEntries);
-    putLe(b, 200, static_cast<uint64_t>(std::max(kelvin, 0)), 2);  // temperature sensor 1
+    b[6] = h.enduranceGroupWarning;
+    // Each counter's upper 64 bits, for drives whose counts outgrew the lower half.
+    const std::pair<const char*, std::size_t> counters[] = {
+        {"dataUnitsRead", 32},  {"dataUnitsWritten", 48}, {"hostReadCommands", 64}, {"hostWriteCommands", 80},
+        {"controllerBusyTime", 96}, {"powerCycles", 112}, {"powerOnHours", 128}, {"unsafeShutdowns", 144},
+        {"mediaErrors", 160},   {"errorLogEntries", 176}};
+    for (const auto& [name, offset] : counters)
+        if (auto it = h.high.find(name); it != h.high.end()) putLe(b, offset + 8, it->second, 8);
+    putLe(b, 192, h.warningTemperatureTime, 4);
+    putLe(b, 196, h.criticalTemperatureTime, 4);
+    if (h.temperatureSensorsC.empty()) {
+        putLe(b, 200, static_cast<uint64_t>(std::max(kelvin, 0)), 2);  // temperature sensor 1
+    } else {
+        for (std::size_t i = 0; i < h.temperatureSensorsC.size() && i < 8; ++i)
+            putLe(b, 200 + 2 * i, static_cast<uint64_t>(std::max(h.temperatureSensorsC[i] + 273, 0)), 2);
+    }
+    for (std::size_t i = 0; i < h.thermalManagement.size() && i < 4; ++i) putLe(b, 216 + 4 * i, h.thermalManagement[i], 4);
     return b;
 }
 
@@ -239,6 +255,27 @@ std::optional<Bytes> NvmeController::logPage(uint8_t lid, uint32_t nsid) const {
         case 0x06:
             if (!(profile_.nvme.oacs & 0x0010)) return std::nullopt;
             return Bytes(564, 0);
+        case 0xC5: {  // the maker's temperature statistics
+            if (!profile_.nvme.vendor.enabled || !profile_.health.temperatureStatistics) return std::nullopt;
+            Bytes b(112, 0);
+            for (std::size_t i = 0; i < 14; ++i)
+                putLe(b, 8 * i, static_cast<uint64_t>((*profile_.health.temperatureStatistics)[i]), 8);
+            return b;
+        }
+        case 0xCA: {  // the maker's SMART attributes: 43 entries of the ATA attribute layout
+            if (!profile_.nvme.vendor.enabled) return std::nullopt;
+            Bytes b(516, 0);
+            const auto& table = profile_.health.smartAttributes;
+            for (std::size_t n = 0; n < table.size() && n < 43; ++n) {
+                const std::size_t off = 12 * n;
+                b[off] = table[n].id;
+                putLe(b, off + 1, table[n].flags, 2);
+                b[off + 3] = table[n].current;
+                b[off + 4] = table[n].worst;
+                putLe(b, off + 5, table[n].raw, 6);
+            }
+            return b;
+        }
         case 0xDD: {
             if (profile_.nvme.marketingName.empty()) return std::nullopt;
             Bytes b(512, 0);

@@ -8,6 +8,8 @@
 
 #include "platform/sim/drives/NvmeController.h"
 
+#include "platform/sim/drives/HealthConditions.h"
+
 namespace sim::drives {
 
 namespace {
@@ -95,6 +97,12 @@ std::optional<NvmeResult> NvmeController::vendorSetFeature(const NvmeCommand& c,
             if (value > 1) return invalidField();
             return std::nullopt;
         case 0xD5:
+            // 1 restarts the timed-workload measurement of page CAh, 2 clears the CRC count.
+            if (value == 1) {
+                resetTimedWorkload(profile_.health.smartAttributes);
+                value = f.current;
+                return std::nullopt;
+            }
             if (value != 2) return invalidField();
             value = 0;  // the count starts over
             return std::nullopt;

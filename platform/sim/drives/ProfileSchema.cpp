@@ -277,7 +277,20 @@ Check profile() {
          key("powerCycles", number(kQword)), key("unsafeShutdowns", number(kQword)), key("mediaErrors", number(kQword)),
          key("errorLogEntries", number(kQword)), key("dataUnitsRead", number(kQword)),
          key("dataUnitsWritten", number(kQword)), key("hostReadCommands", number(kQword)),
-         key("hostWriteCommands", number(kQword)), key("smartAttributes", list(attribute, 30))});
+         key("hostWriteCommands", number(kQword)), key("smartAttributes", list(attribute, 43)),
+         key("high", object({key("dataUnitsRead", number(kQword)), key("dataUnitsWritten", number(kQword)),
+                             key("hostReadCommands", number(kQword)), key("hostWriteCommands", number(kQword)),
+                             key("controllerBusyTime", number(kQword)), key("powerCycles", number(kQword)),
+                             key("powerOnHours", number(kQword)), key("unsafeShutdowns", number(kQword)),
+                             key("mediaErrors", number(kQword)), key("errorLogEntries", number(kQword))})),
+         key("enduranceGroupWarning", number(kByte)), key("warningTemperatureTime", number(kDword)),
+         key("criticalTemperatureTime", number(kDword)),
+         key("temperatureSensorsC", list(signedRange(-273, 65262), 8)),
+         key("thermalManagement", list(number(kDword), 4)), key("temperatureStatistics", list(int64(), 14)),
+         key("conditions", list(oneOf({"failingAttribute", "spareBelowThreshold", "temperatureExceeded",
+                                       "reliabilityDegraded", "readOnly", "backupFailed", "wornOut",
+                                       "belowFreezing"}))),
+         key("errorString", text())});
     Check nvme = object(
         {key("vid", number(kWord)), key("ssvid", number(kWord)), key("ieeeOui", number(0xFFFFFF)),
          key("controllerId", number(kWord)), key("subsystemControllers", list(number(kWord))),
