@@ -332,7 +332,7 @@ std::shared_ptr<Machine> Machine::build(const nlohmann::json& doc, const std::st
     try {
         JsonReader root(doc, "");
         root.allow({"description", "kernelVersion", "kernelFileVersion", "kernelVersionResource", "controllers", "disks", "registry", "faults", "rescanFails",
-                    "volumes", "windowsDirectory", "systemDirectory", "storageSpaces"});
+                    "volumes", "windowsDirectory", "systemDirectory", "storageSpaces", "lsiAdapter"});
         std::shared_ptr<Machine> m(new Machine());
         m->file_ = file;
         auto version = [&root](const char* key, const std::string& fallback) {
@@ -395,6 +395,7 @@ std::shared_ptr<Machine> Machine::build(const nlohmann::json& doc, const std::st
         readVolumes(*m, doc);
         readStorageSpaces(*m, doc);
         m->impl_->document = doc;
+        readLsiAdapter(*m, doc, file.empty() ? std::filesystem::current_path() : std::filesystem::path(file).parent_path());
 
         buildDeviceTree(*m);
         buildRegistry(*m, root.has("registry") ? root.member("registry").requireObject().value()

@@ -90,15 +90,19 @@ std::string resolve(const std::string& name) {
     return {};
 }
 
-// The system's own libraries learn what the machine wants them to answer each time they are
-// loaded, as a library reads its configuration when Windows attaches it to a process.
-void attach(Module& m, const sim::SystemLibrary& library, const std::string& name) {
-    m.systemName = name;
+// The simulated libraries learn what the machine wants them to answer each time they are
+// loaded, as a library reads its configuration when Windows attaches it to a process: the
+// system's own libraries their system-directory configuration, any other the machine's
+// configuration for its file name. Libraries without the hook (firmware modules) are left alone.
+void attach(Module& m, const std::optional<sim::SystemLibrary>& library, const std::string& name) {
+    if (library) m.systemName = name;
     void* hook = ::dlsym(m.library, sim::kLibraryAttachExport);
     if (hook == nullptr) return;
     sim::LibraryAttachHook call;
     std::memcpy(&call, &hook, sizeof call);
-    call(library.configuration.c_str(), &journalFromLibrary);
+    const std::string configuration =
+        library ? library->configuration : sim::current()->libraryConfiguration(m.path.substr(m.path.rfind('/') + 1));
+    call(configuration.c_str(), &journalFromLibrary, sim::libraryHostTable());
 }
 
 }  // namespace
@@ -164,7 +168,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
         if (auto m = sim::kernel::lookupAs<Module>(reinterpret_cast<HANDLE>(it->second))) {
             ++m->references;
             journal("library.load", asked, loadedText(*m));
-            if (system) attach(*m, *system, asked);
+            attach(*m, system, asked);
             return it->second;
         }
     }
@@ -181,7 +185,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
     HMODULE h = reinterpret_cast<HMODULE>(sim::kernel::insert(m));
     modulesByPath()[path] = h;
     journal("library.load", asked, loadedText(*m));
-    if (system) attach(*m, *system, asked);
+    attach(*m, system, asked);
     return h;
 }
 

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/SimLibraryHost.h"
 #include "platform/win/types.h"
 
 namespace sim {
@@ -297,11 +298,13 @@ struct SystemLibrary {
     std::string configuration;  // JSON text
 };
 
-// The attach hook a system library may export: called by LoadLibraryA with its configuration
-// and a journal writer, so that what the library is asked is recorded with the machine's own
-// journal (action, target, detail).
+// The attach hook a simulated library may export: called by LoadLibraryA after every load with
+// its configuration, a journal writer, so that what the library is asked is recorded with the
+// machine's own journal (action, target, detail), and the host table that reaches the
+// machine's drives. System libraries get their system-directory configuration; any other
+// library the configuration the machine keeps for its file name (libraryConfiguration).
 using JournalWriter = void (*)(const char* action, const char* target, const char* detail);
-using LibraryAttachHook = void (*)(const char* configuration, JournalWriter journal);
+using LibraryAttachHook = void (*)(const char* configuration, JournalWriter journal, const SimHostTable* host);
 inline constexpr const char* kLibraryAttachExport = "SimLibraryAttach";
 
 // ---- The machine -----------------------------------------------------------------------------
@@ -335,6 +338,9 @@ public:
     // The library that stands in for `fileName` (compared ignoring case) in the system
     // directory; nullopt when the machine's system directory has no such file.
     std::optional<SystemLibrary> systemLibrary(const std::string& fileName) const;
+    // The configuration (JSON text) for a library loaded from anywhere else, by its file name
+    // (compared ignoring case): the "lsiAdapter" section for the LSI adapter library, "{}" else.
+    std::string libraryConfiguration(const std::string& fileName) const;
 
     // Device namespace. Paths compare ignoring case.
     void addDevice(const std::string& path, std::shared_ptr<DeviceObject> device);

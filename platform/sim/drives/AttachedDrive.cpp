@@ -10,6 +10,7 @@ namespace {
 struct MachineDrives {
     std::weak_ptr<Machine> machine;
     std::map<size_t, std::shared_ptr<AttachedDrive>> byDisk;
+    std::map<std::string, std::shared_ptr<AttachedDrive>> byKey;
 };
 
 std::mutex registryLock;
@@ -28,6 +29,19 @@ nlohmann::json withDiskDefaults(nlohmann::json drive, const Disk& disk) {
         drive["capacityBlocks"] = disk.sectors * disk.sectorSize / (logical ? logical : 512);
     }
     return drive;
+}
+
+MachineDrives& entryOf(Machine& machine) {
+    auto& all = registry();
+    for (auto it = all.begin(); it != all.end();)
+        it = it->second.machine.expired() ? all.erase(it) : std::next(it);
+    auto& entry = all[&machine];
+    if (entry.machine.expired()) entry.machine = machine.weak_from_this();
+    return entry;
+}
+
+std::filesystem::path baseOf(const Machine& machine) {
+    return machine.file().empty() ? std::filesystem::current_path() : std::filesystem::path(machine.file()).parent_path();
 }
 
 }  // namespace
@@ -89,15 +103,10 @@ void AttachedDrive::writeBack() {
 
 std::shared_ptr<AttachedDrive> attachDrive(Machine& machine, const Disk& disk) {
     std::lock_guard<std::mutex> guard(registryLock);
-    auto& all = registry();
-    for (auto it = all.begin(); it != all.end();)
-        it = it->second.machine.expired() ? all.erase(it) : std::next(it);
-    auto& entry = all[&machine];
-    if (entry.machine.expired()) entry.machine = machine.weak_from_this();
+    auto& entry = entryOf(machine);
     if (auto found = entry.byDisk.find(disk.number); found != entry.byDisk.end()) return found->second;
     if (!disk.drive.is_object() || !disk.drive.contains("protocol")) return nullptr;
-    std::filesystem::path base =
-        machine.file().empty() ? std::filesystem::current_path() : std::filesystem::path(machine.file()).parent_path();
+    std::filesystem::path base = baseOf(machine);
     DriveProfile profile;
     try {
         profile = DriveProfile::fromJson(withDiskDefaults(disk.drive, disk), base);
@@ -107,6 +116,27 @@ std::shared_ptr<AttachedDrive> attachDrive(Machine& machine, const Disk& disk) {
     auto drive = std::make_shared<AttachedDrive>(std::move(profile), entry.machine, disk.pointer() / "drive" / "state");
     entry.byDisk[disk.number] = drive;
     return drive;
+}
+
+std::shared_ptr<AttachedDrive> attachDriveAt(Machine& machine, const std::string& key, const nlohmann::json& profile,
+                                             const nlohmann::json::json_pointer& statePointer) {
+    std::lock_guard<std::mutex> guard(registryLock);
+    auto& entry = entryOf(machine);
+    if (auto found = entry.byKey.find(key); found != entry.byKey.end()) return found->second;
+    if (!profile.is_object() || !profile.contains("protocol")) return nullptr;
+    // Without a disk of its own the drive has no geometry to inherit: 1 GiB of 512-byte blocks.
+    nlohmann::json drive = profile;
+    if (!drive.contains("logicalSectorSize")) drive["logicalSectorSize"] = 512;
+    if (!drive.contains("capacityBlocks") && !drive.contains("recorded")) drive["capacityBlocks"] = 2097152;
+    DriveProfile parsed;
+    try {
+        parsed = DriveProfile::fromJson(drive, baseOf(machine));
+    } catch (const std::invalid_argument& e) {
+        throw MachineError(e.what());
+    }
+    auto attached = std::make_shared<AttachedDrive>(std::move(parsed), entry.machine, statePointer);
+    entry.byKey[key] = attached;
+    return attached;
 }
 
 }  // namespace sim::drives

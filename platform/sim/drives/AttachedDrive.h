@@ -51,6 +51,10 @@ private:
 // The engine of `disk`, made on first use for this machine; null when the disk's profile names
 // no protocol (a plain block device). Throws MachineError naming the key of a bad profile.
 std::shared_ptr<AttachedDrive> attachDrive(Machine& machine, const Disk& disk);
+// The engine of a drive that Windows shows no disk for (behind an adapter), named by `key` and
+// built from `profile` on first use; its state goes back to `statePointer`.
+std::shared_ptr<AttachedDrive> attachDriveAt(Machine& machine, const std::string& key, const nlohmann::json& profile,
+                                             const nlohmann::json::json_pointer& statePointer);
 inline std::shared_ptr<AttachedDrive> attachDrive(const DeviceBinding& binding) {
     return binding.disk ? attachDrive(binding.machine, *binding.disk) : nullptr;
 }

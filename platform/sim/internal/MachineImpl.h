@@ -1,6 +1,8 @@
 // The machine's inner state: device namespace, registry tree, device tree, journal, faults.
 #pragma once
 
+#include <filesystem>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -101,6 +103,9 @@ struct Machine::Impl {
     // The storage management provider's answers, resolved against the disks (see
     // readStorageSpaces), and whether the system directory holds its client library.
     nlohmann::json storageSpaces;
+    // The LSI adapter behind its library, checked and with every default filled in: what the
+    // simulated adapter library is configured with (see readLsiAdapter).
+    nlohmann::json lsiAdapter = nlohmann::json::object();
 
     DevNode* node(DWORD devInst);
     bool removed(DWORD devInst);
@@ -123,6 +128,12 @@ RegValue regValueFromJson(const nlohmann::json& value, const std::string& key);
 nlohmann::json regValueToJson(const RegValue& value);
 RegKey* registryKey(Machine& machine, const std::string& path, bool create);
 std::vector<std::string> splitPathForRegistry(const std::string& path);
+
+// The machine file's "lsiAdapter" section, read after the disks: checked, its drives' engines
+// built. Throws MachineError.
+void readLsiAdapter(Machine& machine, const nlohmann::json& doc, const std::filesystem::path& baseDir);
+// The functions a simulated library reaches the machine's drives with.
+const SimHostTable* libraryHostTable();
 
 // The machine file's "volumes", "windowsDirectory"/"systemDirectory" and "storageSpaces"
 // sections, read after the disks. Throw MachineError.

@@ -365,7 +365,7 @@ const MI_ApplicationFT applicationFT = makeApplicationFT();
 
 extern "C" {
 
-void SimLibraryAttach(const char* text, JournalWriter writer) {
+void SimLibraryAttach(const char* text, JournalWriter writer, const void* /*host*/) {
     journal = writer;
     configuration = nlohmann::json::parse(text != nullptr ? text : "{}", nullptr, false);
     if (configuration.is_discarded() || !configuration.is_object()) configuration = nlohmann::json::object();

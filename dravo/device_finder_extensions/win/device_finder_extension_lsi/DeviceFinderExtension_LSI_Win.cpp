@@ -1,0 +1,102 @@
+#include "dravo/device_finder_extensions/win/device_finder_extension_lsi/DeviceFinderExtension_LSI_Win.h"
+
+#include "dravo/command_paths/common/ata/command_path_ata_lsi/CommandPath_ATA_LSI.h"
+#include "dravo/command_paths/common/nvme/command_path_nvme_lsi/CommandPath_NVME_LSI.h"
+#include "dravo/command_paths/common/scsi/command_path_scsi_lsi/CommandPath_SCSI_LSI.h"
+#include "dravo/connections/common/connection_lsi/Connection_LSI.h"
+#include "dravo/connections/win/connection_dll_win/Connection_DLL_Win.h"
+#include "dravo/core/Strings.h"
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/device/CommandSet.h"
+#include "dravo/core/device/Device.h"
+#include "dravo/protocol_identifiers/protocol_identifier_ata/ProtocolIdentifier_ATA.h"
+#include "dravo/protocol_identifiers/protocol_identifier_nvme/ProtocolIdentifier_NVME.h"
+#include "dravo/protocol_identifiers/protocol_identifier_scsi/ProtocolIdentifier_SCSI.h"
+
+namespace dravo::device_finder_extensions::lsi {
+
+namespace {
+
+namespace attributes = core::attributes;
+const std::string DISK_PATH = "\\\\.\\PHYSICALDRIVE";
+
+}  // namespace
+
+DeviceFinderExtension::DeviceFinderExtension() : common::lsi::DeviceFinderExtension("LSI")
+{
+    name = NAME;
+}
+
+DeviceFinderExtension::~DeviceFinderExtension() = default;
+
+std::unique_ptr<core::DeviceFinderExtension> DeviceFinderExtension::clone() const
+{
+    auto copy = std::make_unique<DeviceFinderExtension>();
+    copy->copyFrom(*this);
+    return copy;
+}
+
+void DeviceFinderExtension::copyFrom(const DeviceFinderExtension& other)
+{
+    common::lsi::DeviceFinderExtension::copyFrom(other);
+}
+
+core::Status DeviceFinderExtension::initialize(const std::shared_ptr<core::Connection>&)
+{
+    return core::statuses::success();
+}
+
+std::shared_ptr<core::Connection> DeviceFinderExtension::createConnection(const std::string& libraryPath)
+{
+    std::shared_ptr<connections::common::dll::Connection> library =
+        std::make_shared<connections::dll::Connection>(libraryPath);
+    return std::make_shared<connections::common::lsi::Connection>(std::move(library));
+}
+
+void DeviceFinderExtension::detectCommandPath(const std::shared_ptr<core::Connection>& connection, core::Device& device)
+{
+    const core::AttributeCollection& address = device.getAttributes();
+    auto ata = std::make_shared<command_paths::ata::lsi::CommandPath>(connection);
+    if (ata->test(address)) {
+        device.addCommandPath(ata);
+        device.setCommandSet(core::commandset::ATA, ata->getName());
+        device.addProtocolIdentifier(protocol_identifiers::ata::ProtocolIdentifier());
+        return;
+    }
+    auto scsi = std::make_shared<command_paths::scsi::lsi::CommandPath>(connection);
+    if (scsi->test(address)) {
+        device.addCommandPath(scsi);
+        device.setCommandSet(core::commandset::SCSI, scsi->getName());
+        device.addProtocolIdentifier(protocol_identifiers::scsi::ProtocolIdentifier());
+        return;
+    }
+    auto nvme = std::make_shared<command_paths::nvme::lsi::CommandPath>(connection);
+    if (nvme->test(address)) {
+        device.addCommandPath(nvme);
+        device.setCommandSet(core::commandset::NVME, nvme->getName());
+        device.setCommandSet(core::commandset::GENERIC_IOCTL, nvme->getName());
+        device.addProtocolIdentifier(protocol_identifiers::nvme::ProtocolIdentifier());
+    }
+}
+
+void DeviceFinderExtension::matchLogicalDevices(core::DeviceList& devices, core::DeviceList& controllerDevices)
+{
+    for (const auto& disk : devices) {
+        std::string path = disk->getAttributeString(attributes::DevicePath());
+        if (!core::strings::contains(path, DISK_PATH, true)) {
+            continue;
+        }
+        core::strings::replaceAll(path, DISK_PATH, "");
+        if (path.empty()) {
+            continue;
+        }
+        const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(core::strings::toInt<std::int64_t>(path)));
+        for (const auto& member : controllerDevices) {
+            if (member->getAttributes().getInt32(attributes::LSILogicalNumber()) == number) {
+                mergeLogicalDevice(*disk, *member);
+            }
+        }
+    }
+}
+
+}  // namespace dravo::device_finder_extensions::lsi
