@@ -75,7 +75,7 @@ nlohmann::json readLogical(const JsonReader& r) {
 }
 
 nlohmann::json readFault(const JsonReader& r) {
-    JsonReader(r).allow({"type", "command", "controller", "device", "target", "after", "times", "returnCode",
+    JsonReader(r).allow({"type", "command", "controller", "device", "target", "opcode", "after", "times", "returnCode",
                          "dataLength", "count", "cqeStatus", "sense", "ataStatus"});
     nlohmann::json out;
     out["type"] = r.member("type").number(0xFF);
@@ -83,6 +83,7 @@ nlohmann::json readFault(const JsonReader& r) {
     if (r.has("controller")) out["controller"] = r.member("controller").number(0xFFFFFFFFull);
     if (r.has("device")) out["device"] = r.member("device").number(0xFFFF);
     if (r.has("target")) out["target"] = r.member("target").number(0xFF);
+    if (r.has("opcode")) out["opcode"] = r.member("opcode").number(0xFF);
     out["after"] = r.numberOr("after", 0, 1000000);
     out["times"] = r.numberOr("times", 1000000, 1000000);
     if (r.has("returnCode")) out["returnCode"] = r.member("returnCode").signedNumber(INT32_MIN, INT32_MAX);

@@ -84,6 +84,18 @@ struct Effects {
     const nlohmann::json* after = nullptr;  // the fault whose other effects apply afterwards
 };
 
+// The command a pass-through block carries: the ATA command register, the CDB's operation
+// code or the NVMe opcode; -1 for any other request.
+int opcodeOf(const Record& r) {
+    if (r.type != 6 || r.block == nullptr) return -1;
+    switch (r.command) {
+        case 0: return r.size > 12 ? r.block[12] : -1;
+        case 2: return r.size > 10 ? r.block[10] : -1;
+        case 4: return r.size > 10 ? r.block[10] : -1;
+        default: return -1;
+    }
+}
+
 Effects matchFaults(const Record& r) {
     Effects effects;
     const auto& faults = config["faults"];
@@ -95,6 +107,7 @@ Effects matchFaults(const Record& r) {
         if (f.contains("controller") && f["controller"] != r.controller) continue;
         if (f.contains("device") && f["device"] != r.device) continue;
         if (f.contains("target") && f["target"] != r.target) continue;
+        if (f.contains("opcode") && f["opcode"] != opcodeOf(r)) continue;
         if (faultSeen[i]++ < f["after"].get<uint32_t>()) continue;
         if (faultFired[i] >= f["times"].get<uint32_t>()) continue;
         ++faultFired[i];
