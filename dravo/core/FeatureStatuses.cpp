@@ -60,6 +60,7 @@ DRAVO_FEATURE_STATUS(invalidPpid, 169, "Invalid PPID. Max size is 24 characters"
 DRAVO_FEATURE_STATUS(nvmeResetFailed, 176, "NVMe Reset Failed.")
 DRAVO_FEATURE_STATUS(failedToRetrieveAggregateData, 203, "Failed to retrieve Aggregate Data.")
 DRAVO_FEATURE_STATUS(noResetSystemLimitations, 211, "No reset applied due to system limitations.")
+DRAVO_FEATURE_STATUS(firmwareBinaryTooLarge, 223, "Provided firmware binary is too large.")
 DRAVO_FEATURE_STATUS(acceleratedDriveNotSupported, 236,
                      "Cannot perform firmware update on Plexivar accelerated drive. Please disable Plexivar "
                      "acceleration to enable update.")

@@ -45,6 +45,7 @@ Status invalidPpid();
 Status nvmeResetFailed();
 Status failedToRetrieveAggregateData();
 Status noResetSystemLimitations();
+Status firmwareBinaryTooLarge();
 Status acceleratedDriveNotSupported();
 Status maxAddressNotSupported();
 Status lbaResizeTooLarge();

@@ -83,6 +83,7 @@ DRAVO_CORE_STATUS(senseLbaUpperOnlyNonZero, 92,
 DRAVO_CORE_STATUS(blockTransferFailedWithoutOsError, 1000, "Block transfer failed without an OS error code.")
 DRAVO_CORE_STATUS(driverRefusedFirmwareRequest, 1001, "The driver refused the firmware request.")
 DRAVO_CORE_STATUS(nvmeCompletionNotValid, 1002, "NVMe completion is not valid.")
+DRAVO_CORE_STATUS(bufferCopyFailed, 1004, "The data could not be copied into the command buffer.")
 
 #undef DRAVO_CORE_STATUS
 

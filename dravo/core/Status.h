@@ -67,6 +67,8 @@ Status blockTransferFailedWithoutOsError();
 Status driverRefusedFirmwareRequest();
 // The miniport driver marked the completion entry as not to be trusted.
 Status nvmeCompletionNotValid();
+// The checked copy refused to fill a command's buffer (null buffer, or more data than room).
+Status bufferCopyFailed();
 }  // namespace statuses
 
 }  // namespace dravo::core

@@ -1,6 +1,7 @@
 #include "platform/sim/drives/AtaDrive.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/sim/drives/HealthConditions.h"
 
@@ -136,8 +137,10 @@ void AtaDrive::reset() {
 
 AtaResult AtaDrive::execute(const AtaTaskFile& in, std::span<uint8_t> data) {
     if (!present_) return AtaResult{Outcome::Gone, {}, 0};
+    std::optional<uint32_t> shortBytes;
     if (auto fault = faults_.check(in.command, in.features)) {
         switch (fault->action) {
+            case FaultAction::Short: shortBytes = fault->bytes; break;
             case FaultAction::Timeout: return AtaResult{Outcome::TimedOut, {}, 0};
             case FaultAction::Disappear:
                 present_ = false;
@@ -151,7 +154,19 @@ AtaResult AtaDrive::execute(const AtaTaskFile& in, std::span<uint8_t> data) {
             }
         }
     }
-    AtaResult r = dispatch(in, data);
+    AtaResult r;
+    if (shortBytes) {
+        // The drive completes the command, but the transfer stops early: only the first bytes
+        // reach the host buffer, the rest of it stays as the host left it.
+        std::vector<uint8_t> full(data.begin(), data.end());
+        r = dispatch(in, full);
+        const std::size_t moved = std::min({static_cast<std::size_t>(*shortBytes), r.bytesTransferred, data.size()});
+        std::copy_n(full.begin(), moved, data.begin());
+        r.bytesTransferred = moved;
+        r.shortTransfer = moved < data.size();
+    } else {
+        r = dispatch(in, data);
+    }
     // Commands that need the medium spin the drive up; power queries and IDENTIFY do not.
     const bool keepsPowerMode = in.command == 0xE5 || in.command == 0xE0 || in.command == 0xE2 || in.command == 0xEC;
     if (!keepsPowerMode) standby_ = false;

@@ -48,6 +48,9 @@ struct AtaResult {
     Outcome outcome = Outcome::Completed;
     AtaTaskFile registers;             // output registers; meaningful when Completed
     std::size_t bytesTransferred = 0;  // data moved in either direction
+    // The transfer stopped before the length the host set up (an injected short transfer); a
+    // driver reports bytesTransferred back to the host then.
+    bool shortTransfer = false;
     bool ok() const { return outcome == Outcome::Completed && (registers.status() & 0x01) == 0; }
 };
 

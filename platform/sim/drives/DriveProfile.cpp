@@ -286,6 +286,7 @@ void parseNvme(const json& n, const std::filesystem::path& base, NvmeProfile& ou
             out.secondaryControllers.push_back(e);
         }
     }
+    out.ppidHighByteFirst = jsonBool(n, "ppidHighByteFirst", false);
     parseNvmeVendor(n, out, out.vendor);
 }
 
@@ -433,6 +434,7 @@ json DriveState::toJson() const {
         j["writtenLogs"] = l;
     }
     if (namespaces) j["namespaces"] = namespacesToJson(*namespaces);
+    if (!ppid.empty()) j["ppid"] = ppid;
     return j;
 }
 
@@ -457,6 +459,8 @@ DriveState DriveState::fromJson(const json& j) {
         for (const auto& [k, v] : j["writtenLogs"].items())
             s.writtenLogs[pairKey(k, "writtenLogs")] = parseHex(v.get<std::string>());
     if (j.contains("namespaces")) s.namespaces = parseNamespaces(j["namespaces"], {});
+    s.ppid = jsonString(j, "ppid");
+    if (s.ppid.size() > 3) throw std::invalid_argument("ppid: more than 3 characters");
     return s;
 }
 

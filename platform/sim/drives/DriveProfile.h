@@ -167,6 +167,9 @@ struct NvmeProfile {
     std::vector<Bytes> powerStates;                    // 32-byte descriptors; empty: one of 6 W
     Bytes primaryController;                           // CNS 14h, 4096 bytes; empty: derived
     std::vector<Bytes> secondaryControllers;           // CNS 15h entries, 32 bytes each
+    // The maker's PPID command (admin C0h, CDW10 80h) takes its three characters low byte
+    // first in CDW13 on most controllers; these take the first character in bits 23:16.
+    bool ppidHighByteFirst = false;
     NvmeVendor vendor;
 };
 
@@ -243,6 +246,7 @@ struct DriveState {
     bool smartEnabled = true;
     std::map<uint8_t, uint32_t> savedFeatures;  // NVMe saved feature values
     std::map<uint32_t, Bytes> writtenLogs;       // ATA host logs written by WRITE LOG EXT
+    std::string ppid;                            // NVMe: the three characters of the last PPID command
     std::optional<std::vector<NvmeNamespace>> namespaces;  // after namespace management
 
     nlohmann::json toJson() const;

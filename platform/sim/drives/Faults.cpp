@@ -20,7 +20,9 @@ FaultSpec FaultSpec::fromJson(const nlohmann::json& j) {
     if (action == "status") f.action = FaultAction::Status;
     else if (action == "timeout") f.action = FaultAction::Timeout;
     else if (action == "disappear") f.action = FaultAction::Disappear;
+    else if (action == "short") f.action = FaultAction::Short;
     else throw std::invalid_argument("fault: unknown action \"" + action + "\"");
+    f.bytes = static_cast<uint32_t>(jsonUnsigned(j, "bytes", 0));
     f.ataStatus = static_cast<uint8_t>(jsonUnsigned(j, "ataStatus", f.ataStatus));
     f.ataError = static_cast<uint8_t>(jsonUnsigned(j, "ataError", f.ataError));
     f.sct = static_cast<uint8_t>(jsonUnsigned(j, "sct", f.sct));

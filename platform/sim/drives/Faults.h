@@ -11,7 +11,8 @@
 
 namespace sim::drives {
 
-enum class FaultAction { Status, Timeout, Disappear };
+// Short: the command runs, but only `bytes` of its data reach the host.
+enum class FaultAction { Status, Timeout, Disappear, Short };
 
 struct FaultSpec {
     uint16_t opcode = 0;
@@ -19,6 +20,7 @@ struct FaultSpec {
     uint32_t after = 0;               // matching commands that succeed before the fault fires
     int64_t times = -1;               // how many matching commands fail; -1 every one after that
     FaultAction action = FaultAction::Status;
+    uint32_t bytes = 0;  // Short: the data bytes that are transferred
     // ATA: the status and error registers answered.
     uint8_t ataStatus = 0x51;
     uint8_t ataError = 0x04;

@@ -202,6 +202,8 @@ NvmeResult NvmeController::submitAdmin(const NvmeCommand& c, std::span<uint8_t> 
     if (!present_) return NvmeResult{Outcome::Gone, {}, 0};
     if (auto fault = faults_.check(c.opcode, static_cast<uint16_t>(c.cdw10() & 0xFF))) {
         switch (fault->action) {
+            // Short transfers are modelled on ATA drives only; here the command runs whole.
+            case FaultAction::Short: break;
             case FaultAction::Timeout: return NvmeResult{Outcome::TimedOut, {}, 0};
             case FaultAction::Disappear:
                 present_ = false;
@@ -217,6 +219,18 @@ NvmeResult NvmeController::submitAdmin(const NvmeCommand& c, std::span<uint8_t> 
     NvmeResult r = dispatch(c, data);
     r.cqe.cid = c.cid;
     return r;
+}
+
+NvmeResult NvmeController::setPpid(const NvmeCommand& c) {
+    if (c.cdw12() != 0x20 && c.cdw12() != 0x27) return generic(nvme::kScInvalidField);
+    const uint32_t v = c.cdw13();
+    const auto byteAt = [v](int shift) { return static_cast<char>((v >> shift) & 0xFF); };
+    std::string characters;
+    if (profile_.nvme.ppidHighByteFirst) characters = {byteAt(16), byteAt(8), byteAt(0)};
+    else characters = {byteAt(0), byteAt(8), byteAt(16)};
+    profile_.state.ppid = characters;
+    stateChanged();
+    return success();
 }
 
 NvmeResult NvmeController::dispatch(const NvmeCommand& c, std::span<uint8_t> data) {
@@ -245,6 +259,7 @@ NvmeResult NvmeController::dispatch(const NvmeCommand& c, std::span<uint8_t> dat
         case 0x84: return profile_.nvme.sanicap ? success() : generic(nvme::kScInvalidOpcode);
         default: break;
     }
+    if (c.opcode == 0xC0 && c.cdw10() == 0x80) return setPpid(c);
     if (auto vc = profile_.nvme.vendorCommands.find(c.opcode); vc != profile_.nvme.vendorCommands.end()) {
         if (vc->second.cdw12 && c.cdw12() != *vc->second.cdw12) return generic(nvme::kScInvalidField);
         NvmeResult r = nvmeStatus(vc->second.sct, vc->second.sc, vc->second.sct != 0 || vc->second.sc != 0);

@@ -125,6 +125,9 @@ private:
     NvmeResult firmwareDownload(const NvmeCommand& c, std::span<uint8_t> data);
     NvmeResult firmwareCommit(const NvmeCommand& c);
     NvmeResult commitBootPackage(const std::string& revision, uint8_t ca);
+    // The maker's PPID command: admin C0h, CDW10 80h, CDW12 the controller's target (20h or
+    // 27h), CDW13 three characters; kept in the vendor area of Identify Controller.
+    NvmeResult setPpid(const NvmeCommand& c);
     NvmeResult namespaceManagement(const NvmeCommand& c, std::span<uint8_t> data);
     NvmeResult namespaceAttachment(const NvmeCommand& c, std::span<uint8_t> data);
     NvmeResult asyncEventRequest(const NvmeCommand& c);

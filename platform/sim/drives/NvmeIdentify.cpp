@@ -103,6 +103,12 @@ Bytes NvmeController::identifyController() const {
                 std::copy(n.powerStates[i].begin(), n.powerStates[i].end(), b.begin() + static_cast<std::ptrdiff_t>(2048 + 32 * i));
         }
         for (std::size_t i = 0; i < n.vendorIdentify.size(); ++i) b[3072 + i] = n.vendorIdentify[i];
+        // The PPID lives in the vendor area as a counted text: its length, then the characters.
+        if (!profile_.state.ppid.empty()) {
+            b[3092] = static_cast<uint8_t>(profile_.state.ppid.size());
+            for (std::size_t i = 0; i < profile_.state.ppid.size(); ++i)
+                b[3093 + i] = static_cast<uint8_t>(profile_.state.ppid[i]);
+        }
     }
     for (const auto& [offset, bytes] : n.identifyFields)
         std::copy(bytes.begin(), bytes.end(), b.begin() + offset);

@@ -306,7 +306,7 @@ Check profile() {
          key("vendorCommands",
              keyedBy(0xC0, 0xFF, object({key("data", bytes()), key("dw0", number(kDword)), key("cdw12", number(kDword)),
                                          key("sct", number(7)), key("sc", number(kByte))}))),
-         key("uuids", list(bytes(16), 127)), key("vendorIdentify", bytes(0, 1024)),
+         key("uuids", list(bytes(16), 127)), key("vendorIdentify", bytes(0, 1024)), key("ppidHighByteFirst", flag()),
          // The maker's vendor features and logs.
          key("vendor", nvmeVendor()), key("vendorLogUuid", bytes(16)), key("marketingName", text()),
          key("commandEffects", keyedBy(0, kByte, number(kDword))),
@@ -325,8 +325,8 @@ Check profile() {
                              key("identify", keyedBy(0, kByte, bytes(0, 4096))), key("inquiry", bytes()),
                              key("vpd", keyedBy(0, kByte, bytes()))});
     Check fault = object({{"opcode", number(kWord), true}, key("subcode", number(kWord)), key("after", number(kDword)),
-                          key("times", number(kDword)), key("action", oneOf({"status", "timeout", "disappear"})),
-                          key("ataStatus", number(kByte)), key("ataError", number(kByte)), key("sct", number(7)),
+                          key("times", number(kDword)), key("action", oneOf({"status", "timeout", "disappear", "short"})),
+                          key("bytes", number(kDword)), key("ataStatus", number(kByte)), key("ataError", number(kByte)), key("sct", number(7)),
                           key("sc", number(kByte)), key("senseKey", number(15)), key("asc", number(kByte)),
                           key("ascq", number(kByte))});
     Check state = object({key("firmware", text()), key("pendingFirmware", text()), key("bootLoader", text()),
@@ -335,7 +335,7 @@ Check profile() {
                           key("nextSlotNeeds", oneOf(kResetKinds)), key("maxAddress", number(kQword)),
                           key("smartEnabled", flag()), key("savedFeatures", keyedBy(0, kByte, number(kDword))),
                           key("writtenLogs", keyedBy(0, kByte, bytes(), kWord)),
-                          key("namespaces", list(namespaceEntry()))});
+                          key("namespaces", list(namespaceEntry())), key("ppid", text())});
     return object({key("protocol", oneOf({"ATA", "SATA", "SCSI", "SAS", "NVMe"}, true)), key("model", text()),
                    key("serial", text()), key("firmware", text()), key("vendor", text()), key("wwn", number(kQword)),
                    key("capacityBlocks", number(kQword)), key("logicalSectorSize", range(512, 65536)),

@@ -120,6 +120,8 @@ ScsiResult ScsiDrive::execute(std::span<const uint8_t> cdb, std::span<uint8_t> d
     if (auto attention = reportUnitAttention(cdb, data)) return *attention;
     if (auto fault = faults_.check(cdb[0], cdb.size() > 1 ? static_cast<uint16_t>(cdb[1] & 0x1F) : 0)) {
         switch (fault->action) {
+            // Short transfers are modelled on ATA drives only; here the command runs whole.
+            case FaultAction::Short: break;
             case FaultAction::Timeout: return ScsiResult{Outcome::TimedOut, 0, {}, 0};
             case FaultAction::Disappear:
                 present_ = false;

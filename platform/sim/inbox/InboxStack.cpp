@@ -298,6 +298,11 @@ private:
         BYTE prevOut[8] = {o.featuresExp, o.countExp, o.lbaLowExp, o.lbaMidExp, o.lbaHighExp, 0, 0, 0};
         std::memcpy(out.data() + aptd::CurrentTaskFile, curOut, 8);
         std::memcpy(out.data() + aptd::PreviousTaskFile, prevOut, 8);
+        // The port driver hands back how much data really moved when the device stopped early.
+        if (r.shortTransfer) {
+            const auto moved = static_cast<DWORD>(r.bytesTransferred);
+            std::memcpy(out.data() + aptd::DataTransferLength, &moved, sizeof moved);
+        }
         return {ERROR_SUCCESS, static_cast<DWORD>(aptd::Size)};
     }
 

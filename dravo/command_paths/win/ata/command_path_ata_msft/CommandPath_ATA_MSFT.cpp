@@ -109,7 +109,10 @@ core::CommandResult CommandPath::sendCommand(const core::Command& command, const
         return result;
     }
     support::stampEnd(result);
-    result.outputPayload = buffer;
+    // A device that stopped the transfer early leaves the rest of the buffer as it was sent;
+    // only what the driver says arrived is the answer.
+    result.outputPayload =
+        request.DataTransferLength < *transfer ? core::Payload(buffer.data(), request.DataTransferLength) : buffer;
     protocol_results::ata::ProtocolResult protocolResult;
     std::memcpy(&protocolResult.currentTaskFile, request.CurrentTaskFile, sizeof request.CurrentTaskFile);
     if (working.extended) {

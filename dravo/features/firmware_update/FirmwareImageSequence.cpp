@@ -1,0 +1,147 @@
+// Sending the images stage by stage, judging each after the drive was identified again, and
+// the drive's PPID once every stage took.
+#include <memory>
+#include <string>
+
+#include "dravo/core/FeatureStatuses.h"
+#include "dravo/core/Logging.h"
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/attributes/FeatureAttributes.h"
+#include "dravo/core/device/Device.h"
+#include "dravo/features/firmware_update/FirmwareUpdate.h"
+#include "dravo/features/ppid/PPID.h"
+
+namespace dravo::features::firmware_update {
+
+namespace fw_attributes = firmware_update::attributes;
+
+namespace {
+
+// The drive's command paths wait this long for one image's commands: a download and its
+// activation take far longer than an ordinary command.
+constexpr std::int32_t imageTimeoutSeconds = 20;
+
+// A sender may fail to see its own success (the drive resets before it answers); a revision
+// that changed to another of the same shape shows the image took. A revision of another length
+// is what an unreadable identity gives, not a new firmware.
+bool revisionChanged(const std::string& before, const std::string& after)
+{
+    return before.size() == after.size() && before != after;
+}
+
+}  // namespace
+
+core::Status FirmwareUpdate::updateFirmwareBinaries()
+{
+    DRAVO_FUNCTION_TRACE();
+    const core::Status success = core::statuses::success();
+    core::Status result = success;
+    sendFirmware->callbackContext = callbackContext;
+    sendFirmware->progressCallback = progressCallback;
+    sendFirmware->statusCallback = statusCallback;
+    sendFirmware->cancelCallback = cancelCallback;
+    DRAVO_LOG(info) << "Retrieving firmware data.";
+
+    const auto stages = static_cast<std::int32_t>(binaries.size());
+    for (std::int32_t stage = 0; stage < stages; ++stage) {
+        reportProgress(static_cast<std::uint8_t>((100 * stage + 5) / stages));
+        sendFirmware->firmware = binaries[static_cast<std::size_t>(stage)];
+        const std::int32_t savedTimeout = device->getTimeout();
+        const std::string revisionBefore = device->getAttributeString(core::attributes::Firmware());
+        device->setTimeout(imageTimeoutSeconds);
+        result = sendFirmware->sendFirmware(stage, stages);
+        device->setTimeout(savedTimeout);
+        DRAVO_LOG(info) << "Finished sending data.";
+        reportProgress(static_cast<std::uint8_t>((100 * stage + 90) / stages));
+        DRAVO_LOG(debug) << "Re-identifying the drive.";
+        device->identify();
+        reportProgress(static_cast<std::uint8_t>((100 * stage + 93) / stages));
+        const std::string revisionAfter = device->getAttributeString(core::attributes::Firmware());
+
+        if (result == statuses::noResetSystemLimitations()) {
+            result = core::Status(0, 0, "Firmware update successful. Please reboot to apply update.");
+            DRAVO_LOG(info) << "No reset performed on drive. Firmware update commands successful.";
+            break;
+        }
+        const bool took = result == success || revisionChanged(revisionBefore, revisionAfter);
+        if (!took) {
+            DRAVO_LOG(error) << "Failed to update the firmware.";
+            if (device->getAttributeBoolean(core::attributes::SecurityEnabled())) {
+                result = core::Status(10, 15,
+                                      "The firmware cannot be updated on the selected drive because ATA security is "
+                                      "enabled. Consider turning off ATA security before updating the firmware with "
+                                      "the tool.");
+            } else if (result != statuses::nvmeResetFailed()) {
+                result = statuses::firmwareUpdateFailed();
+            }
+            break;
+        }
+        reportProgress(static_cast<std::uint8_t>((100 * stage + 100) / stages));
+        result = core::Status(0, 0, "Firmware updated successfully. Please reboot the system.");
+    }
+
+    if (binaries.empty()) {
+        DRAVO_LOG(error) << "Failed to get the firmware data.";
+        result = statuses::failedReadingFile();
+    }
+    if (result == success) {
+        const core::Status ppidOutcome = applyPpid();
+        if (ppidOutcome != success) {
+            result = ppidOutcome;
+        }
+    }
+    reportProgress(100);
+    return result;
+}
+
+// The module (or the request) knows the tail of the PPID the drive should carry after the
+// update; the head stays the drive's own.
+core::Status FirmwareUpdate::applyPpid()
+{
+    const bool fromMapping = mappingAttributes->contains(fw_attributes::PPID());
+    if (!fromMapping && !attributes.contains(fw_attributes::PPID())) {
+        return core::statuses::success();
+    }
+    const core::Status success = core::statuses::success();
+    core::Status result = success;
+    const std::string wanted = fromMapping ? mappingAttributes->getString(fw_attributes::PPID())
+                                           : attributes.getString(fw_attributes::PPID());
+    ppid::PPID feature(device);
+    feature.setPPIDObject();
+    std::string drivePpid;
+    core::Status kept = feature.getPPID(drivePpid);
+    DRAVO_LOG(info) << "PPID from device = " << drivePpid;
+    DRAVO_LOG(info) << "PPID from mapping = " << wanted;
+    if (kept == success && drivePpid.size() >= wanted.size()) {
+        drivePpid.replace(drivePpid.size() - wanted.size(), wanted.size(), wanted);
+        kept = feature.setPPID(drivePpid);
+    }
+    if (kept != success) {
+        result = core::Status(10, 170, "Failed to set PPID.");
+    }
+    return result;
+}
+
+core::Status FirmwareUpdate::getUpdateStatus() const
+{
+    DRAVO_FUNCTION_TRACE();
+    if (!mappingAttributes) {
+        return statuses::firmwareIsCurrent();
+    }
+    const std::uint64_t mapped = mappingAttributes->getUInt64(fw_attributes::Status());
+    switch (mapped) {
+    case 65: return statuses::firmwareUpdateAvailable();
+    case 67: return statuses::preProductionFirmware();
+    case 66: return statuses::unsupportedFirmware();
+    case 68: return statuses::contactSupport();
+    case 69: return statuses::updateNotPossibleInOs();
+    case 70: return statuses::noKnownUpdate();
+    default: break;
+    }
+    if (attributes.getString(fw_attributes::FirmwareFile()).empty() && mapped == 71) {
+        return statuses::noFirmwareModuleFound();
+    }
+    return statuses::firmwareIsCurrent();
+}
+
+}  // namespace dravo::features::firmware_update

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "dravo/core/AttributeCollection.h"
+#include "dravo/core/Payload.h"
+#include "dravo/core/Status.h"
+#include "dravo/features/Feature.h"
+
+namespace dravo::core {
+class Device;
+class System;
+}  // namespace dravo::core
+
+namespace dravo::features::firmware_update {
+
+// The protocol-neutral firmware sender: the firmware update and the firmware activation drive
+// every protocol through these operations alone, so that their sequences stay the same for ATA,
+// NVMe and SCSI. The drive is the feature base's device, shared with the feature that made it.
+class SendFirmware : public Feature {
+public:
+    SendFirmware(std::shared_ptr<core::Device> device, const core::AttributeCollection& attributes,
+                 std::shared_ptr<core::System> system);
+    ~SendFirmware() override;
+
+    SendFirmware(const SendFirmware&) = delete;
+    SendFirmware& operator=(const SendFirmware&) = delete;
+
+    // Sends the image now in firmware. stage counts from 0 and stages is at least 1: a sender
+    // scales its progress into the share of the whole update that this image owns.
+    virtual core::Status sendFirmware(int stage, int stages) = 0;
+    // The sender's own preconditions, checked before any image is looked at.
+    virtual core::Status canRun() = 0;
+    // 127 where the protocol has no activation of its own.
+    virtual core::Status activateFirmware();
+    // 127 where the protocol takes no commit action.
+    virtual core::Status setCommitAction(std::uint8_t action);
+    // Whether this sender can carry the image as it stands (alignment, offsets, slot and action
+    // limits of its protocol). The update asks it for every image before the first drive command,
+    // so a refusal leaves the drive untouched. Any image passes here.
+    virtual core::Status checkImage(const core::Payload& image);
+
+    // The image to send next. The owner assigns it before each sendFirmware; the assignment
+    // shares the owner's buffer and the sender only reads it.
+    core::Payload firmware;
+};
+
+}  // namespace dravo::features::firmware_update

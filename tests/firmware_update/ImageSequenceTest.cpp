@@ -1,0 +1,190 @@
+// The stages of an update through a recording sender: progress, the timeout around each send,
+// the judgement after each re-identification, the outcomes and the status query.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/device/ProtocolIdentifier.h"
+#include "dravo/core/attributes/FeatureAttributes.h"
+#include "dravo/features/firmware_update/FirmwareUpdate.h"
+#include "tests/firmware_update/FirmwareUpdateRig.h"
+#include "tests/support/LogCapture.h"
+
+namespace image_sequence_test_file {
+
+using dravo::core::AttributeCollection;
+using dravo::core::Status;
+using dravo::features::firmware_update::FirmwareUpdate;
+namespace core_attributes = dravo::core::attributes;
+namespace fw_attributes = dravo::features::firmware_update::attributes;
+namespace rig = dravo::testsupport::fwu;
+
+const Status failure(10, 99, "sender failed");
+
+struct SequenceRun {
+    Status result;
+    std::vector<int> progress;
+    std::vector<rig::SentImage> sent;
+};
+
+SequenceRun runUpdate(const std::vector<std::uint32_t>& sizes, const std::shared_ptr<rig::SenderScript>& script,
+              const std::shared_ptr<dravo::core::Device>& device = rig::makerDrive())
+{
+    rig::SenderInjection injection(script);
+    FirmwareUpdate update(device, rig::payloadInput(rig::images(sizes)));
+    rig::CallbackRecorder recorder;
+    recorder.attach(update);
+    SequenceRun run;
+    run.result = update.updateFirmwareBinaries();
+    run.progress = recorder.progress;
+    run.sent = script->sent;
+    EXPECT_EQ(update.progress, 100);
+    if (!script->sent.empty()) {
+        EXPECT_EQ(script->contextSeen, update.callbackContext);
+    }
+    return run;
+}
+
+TEST(FirmwareImageSequence, ProgressOfOneAndThreeImagesAndAFailureAtTheSecond)
+{
+    auto one = std::make_shared<rig::SenderScript>();
+    SequenceRun single = runUpdate({100}, one);
+    EXPECT_EQ(single.progress, (std::vector<int>{5, 90, 93, 100, 100}));
+    EXPECT_EQ(single.result, dravo::core::statuses::success());
+    EXPECT_EQ(single.result.message, "Firmware updated successfully. Please reboot the system.");
+
+    auto three = std::make_shared<rig::SenderScript>();
+    SequenceRun all = runUpdate({10, 20, 30}, three);
+    EXPECT_EQ(all.progress, (std::vector<int>{1, 30, 31, 33, 35, 63, 64, 66, 68, 96, 97, 100, 100}));
+    ASSERT_EQ(all.sent.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(all.sent[i].stage, i);
+        EXPECT_EQ(all.sent[i].stages, 3);
+        EXPECT_EQ(all.sent[i].bytes, 10u * (i + 1));
+        EXPECT_EQ(all.sent[i].firstByte, i + 1);
+    }
+
+    auto failing = std::make_shared<rig::SenderScript>();
+    failing->sendAnswers = {Status(), failure};
+    SequenceRun stopped = runUpdate({10, 20, 30}, failing);
+    EXPECT_EQ(stopped.progress, (std::vector<int>{1, 30, 31, 33, 35, 63, 64, 100}));
+    EXPECT_EQ(stopped.sent.size(), 2u);
+    EXPECT_EQ(stopped.result.code, 53);
+}
+
+TEST(FirmwareImageSequence, NoResetAtTheFirstOfThreeEndsInSuccessWithTheRebootMessage)
+{
+    auto script = std::make_shared<rig::SenderScript>();
+    script->sendAnswers = {Status(10, 211, "No reset applied due to system limitations.")};
+    SequenceRun run = runUpdate({10, 20, 30}, script);
+    EXPECT_EQ(run.sent.size(), 1u);
+    EXPECT_EQ(run.result, dravo::core::statuses::success());
+    EXPECT_EQ(run.result.message, "Firmware update successful. Please reboot to apply update.");
+    EXPECT_EQ(run.progress, (std::vector<int>{1, 30, 31, 100}));
+}
+
+TEST(FirmwareImageSequence, FailedSendJudgedByTheRevisionAfterReidentification)
+{
+    struct Case {
+        const char* name;
+        std::string after;
+        Status answer;
+        bool security;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"same length, new text: took", "ZKS30000", failure, false, 0},
+        {"other length: not taken", "ZKS3000", failure, false, 53},
+        {"unchanged: not taken", "", failure, false, 53},
+        {"ATA security enabled", "", failure, true, 15},
+        {"NVMe reset failed kept", "", Status(10, 176, "NVMe Reset Failed."), false, 176},
+        {"security before the reset failure", "", Status(10, 176, "NVMe Reset Failed."), true, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto script = std::make_shared<rig::SenderScript>();
+        script->sendAnswers = {c.answer};
+        script->revisionsAfter = {c.after};
+        auto device = rig::makerDrive("ATA", "ZKS10000");
+        device->setAttributeBoolean(core_attributes::SecurityEnabled(), c.security);
+        dravo::testsupport::LogCapture log;
+        SequenceRun run = runUpdate({10}, script, device);
+        EXPECT_EQ(run.result.code, c.code);
+        EXPECT_EQ(log.hasMessageContaining("Failed to update the firmware."), c.code != 0);
+    }
+}
+
+// Notes the drive's timeout each time the drive is identified.
+class TimeoutWitness : public dravo::core::ProtocolIdentifier {
+public:
+    explicit TimeoutWitness(std::shared_ptr<std::vector<std::int32_t>> seen) : seen(std::move(seen)) {}
+    Status identify(dravo::core::Device& device) override
+    {
+        seen->push_back(device.getTimeout());
+        return Status();
+    }
+    std::unique_ptr<dravo::core::ProtocolIdentifier> clone() const override
+    {
+        return std::make_unique<TimeoutWitness>(seen);
+    }
+    std::shared_ptr<std::vector<std::int32_t>> seen;
+};
+
+TEST(FirmwareImageSequence, TimeoutIsTwentySecondsDuringTheSendAndRestoredBeforeReidentify)
+{
+    auto script = std::make_shared<rig::SenderScript>();
+    auto device = rig::makerDrive();
+    auto seen = std::make_shared<std::vector<std::int32_t>>();
+    device->addProtocolIdentifier(TimeoutWitness(seen));
+    SequenceRun run = runUpdate({10, 10}, script, device);
+    ASSERT_EQ(run.sent.size(), 2u);
+    EXPECT_EQ(run.sent[0].deviceTimeout, 20);
+    EXPECT_EQ(run.sent[1].deviceTimeout, 20);
+    EXPECT_EQ(*seen, (std::vector<std::int32_t>{7, 7}));
+    EXPECT_EQ(device->getTimeout(), 7);
+}
+
+TEST(FirmwareImageSequence, EmptyListGives54WithOnlyTheLastProgress)
+{
+    auto script = std::make_shared<rig::SenderScript>();
+    dravo::testsupport::LogCapture log;
+    SequenceRun run = runUpdate({}, script);
+    EXPECT_EQ(run.result.code, 54);
+    EXPECT_EQ(run.result.category, 10);
+    EXPECT_EQ(run.progress, std::vector<int>{100});
+    EXPECT_TRUE(run.sent.empty());
+    EXPECT_TRUE(log.hasMessageContaining("Failed to get the firmware data."));
+}
+
+TEST(FirmwareUpdateStatusQuery, MappingStatusToCurrencyStatus)
+{
+    struct Case {
+        std::int64_t mapped;  // -1: no Status
+        bool file;
+        int code;
+    };
+    const std::vector<Case> cases = {{65, false, 65}, {66, false, 66}, {67, false, 67}, {68, false, 68},
+                                     {69, false, 69}, {70, false, 70}, {71, false, 71}, {71, true, 64},
+                                     {72, false, 64}, {73, false, 64}, {0, false, 64},  {-1, false, 64}};
+    for (const Case& c : cases) {
+        rig::SenderInjection injection;
+        AttributeCollection input = rig::payloadInput({});
+        if (c.file) {
+            input.setString(fw_attributes::FirmwareFile(), "/nonexistent/image.bin");
+        }
+        FirmwareUpdate update(rig::makerDrive(), input);
+        if (c.mapped < 0) {
+            update.mappingAttributes->remove(fw_attributes::Status());
+        } else {
+            update.mappingAttributes->setUInt64(fw_attributes::Status(), static_cast<std::uint64_t>(c.mapped));
+        }
+        const Status answer = update.getUpdateStatus();
+        EXPECT_EQ(answer.code, c.code) << c.mapped << " file " << c.file;
+        EXPECT_EQ(answer.category, 10);
+    }
+}
+
+}  // namespace image_sequence_test_file
