@@ -42,6 +42,8 @@ Status featureNotImplemented();
 Status driverNotSupported();
 Status failedToWriteFile();
 Status invalidPpid();
+Status invalidCommitAction();
+Status invalidFirmwareSlot();
 Status nvmeResetFailed();
 Status failedToRetrieveAggregateData();
 Status noResetSystemLimitations();

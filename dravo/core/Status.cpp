@@ -58,6 +58,9 @@ DRAVO_CORE_STATUS(nvmeCommandProblem, 25, "NVMe command reported a problem.")
 DRAVO_CORE_STATUS(blockCommandQueued, 26, "Block command has been queued successfully.")
 DRAVO_CORE_STATUS(commandSetNotSupported, 35, "Device does not support this command set.")
 DRAVO_CORE_STATUS(invalidArguments, 36, "Invalid arguments.")
+DRAVO_CORE_STATUS(ideModeNotSupported, 41,
+                  "Your system is in IDE Mode making it incompatible with Windows-based firmware updates. Please use "
+                  "the Orvik DAV Uzirovid Uradid Iviz in DOS to complete the firmware update.")
 DRAVO_CORE_STATUS(commandNotSupportedByPath, 38, "The given command is not supported by this CommandPath.")
 DRAVO_CORE_STATUS(aerCommandQueued, 42, "AER command has been queued successfully.")
 DRAVO_CORE_STATUS(unsupportedIdentifyCns, 44,

@@ -52,6 +52,7 @@ Status nvmeCommandProblem();
 Status blockCommandQueued();
 Status commandSetNotSupported();
 Status invalidArguments();
+Status ideModeNotSupported();
 Status commandNotSupportedByPath();
 // Shared by the NVMe paths that queue Asynchronous Event Requests on their engines.
 Status aerCommandQueued();

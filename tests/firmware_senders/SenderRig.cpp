@@ -169,6 +169,11 @@ std::vector<std::string> SenderRig::journal(const std::string& action) const
     return targets;
 }
 
-json SenderRig::state() const { return machine->document()["disks"][0]["drive"].value("state", json::object()); }
+json SenderRig::state() const
+{
+    const json drive = machine->document()["disks"][0]["drive"];
+    // A drive writes no state while it runs what its profile says.
+    return drive.value("state", json{{"firmware", drive["firmware"]}});
+}
 
 }  // namespace sendertest

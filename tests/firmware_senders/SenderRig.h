@@ -57,7 +57,7 @@ struct SenderRig {
     std::vector<ScsiCommand> scsi() const;
     std::vector<std::string> journal(const std::string& action) const;  // targets of the entries
     void forget() const { machine->clearJournal(); }
-    // The drive's state as the machine file holds it.
+    // The drive's state as the machine holds it (the profile's firmware before any change).
     nlohmann::json state() const;
     // Scans again and returns disk 0's device, identified afresh.
     std::shared_ptr<dravo::core::Device> rescan();

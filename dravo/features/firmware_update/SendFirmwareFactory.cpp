@@ -5,6 +5,10 @@
 #include "dravo/core/Logging.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/core/device/System.win.h"
+#include "dravo/features/firmware_update/SendFirmware_ATA.h"
+#include "dravo/features/firmware_update/SendFirmware_NVMe.h"
+#include "dravo/features/firmware_update/SendFirmware_SCSI.h"
 
 namespace dravo::features::firmware_update {
 
@@ -16,19 +20,17 @@ testing::SenderMaker& senderMaker()
     return maker;
 }
 
-// The protocol senders, one case each; null until a protocol has its sender.
+// The protocol senders, one case each.
 std::shared_ptr<SendFirmware> makeProtocolSender(SenderProtocol protocol, std::shared_ptr<core::Device> device,
                                                  const core::AttributeCollection& attributes)
 {
-    (void)device;
-    (void)attributes;
     switch (protocol) {
     case SenderProtocol::ATA:
-        return nullptr;
+        return std::make_shared<SendFirmware_ATA>(std::move(device), attributes);
     case SenderProtocol::NVMe:
-        return nullptr;
+        return std::make_shared<SendFirmware_NVMe>(std::move(device), attributes, core::System::create());
     case SenderProtocol::SCSI:
-        return nullptr;
+        return std::make_shared<SendFirmware_SCSI>(std::move(device), attributes);
     }
     return nullptr;
 }

@@ -16,7 +16,7 @@ enum class SenderProtocol { ATA, NVMe, SCSI };
 
 // The sender of one protocol for the drive, built from the caller's input attributes as they
 // stand. The protocol senders live in their own sources; this function is the one place that
-// knows their classes. Null where no sender of that protocol is built.
+// knows their classes.
 std::shared_ptr<SendFirmware> makeSendFirmware(SenderProtocol protocol, std::shared_ptr<core::Device> device,
                                                const core::AttributeCollection& attributes);
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "dravo/core/AttributeCollection.h"
+#include "dravo/core/Payload.h"
+#include "dravo/core/Status.h"
+#include "dravo/core/device/CommandResult.h"
+#include "dravo/features/firmware_update/SendFirmware.h"
+
+namespace dravo::core {
+class System;
+}
+namespace dravo::features::reset {
+class Reset;
+}
+
+namespace dravo::features::firmware_update {
+
+// Writes an image into an NVMe controller with Firmware Image Download, commits it with
+// Firmware Commit and, unless told otherwise, resets the controller and has Windows rescan so
+// that the new firmware runs.
+class SendFirmware_NVMe : public SendFirmware {
+public:
+    SendFirmware_NVMe(std::shared_ptr<core::Device> device, const core::AttributeCollection& attributes,
+                      std::shared_ptr<core::System> system);
+    ~SendFirmware_NVMe() override;
+
+    core::Status sendFirmware(int stage, int stages) override;
+    core::Status canRun() override;
+    core::Status activateFirmware() override;
+    core::Status setCommitAction(std::uint8_t action) override;
+    core::Status checkImage(const core::Payload& image) override;
+
+    core::Status checkCommitStatus(const core::CommandResult& result);
+
+    std::shared_ptr<reset::Reset> reset;
+
+private:
+    // The slot and action limits that both the precondition and the commit apply.
+    core::Status checkSlotAndAction() const;
+    void reportStage(int stage, int stages, int point);
+    core::Status download(int stage, int stages);
+};
+
+}  // namespace dravo::features::firmware_update

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "dravo/core/Status.h"
+#include "dravo/core/device/CommandResult.h"
+
+namespace dravo::features::firmware_update {
+
+// The status of a sender's command, judged from the drive's own answer where the path carries
+// one: a path's success does not hide an ATA error or device fault in the returned registers,
+// nor an NVMe completion that failed or came back short.
+core::Status ataOutcome(const core::CommandResult& result);
+core::Status nvmeOutcome(const core::CommandResult& result);
+
+}  // namespace dravo::features::firmware_update

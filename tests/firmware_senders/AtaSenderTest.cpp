@@ -1,0 +1,298 @@
+// The ATA sender against a Saldrick drive behind the inbox AHCI driver: the chunks, the SMART
+// and standby choreography, the one-block restart, the product lines' flows and the limits.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dravo/core/FeatureStatuses.h"
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/attributes/FeatureAttributes.h"
+#include "dravo/features/firmware_update/SendFirmware_ATA.h"
+#include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductVocabulary.h"
+#include "tests/firmware_senders/SenderRig.h"
+#include "tests/firmware_senders/TestClock.h"
+
+namespace ata_sender_test_file {
+
+using dravo::core::Status;
+using dravo::features::firmware_update::SendFirmware_ATA;
+using nlohmann::json;
+using namespace sendertest;
+namespace attrs = dravo::core::attributes;
+namespace update = dravo::features::firmware_update::attributes;
+namespace products = dravo::features::product_identifiers::products;
+
+constexpr std::uint8_t SMART = 0xB0, DOWNLOAD = 0x92, STANDBY = 0xE0;
+
+std::vector<std::uint8_t> progress;
+void recordProgress(std::uint64_t, std::uint8_t percent) { progress.push_back(percent); }
+
+struct Sent {
+    std::string what;
+    std::uint16_t blocks = 0, offset = 0;
+};
+
+// The drive commands in order, named: "smart-off", "smart-on", "standby", "dl03", "dl0E", "activate".
+std::vector<Sent> sequence(const SenderRig& rig)
+{
+    std::vector<Sent> out;
+    for (const auto& c : rig.ata()) {
+        if (c.command == SMART) out.push_back({c.features == 0xD9 ? "smart-off" : c.features == 0xD8 ? "smart-on" : "smart"});
+        if (c.command == STANDBY) out.push_back({"standby"});
+        if (c.command == DOWNLOAD && c.features == 0x0F) out.push_back({"activate"});
+        if (c.command == DOWNLOAD && c.features != 0x0F) {
+            char name[8];
+            std::snprintf(name, sizeof name, "dl%02X", c.features);
+            out.push_back({name, static_cast<std::uint16_t>(c.count | (c.lbaLow << 8)),
+                           static_cast<std::uint16_t>(c.lbaMid | (c.lbaHigh << 8))});
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> names(const std::vector<Sent>& sent)
+{
+    std::vector<std::string> out;
+    for (const auto& s : sent) out.push_back(s.what);
+    return out;
+}
+
+std::vector<std::uint16_t> chunkSizes(const std::vector<Sent>& sent)
+{
+    std::vector<std::uint16_t> out;
+    for (const auto& s : sent)
+        if (s.what.rfind("dl", 0) == 0) out.push_back(s.blocks);
+    return out;
+}
+
+struct AtaSender : ::testing::Test {
+    explicit AtaSender(const json& drive = saldrickDrive(Stack::Ahci, "ZKS1"), const json& machine = json::object())
+        : rig(machineWith(Stack::Ahci, drive, machine))
+    {
+        progress.clear();
+        rig.forget();
+    }
+    std::unique_ptr<SendFirmware_ATA> sender(const dravo::core::AttributeCollection& input = {})
+    {
+        auto s = std::make_unique<SendFirmware_ATA>(rig.device, input);
+        s->progressCallback = recordProgress;
+        s->callbackContext = 1;
+        return s;
+    }
+    Status send(SendFirmware_ATA& s, std::size_t size = 153600, int stage = 0, int stages = 1)
+    {
+        s.firmware = image("ZKS3", size);
+        return s.sendFirmware(stage, stages);
+    }
+    TestClock clock;
+    SenderRig rig;
+};
+
+TEST_F(AtaSender, ThreeHundredBlocksGoAsTwoChunksBetweenTheSmartAndStandbySteps)
+{
+    auto s = sender();
+    ASSERT_EQ(send(*s), Status()) << s->getStatus().toString();
+    const auto sent = sequence(rig);
+    EXPECT_EQ(names(sent), (std::vector<std::string>{"smart-off", "dl03", "dl03", "standby", "smart-on"}));
+    EXPECT_EQ(sent[1].blocks, 256);
+    EXPECT_EQ(sent[1].offset, 0);
+    EXPECT_EQ(sent[2].blocks, 44);
+    EXPECT_EQ(sent[2].offset, 256);
+    // The download runs under 15 s and the drive gets its 5 s before it is sent to standby.
+    for (const auto& c : rig.ata())
+        if (c.command == DOWNLOAD) {
+            EXPECT_EQ(c.timeoutSeconds, 15u);
+        }
+    EXPECT_GE(clock.sleptBefore(*rig.machine, "standby"), 5000u);
+    EXPECT_EQ(rig.state()["firmware"], "ZKS3");
+    EXPECT_TRUE(rig.state()["smartEnabled"].get<bool>());
+    EXPECT_EQ(progress, (std::vector<std::uint8_t>{8, 10, 65, 75, 85, 87}));
+    EXPECT_EQ(s->getStatus(), Status());
+}
+
+TEST_F(AtaSender, SecondStageOfTwoReportsFrom54To93)
+{
+    auto s = sender();
+    ASSERT_EQ(send(*s, 153600, 1, 2), Status());
+    EXPECT_EQ(progress.front(), 54);
+    EXPECT_EQ(progress.back(), 93);
+}
+
+struct AtaSenderSmallDriver : AtaSender {
+    AtaSenderSmallDriver() : AtaSender(saldrickDrive(Stack::Ahci, "ZKS1", {{"inbox", {{"maxTransfer", 65536}}}})) {}
+};
+
+TEST_F(AtaSenderSmallDriver, ATransportErrorOnTheFirstChunkRestartsOneBlockAtATime)
+{
+    auto s = sender();
+    ASSERT_EQ(send(*s), Status()) << s->getStatus().toString();
+    const auto sizes = chunkSizes(sequence(rig));
+    ASSERT_EQ(sizes.size(), 301u);
+    EXPECT_EQ(sizes[0], 256);
+    for (std::size_t i = 1; i < sizes.size(); ++i) ASSERT_EQ(sizes[i], 1) << i;
+    EXPECT_EQ(sequence(rig)[2].offset, 0);
+    EXPECT_EQ(sequence(rig)[3].offset, 1);
+    EXPECT_EQ(rig.state()["firmware"], "ZKS3");
+}
+
+struct AtaSenderAbortingDrive : AtaSender {
+    AtaSenderAbortingDrive()
+        : AtaSender(saldrickDrive(Stack::Ahci, "ZKS1",
+                                  {{"faults", {{{"opcode", "0x92"}, {"subcode", 3}, {"times", 1}}}}}))
+    {
+    }
+};
+
+TEST_F(AtaSenderAbortingDrive, ADriveErrorOnTheFirstChunkFailsAtOnce)
+{
+    auto s = sender();
+    const Status result = send(*s);
+    EXPECT_NE(result, Status());
+    EXPECT_EQ(result.category, 0) << result.toString();
+    EXPECT_EQ(names(sequence(rig)), (std::vector<std::string>{"smart-off", "dl03"}));
+    EXPECT_EQ(clock.slept(), 0u);
+    EXPECT_EQ(rig.state()["firmware"], "ZKS1");
+    EXPECT_EQ(s->getStatus(), result);
+}
+
+struct Flow {
+    const char* name;
+    const std::string* product;
+    const char* firmware;
+    json device;  // further device attributes: "raidMember", "lsi", "ideMode"
+    std::vector<std::string> sequence;
+    std::uint16_t firstChunk;
+    const char* runningAfter;
+};
+
+class AtaSenderFlows : public AtaSender, public ::testing::WithParamInterface<Flow> {};
+
+TEST_P(AtaSenderFlows, SubcommandChunksStepsAndActivation)
+{
+    const Flow& f = GetParam();
+    rig.device->setAttributeString(attrs::Product(), *f.product);
+    rig.device->setAttributeString(attrs::Firmware(), f.firmware);
+    const json device = f.device.is_object() ? f.device : json::object();
+    if (device.value("raidMember", false)) rig.device->setAttributeBoolean(attrs::RAIDMember(), true);
+    if (device.value("lsi", false)) rig.device->setAttributeBoolean(attrs::LSI(), true);
+    if (device.value("ideMode", false)) rig.device->setAttributeBoolean(attrs::ControllerIDEMode(), true);
+    auto s = sender();
+    ASSERT_EQ(send(*s), Status()) << s->getStatus().toString();
+    const auto sent = sequence(rig);
+    auto seen = names(sent);
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(seen, f.sequence);
+    EXPECT_EQ(chunkSizes(sent).front(), f.firstChunk);
+    EXPECT_EQ(rig.state()["firmware"], f.runningAfter);
+}
+
+const std::vector<std::string> kStandard{"smart-off", "dl03", "standby", "smart-on"};
+const std::vector<std::string> kDeferred{"smart-off", "dl0E", "standby", "smart-on"};
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AtaSenderFlows,
+    ::testing::Values(
+        Flow{"marnock_short_revision", &products::MarnockSEL95, "0110", {}, kDeferred, 256, "ZKS1"},
+        Flow{"marnock_long_revision", &products::Marnock3, "M3170140", {}, kDeferred, 256, "ZKS1"},
+        Flow{"marnock_other_revision", &products::MarnockSEHD, "0111", {}, kStandard, 256, "ZKS3"},
+        Flow{"not_marnock", &products::Saldrick, "0110", {}, kStandard, 256, "ZKS3"},
+        Flow{"pellworth_skip_listed_any_case", &products::PellworthRefresh, "pw12c04", {}, kStandard, 256, "ZKS3"},
+        Flow{"pellworth", &products::Pellworth, "PW30A00", {},
+             {"smart-off", "dl0E", "standby", "smart-on", "activate"}, 256, "ZKS3"},
+        Flow{"pellworth_without_save_context_in_ide_mode", &products::Pellworth540, "PW30A00",
+             {{"lsi", true}, {"ideMode", true}}, {"dl0E", "standby", "smart-on", "activate"}, 256, "ZKS3"},
+        Flow{"pellworth_raid_member", &products::PellworthBinary, "PW30A00", {{"raidMember", true}},
+             {"dl0E", "standby", "smart-on"}, 256, "ZKS1"},
+        Flow{"ide_mode", &products::Saldrick, "0110", {{"ideMode", true}}, kStandard, 1, "ZKS3"},
+        Flow{"raid_member_without_save_context", &products::Saldrick, "0110", {{"raidMember", true}},
+             {"dl03"}, 256, "ZKS3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AtaSender, AnLsiRaidMemberTakes255BlockChunksWithoutSavingContext)
+{
+    rig.device->setAttributeString(attrs::DriverManufacturer(), "LSI API");
+    rig.device->setAttributeBoolean(attrs::RAIDMember(), true);
+    auto s = sender();
+    EXPECT_FALSE(s->saveContext);
+    ASSERT_EQ(send(*s), Status());
+    EXPECT_EQ(chunkSizes(sequence(rig)), (std::vector<std::uint16_t>{255, 45}));
+    EXPECT_EQ(names(sequence(rig)), (std::vector<std::string>{"dl03", "dl03"}));
+
+    // Not a member: the ordinary chunks.
+    rig.forget();
+    rig.device->setAttributeBoolean(attrs::RAIDMember(), false);
+    auto t = sender();
+    ASSERT_EQ(send(*t), Status());
+    EXPECT_EQ(chunkSizes(sequence(rig)), (std::vector<std::uint16_t>{256, 44}));
+}
+
+TEST_F(AtaSender, SectorSizeZeroMeans512ByteBlocksAndAShortTailIsZeroFilled)
+{
+    rig.device->setAttributeUInt32(attrs::SectorSize(), 0);
+    auto s = sender();
+    ASSERT_EQ(send(*s, 153600 - 100), Status());
+    const auto downloads = rig.ata();
+    std::vector<std::uint32_t> lengths;
+    for (const auto& c : downloads)
+        if (c.command == DOWNLOAD) lengths.push_back(c.transferLength);
+    EXPECT_EQ(lengths, (std::vector<std::uint32_t>{256 * 512, 44 * 512}));
+    EXPECT_EQ(rig.state()["firmware"], "ZKS3");
+}
+
+TEST_F(AtaSender, PreconditionsRefuseBeforeAnyCommand)
+{
+    struct Case {
+        const char* what;
+        std::function<void(dravo::core::Device&, dravo::core::AttributeCollection&)> setup;
+        int code;
+    } cases[] = {
+        {"no ATA command set", [](dravo::core::Device& d, auto&) { d.setCommandSet("ATA", ""); }, 35},
+        {"IDE mode", [](dravo::core::Device& d, auto&) { d.setAttributeBoolean(attrs::DownloadMicrocodePossible(), false); }, 41},
+        {"a slot", [](auto&, dravo::core::AttributeCollection& in) { in.setUInt8(update::FirmwareSlot(), 1); }, 36},
+        {"an action", [](auto&, dravo::core::AttributeCollection& in) { in.setUInt8(update::CommitAction(), 0); }, 36},
+    };
+    for (const auto& c : cases) {
+        SenderRig fresh(machineWith(Stack::Ahci, saldrickDrive(Stack::Ahci)));
+        fresh.forget();
+        dravo::core::AttributeCollection input;
+        c.setup(*fresh.device, input);
+        SendFirmware_ATA s(fresh.device, input);
+        s.firmware = image("ZKS3", 4096);
+        const Status result = s.sendFirmware(0, 1);
+        EXPECT_EQ(result.code, c.code) << c.what;
+        EXPECT_EQ(result.category, 0) << c.what;
+        EXPECT_EQ(s.getStatus(), result) << c.what;
+        EXPECT_TRUE(fresh.ata().empty()) << c.what;
+    }
+    SendFirmware_ATA ide(rig.device, {});
+    rig.device->setAttributeBoolean(attrs::DownloadMicrocodePossible(), false);
+    EXPECT_EQ(ide.canRun().message.rfind("Your system is in IDE Mode making it incompatible", 0), 0u);
+}
+
+TEST_F(AtaSender, ImagesTheCommandCannotDescribeAreRefusedBeforeAnyCommand)
+{
+    auto s = sender();
+    s->firmware = dravo::core::Payload();
+    EXPECT_EQ(s->sendFirmware(0, 1), dravo::features::statuses::failedToLoadFirmware());
+    // 65,536 blocks still start at block 65,535 at the latest; one block more does not.
+    EXPECT_EQ(s->checkImage(dravo::core::Payload(65536u * 512)), Status());
+    EXPECT_EQ(s->checkImage(dravo::core::Payload(65536u * 512 + 1)).code, 223);
+    EXPECT_TRUE(rig.ata().empty());
+}
+
+TEST_F(AtaSender, ActivationIsANonDataCommandAndTheBaseKeepsTheCommitAction)
+{
+    auto s = sender();
+    EXPECT_EQ(s->setCommitAction(2), dravo::features::statuses::featureNotImplemented());
+    EXPECT_TRUE(rig.ata().empty());
+    s->activateFirmware();
+    const auto sent = rig.ata();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].features, 0x0F);
+    EXPECT_EQ(sent[0].count, 0x00);
+    EXPECT_EQ(sent[0].lbaLow, 0x01);
+    EXPECT_NE(sent[0].transferLength, 256u * 512);  // no data phase was asked for
+}
+
+}  // namespace ata_sender_test_file
