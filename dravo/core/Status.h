@@ -49,6 +49,7 @@ Status outOfBounds();
 Status onlyBlockCommandsSupported();
 Status onlyNVMeCommandsSupported();
 Status nvmeCommandProblem();
+Status onlyMMIOCommandsSupported();
 Status blockCommandQueued();
 Status commandSetNotSupported();
 Status invalidArguments();
@@ -67,6 +68,8 @@ Status blockTransferFailedWithoutOsError();
 Status driverRefusedFirmwareRequest();
 // The miniport driver marked the completion entry as not to be trusted.
 Status nvmeCompletionNotValid();
+// A driver answer that cannot be read as either success or a failure of the driver's own.
+Status driverInvalidAnswer();
 }  // namespace statuses
 
 }  // namespace dravo::core
