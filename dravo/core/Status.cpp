@@ -54,6 +54,8 @@ DRAVO_CORE_STATUS(onlyBlockCommandsSupported, 22,
                   "Unsupported command. Only Block commands are supported by this CommandPath.")
 DRAVO_CORE_STATUS(onlyNVMeCommandsSupported, 24,
                   "Unsupported command. Only NVMe commands are supported by this CommandPath.")
+DRAVO_CORE_STATUS(onlyMMIOCommandsSupported, 30,
+                  "Unsupported command. Only MMIO commands are supported by this CommandPath.")
 DRAVO_CORE_STATUS(nvmeCommandProblem, 25, "NVMe command reported a problem.")
 DRAVO_CORE_STATUS(blockCommandQueued, 26, "Block command has been queued successfully.")
 DRAVO_CORE_STATUS(commandSetNotSupported, 35, "Device does not support this command set.")
@@ -87,6 +89,7 @@ DRAVO_CORE_STATUS(blockTransferFailedWithoutOsError, 1000, "Block transfer faile
 DRAVO_CORE_STATUS(driverRefusedFirmwareRequest, 1001, "The driver refused the firmware request.")
 DRAVO_CORE_STATUS(nvmeCompletionNotValid, 1002, "NVMe completion is not valid.")
 DRAVO_CORE_STATUS(bufferCopyFailed, 1004, "The data could not be copied into the command buffer.")
+DRAVO_CORE_STATUS(driverInvalidAnswer, 1003, "Driver returned an invalid answer.")
 
 #undef DRAVO_CORE_STATUS
 

@@ -49,6 +49,7 @@ Status outOfBounds();
 Status onlyBlockCommandsSupported();
 Status onlyNVMeCommandsSupported();
 Status nvmeCommandProblem();
+Status onlyMMIOCommandsSupported();
 Status blockCommandQueued();
 Status commandSetNotSupported();
 Status invalidArguments();
@@ -70,6 +71,8 @@ Status driverRefusedFirmwareRequest();
 Status nvmeCompletionNotValid();
 // The checked copy refused to fill a command's buffer (null buffer, or more data than room).
 Status bufferCopyFailed();
+// A driver answer that cannot be read as either success or a failure of the driver's own.
+Status driverInvalidAnswer();
 }  // namespace statuses
 
 }  // namespace dravo::core

@@ -118,6 +118,7 @@ void buildDeviceTree(Machine& m) {
         nodes.push_back(std::move(n));
     }
     for (const auto& d : m.disks()) {
+        if (d.hidden) continue;
         DevNode n;
         n.devInst = static_cast<DWORD>(nodes.size() + 1);
         n.instanceId = d.instanceId;

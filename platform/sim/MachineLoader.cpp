@@ -83,10 +83,6 @@ std::string diskInstanceId(const std::string& form, const std::string& vendor, c
     return "SCSI\\DISK&VEN_" + idField(vendor, 8) + "&PROD_" + idField(model, 16) + "\\4&" + unique + "&0&" + address;
 }
 
-// Driver names the machine files already use whose drivers are not built yet: they load and
-// answer as a plain port or block device until their personality registers.
-const char* const kDeclaredNotBuilt[] = {"qurx"};
-
 // A stack or port personality must name a registered driver: a typing error would otherwise
 // give a silent plain block device.
 void checkPersonality(const JsonReader& r, const std::string& name, bool forDisk) {
@@ -94,15 +90,9 @@ void checkPersonality(const JsonReader& r, const std::string& name, bool forDisk
     const std::string wanted = kernel::lower(name);
     for (const auto& n : names)
         if (n == wanted) return;
-    std::string pending;
-    for (const char* n : kDeclaredNotBuilt) {
-        if (wanted == n) return;
-        if (std::find(names.begin(), names.end(), n) == names.end()) pending += (pending.empty() ? "" : ", ") + std::string(n);
-    }
     std::string list;
     for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
-    r.fail(std::string(forDisk ? "the name of a driver stack: " : "the name of a port personality: ") + list +
-           (pending.empty() ? "" : " (declared, not built yet: " + pending + ")"));
+    r.fail(std::string(forDisk ? "the name of a driver stack: " : "the name of a port personality: ") + list);
 }
 
 Controller readController(const JsonReader& r, size_t index, const std::vector<Controller>& earlier) {
@@ -184,7 +174,7 @@ Disk readDisk(const JsonReader& r, size_t number, const std::vector<Controller>&
               size_t earlierOnController) {
     JsonReader(r).allow({"controller", "address", "stack", "instanceId", "friendlyName", "hardwareIds",
                          "sectorSize", "sectors", "partitions", "storageSpaces", "drive", "idForm",
-                         "interfaces"});
+                         "interfaces", "hidden", "members"});
     Disk d;
     d.number = number;
     d.controller = r.member("controller").text();
@@ -262,7 +252,19 @@ Disk readDisk(const JsonReader& r, size_t number, const std::vector<Controller>&
         }
     }
     d.storageSpaces = r.flagOr("storageSpaces", false);
+    d.hidden = r.flagOr("hidden", false);
+    if (d.hidden) {
+        // Nothing of Windows' own sees the drive, so nothing may claim that it does.
+        for (const char* shown : {"partitions", "storageSpaces", "interfaces", "members"})
+            if (r.has(shown)) r.member(shown).fail(std::string("no ") + shown + " on a hidden disk");
+    }
+    if (r.has("members")) {
+        JsonReader list = r.member("members");
+        for (size_t i = 0, n = list.arraySize(); i < n; ++i)
+            d.members.push_back(static_cast<size_t>(list.element(i).number(4095)));
+    }
     std::vector<std::string> classes{d.storageSpaces ? "pool" : "disk"};
+    if (d.hidden) classes.clear();
     if (r.has("interfaces")) {
         classes = r.member("interfaces").texts();
         for (size_t i = 0; i < classes.size(); ++i) {
@@ -282,6 +284,22 @@ Disk readDisk(const JsonReader& r, size_t number, const std::vector<Controller>&
     }
     if (!d.interfaces.empty()) d.interfacePath = d.interfaces.front().second;
     return d;
+}
+
+// A volume's members are hidden disks of its own controller, each in one volume at most.
+void checkMembers(const Machine& m, const JsonReader& root) {
+    const auto& disks = m.disks();
+    std::vector<bool> taken(disks.size(), false);
+    for (const Disk& volume : disks) {
+        for (size_t i = 0; i < volume.members.size(); ++i) {
+            const size_t member = volume.members[i];
+            JsonReader at = root.member("disks").element(volume.number).member("members").element(i);
+            if (member >= disks.size() || !disks[member].hidden || disks[member].controller != volume.controller)
+                at.fail("the list position of a hidden disk on controller " + volume.controller);
+            if (taken[member]) at.fail("a disk no volume names before");
+            taken[member] = true;
+        }
+    }
 }
 
 Fault readFault(const JsonReader& r) {
@@ -386,6 +404,7 @@ std::shared_ptr<Machine> Machine::build(const nlohmann::json& doc, const std::st
                                              "] (give it another address or instanceId)");
             }
         }
+        checkMembers(*m, root);
         if (root.has("faults")) {
             JsonReader list = root.member("faults");
             size_t n = list.arraySize();
@@ -420,6 +439,8 @@ std::shared_ptr<Machine> Machine::build(const nlohmann::json& doc, const std::st
                 // fail there, in the middle of a run.
                 drives::validateProfile(d.drive, base);
                 drives::attachDrive(*m, d);
+                // Only the port's driver reaches a hidden disk's drive: no path of its own.
+                if (d.hidden) continue;
                 device = makeDiskClassDevice(binding, makePersonality(d.stack, binding));
             } catch (const MachineError& e) {
                 // Drive engines name keys inside the drive profile.

@@ -260,6 +260,7 @@ void buildRegistry(Machine& m, const nlohmann::json& registry) {
         registryKey(m, "SYSTEM\\CurrentControlSet\\Services\\" + c.service + "\\Parameters", true);
     }
     for (const auto& d : m.disks()) {
+        if (d.hidden) continue;
         const Controller& c = *m.controller(d.controller);
         std::string lunPath = "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port " + std::to_string(c.portNumber) + "\\Scsi Bus " +
                               std::to_string(d.pathId) + "\\Target Id " + std::to_string(d.targetId) +

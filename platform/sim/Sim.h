@@ -199,6 +199,14 @@ struct Disk {
     ULONGLONG sectors = 0;
     std::vector<Partition> partitions;
     bool storageSpaces = false;  // member of a Storage Spaces pool (hidden-pool interface)
+    // A drive that only its port's driver reaches (a RAID member, a disk of the driver's own
+    // interface): Windows shows no disk for it, so it has no "\\.\PHYSICALDRIVEn" path, no
+    // device node, no interface and no device-map entry. Its number still names it to the
+    // simulator (journal targets, write-back).
+    bool hidden = false;
+    // For a volume a RAID driver presents as one disk: the numbers of its hidden member disks
+    // on the same controller, in set order.
+    std::vector<size_t> members;
     nlohmann::json drive;        // the drive's profile, for the drive engines
 
     nlohmann::json::json_pointer pointer() const;

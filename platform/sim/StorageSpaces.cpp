@@ -125,7 +125,7 @@ void readStorageSpaces(Machine& m, const nlohmann::json& doc) {
         // begin with STORAGE\) are no physical disks of it.
         nlohmann::json disks = nlohmann::json::array();
         for (const auto& d : m.disks())
-            if (kernel::lower(d.instanceId).rfind("storage\\", 0) != 0) disks.push_back(defaultPhysicalDisk(d));
+            if (!d.hidden && kernel::lower(d.instanceId).rfind("storage\\", 0) != 0) disks.push_back(defaultPhysicalDisk(d));
         resolved["subsystems"].push_back(subsystemOf(std::move(disks)));
     }
     m.impl().storageSpaces = std::move(resolved);

@@ -70,3 +70,89 @@ static_assert(offsetof(NVME_PASS_THROUGH_IOCTL, DataBuffer) == 152);
 #define NVME_FROM_HOST_TO_DEV 1u
 #define NVME_FROM_DEV_TO_HOST 2u
 #define NVME_BI_DIRECTION 3u
+
+// The register-level (MMIO) request of the "NvmeMini" interface: the header, four unused bytes,
+// the function's general-purpose value, then the data. Its control code is
+// NVME_MINIPORT_MMIO_BASE | (function << 2).
+#define NVME_MINIPORT_MMIO_BASE 0xE0000000u
+#pragma pack(push, 1)
+typedef struct _NVME_MINI_MMIO_REQUEST {
+    SRB_IO_CONTROL SrbIoCtrl;
+    ULONG Reserved;
+    ULONG GeneralPurpose;
+} NVME_MINI_MMIO_REQUEST, *PNVME_MINI_MMIO_REQUEST;
+#pragma pack(pop)
+static_assert(std::is_standard_layout_v<NVME_MINI_MMIO_REQUEST> && sizeof(NVME_MINI_MMIO_REQUEST) == 36);
+static_assert(offsetof(NVME_MINI_MMIO_REQUEST, GeneralPurpose) == 32);
+
+// ---- The chipset RAID driver's own interfaces -----------------------------------------------
+
+#define QURX_NVME_SIGNATURE "OrvikNvm"
+#define QURX_FIRMWARE_SIGNATURE "OrvikFw "
+#define QURX_REMAP_SIGNATURE "OrvikRmp"
+#define QURX_IOCTL_NVME_PASS_THROUGH 0xF0002808u
+#define IOCTL_RAID_FIRMWARE 0xF0000040u
+#define IOCTL_REMAPPORT_GET_PATHIDS_IMPLEMENTED 0x80000D02u
+#define IOCTL_REMAPPORT_GET_TARGETIDS_IMPLEMENTED 0x80000D03u
+// The "OrvikNvm" ReturnCode of a request the driver carried out; "OrvikFw " answers 0.
+#define QURX_NVME_SUCCESS 1u
+
+// A drive behind the RAID controller: the fixed first byte, then its SCSI address.
+#pragma pack(push, 1)
+typedef struct _QURX_DRIVE_ADDRESS {
+    UCHAR Fixed;
+    UCHAR PathId;
+    UCHAR TargetId;
+    UCHAR Lun;
+} QURX_DRIVE_ADDRESS;
+
+// "OrvikNvm" NVMe pass-through: the data follows at DataOffset (164).
+typedef struct _QURX_NVME_PASS_THROUGH {
+    SRB_IO_CONTROL SrbIoCtrl;
+    QURX_DRIVE_ADDRESS Address;
+    ULONG Command[16];
+    UCHAR IoQueue;         // 1 for a command of an I/O queue
+    UCHAR Completion[16];  // the driver writes the completion entry here
+    UCHAR Gap[3];
+    ULONG DataOffset;
+    ULONG DataLength;
+    UCHAR Reserved[40];
+} QURX_NVME_PASS_THROUGH;
+
+// "OrvikFw ": the firmware request block follows the address; its function's structure starts
+// at DataBufferOffset (56).
+typedef struct _QURX_FIRMWARE_REQUEST {
+    SRB_IO_CONTROL SrbIoCtrl;
+    QURX_DRIVE_ADDRESS Address;
+} QURX_FIRMWARE_REQUEST;
+
+// "OrvikRmp": the header alone, ReturnCode carrying the address in and the mask out.
+typedef struct _REMAP_PORT_REQUEST {
+    SRB_IO_CONTROL SrbIoCtrl;
+    UCHAR Unused[9];
+} REMAP_PORT_REQUEST;
+
+// "NvmeRAID" disk interface of the Kovald controller: a count, then the member-disk records.
+typedef struct _KOVALD_DISK_COUNT_REQUEST {
+    SRB_IO_CONTROL SrbIoCtrl;
+    ULONG Count;
+} KOVALD_DISK_COUNT_REQUEST;
+
+typedef struct _KOVALD_MEMBER_DISK_RECORD {
+    ULONG DiskId;
+    UCHAR ModelNumber[40];
+    UCHAR FirmwareRevision[8];
+    UCHAR SerialNumber[40];
+} KOVALD_MEMBER_DISK_RECORD;
+#pragma pack(pop)
+
+static_assert(std::is_standard_layout_v<QURX_NVME_PASS_THROUGH> && sizeof(QURX_NVME_PASS_THROUGH) == 164);
+static_assert(offsetof(QURX_NVME_PASS_THROUGH, Address) == 28 && offsetof(QURX_NVME_PASS_THROUGH, Command) == 32);
+static_assert(offsetof(QURX_NVME_PASS_THROUGH, IoQueue) == 96 && offsetof(QURX_NVME_PASS_THROUGH, Completion) == 97);
+static_assert(offsetof(QURX_NVME_PASS_THROUGH, DataOffset) == 116 && offsetof(QURX_NVME_PASS_THROUGH, DataLength) == 120);
+static_assert(sizeof(QURX_FIRMWARE_REQUEST) == 32);
+static_assert(sizeof(REMAP_PORT_REQUEST) == 37);
+static_assert(sizeof(KOVALD_DISK_COUNT_REQUEST) == 32 && offsetof(KOVALD_DISK_COUNT_REQUEST, Count) == 28);
+static_assert(sizeof(KOVALD_MEMBER_DISK_RECORD) == 92);
+static_assert(offsetof(KOVALD_MEMBER_DISK_RECORD, FirmwareRevision) == 44 &&
+              offsetof(KOVALD_MEMBER_DISK_RECORD, SerialNumber) == 52);

@@ -384,6 +384,24 @@ static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD, Offset) == 8);
 static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD, BufferSize) == 16);
 static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD, ImageBuffer) == 24);
 
+#define STORAGE_FIRMWARE_DOWNLOAD_STRUCTURE_VERSION_V2 0x2
+
+// Version 2 names the target slot and the whole image's size; the image follows at 32.
+struct STORAGE_FIRMWARE_DOWNLOAD_V2 {
+    ULONG Version;
+    ULONG Size;
+    ULONGLONG Offset;
+    ULONGLONG BufferSize;
+    BYTE Slot;
+    BYTE Reserved[3];
+    ULONG ImageSize;
+};
+using PSTORAGE_FIRMWARE_DOWNLOAD_V2 = STORAGE_FIRMWARE_DOWNLOAD_V2*;
+
+static_assert(std::is_standard_layout_v<STORAGE_FIRMWARE_DOWNLOAD_V2> && sizeof(STORAGE_FIRMWARE_DOWNLOAD_V2) == 32);
+static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD_V2, Offset) == 8 && offsetof(STORAGE_FIRMWARE_DOWNLOAD_V2, BufferSize) == 16);
+static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD_V2, Slot) == 24 && offsetof(STORAGE_FIRMWARE_DOWNLOAD_V2, ImageSize) == 28);
+
 struct STORAGE_FIRMWARE_ACTIVATE {
     ULONG Version;
     ULONG Size;

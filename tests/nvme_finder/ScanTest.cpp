@@ -143,7 +143,8 @@ TEST(Scan, APortThatFailsToOpenOrThrowsIsSkipped)
     dravo::testsupport::LogCapture log;
     Extension().scan(devices);
     EXPECT_TRUE(logged(log, "\\\\.\\SCSI1: handle failed to open, could not continue to check for NVMe drives"));
-    EXPECT_TRUE(logged(log, "Command path nvme::windows_debug could not be tried: driver fell over"));
+    // The chipset RAID disk count is the port's first request: the whole port is given up.
+    EXPECT_TRUE(logged(log, "Scanning \\\\.\\SCSI0: failed: driver fell over"));
     EXPECT_TRUE(logged(log, "Opening connection to \\\\.\\SCSI2:"));
     // Port 2's controller has no disk: it answers nothing either, so no device is made.
     EXPECT_TRUE(devices.empty());

@@ -174,6 +174,15 @@ TEST(MachineFile, MalformedFilesStopTheRunNamingTheKey) {
          "disks[0].stack", "the name of a driver stack: ahci, block, inbox-nvme"},
         {"a stack name as port personality", [](json& d) { d["controllers"][0]["personality"] = "ahci"; return ""; },
          "controllers[0].personality", "the name of a port personality: inbox, inbox-nvme"},
+        {"partitions on a hidden disk",
+         [](json& d) {
+             d["disks"][0]["hidden"] = true;
+             d["disks"][0]["partitions"] = {{{"offset", 1048576}, {"length", 1048576}}};
+             return "";
+         },
+         "disks[0].partitions", "no partitions on a hidden disk"},
+        {"a volume member Windows shows", [](json& d) { d["disks"][0]["members"] = {0}; return ""; },
+         "disks[0].members[0]", "the list position of a hidden disk on controller"},
     };
     TempDir dir;
     const std::string path = dir.file("machine.json");
@@ -187,7 +196,7 @@ TEST(MachineFile, MalformedFilesStopTheRunNamingTheKey) {
         EXPECT_NE(message.find(path + ": " + c.key), std::string::npos) << message;
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
     }
-    // The same drive, well formed, loads; and the names still to be built load as plain devices.
+    // The same drive, well formed, loads, also behind the chipset RAID driver.
     json good = nvmeMachine();
     good["disks"][0]["stack"] = "qurx";
     testsupport::writeFile(path, good.dump());

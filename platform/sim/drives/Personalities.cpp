@@ -3,6 +3,7 @@
 #include "platform/sim/inbox/Inbox.h"
 #include "platform/sim/nvme_inbox/NvmeInbox.h"
 #include "platform/sim/nvme_miniport/NvmeMiniport.h"
+#include "platform/sim/qurx/Qurx.h"
 
 namespace sim {
 
@@ -10,6 +11,7 @@ void registerDrivePersonalities() {
     inbox::registerPersonalities();
     nvme_inbox::registerPersonalities();
     nvme_miniport::registerPersonalities();
+    qurx::registerPersonalities();
 }
 
 }  // namespace sim

@@ -345,7 +345,9 @@ Check profile() {
                    key("recorded", recorded), key("faults", list(fault)), key("state", state),
                    // Read by the driver stacks and the disk class layer.
                    key("inbox", inboxSettings()), key("inboxNvme", inboxNvmeSettings()),
-                   key("storage", storageSettings()), key("nvmeRaid", anything())});
+                   key("storage", storageSettings()),
+                   key("nvmeRaid", object({key("diskId", number(kDword)),
+                                           key("kind", oneOf({"passthrough", "journaling", "spare"}))}))});
 }
 
 }  // namespace

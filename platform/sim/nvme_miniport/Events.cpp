@@ -37,15 +37,15 @@ void prune(DriveEvents& events) {
 }  // namespace
 
 std::shared_ptr<HeldIo> hold(drives::AttachedDrive& drive, uint16_t cid, std::span<BYTE> out, DWORD bytes,
-                             bool validity) {
+                             bool validity, size_t completionAt) {
     auto pending = std::make_shared<Pending>();
     pending->cid = cid;
     std::weak_ptr<Pending> weak = pending;
-    pending->request = std::make_shared<HeldIo>([weak, out, bytes, validity]() -> IoResult {
+    pending->request = std::make_shared<HeldIo>([weak, out, bytes, validity, completionAt]() -> IoResult {
         auto self = weak.lock();
         if (!self) return {ERROR_OPERATION_ABORTED, 0};
         const auto entry = self->cqe.toBytes();
-        std::copy(entry.begin(), entry.end(), out.begin() + passThrough::Completion);
+        std::copy(entry.begin(), entry.end(), out.begin() + static_cast<std::ptrdiff_t>(completionAt));
         if (validity) {
             out[passThrough::CqeValidity] = 1;
             out[passThrough::CqeValidityError] = 6;

@@ -17,7 +17,7 @@ constexpr DWORD kScsiMiniport = 0x0004D008, kResetBus = 0x002D5000;
 constexpr uint8_t kAsyncEventRequest = 0x0C;
 
 // The driver's return codes it answers by itself.
-constexpr uint32_t kInvalidIoctl = 2, kInvalidSignature = 3, kInsufficientInput = 4, kInsufficientOutput = 5,
+constexpr uint32_t kInternalError = 1, kInvalidIoctl = 2, kInvalidSignature = 3, kInsufficientInput = 4, kInsufficientOutput = 5,
                    kUnsupportedNvm = 7, kUnsupportedOperation = 8, kInvalidDirection = 13, kInvalidPathTarget = 16;
 
 // CqeValidity values and their error bytes.
@@ -44,6 +44,10 @@ MiniportDriver::MiniportDriver(const DeviceBinding& b, Flavour flavour)
         faults_ = nlohmann::json::array();
     }
     faultSeen_.assign(faults_.size(), 0);
+    if (b.controller.extra.is_object() && b.controller.extra.contains("mmioOnly")) {
+        if (!b.controller.extra["mmioOnly"].is_boolean()) throw MachineError("settings.mmioOnly", "true or false");
+        mmioOnly_ = b.controller.extra["mmioOnly"].get<bool>();
+    }
 }
 
 std::string MiniportDriver::target() const {
@@ -69,9 +73,40 @@ IoResult MiniportDriver::deviceIoControl(DWORD code, std::span<const BYTE> in, s
 
 IoResult MiniportDriver::otherRequest(DWORD, std::span<const BYTE>, std::span<BYTE>) { return {ERROR_INVALID_FUNCTION, 0}; }
 
-IoResult MiniportDriver::driverRequest(uint32_t, std::span<BYTE> out) {
-    setReturnCode(out, kInvalidIoctl);
-    return {ERROR_SUCCESS, static_cast<DWORD>(out.size())};
+IoResult MiniportDriver::driverRequest(uint32_t controlCode, std::span<BYTE> out) {
+    const DWORD answered = static_cast<DWORD>(out.size());
+    if (controlCode != kMmioIdentify) {
+        setReturnCode(out, kInvalidIoctl);
+        return {ERROR_SUCCESS, answered};
+    }
+    // The register-level identify: the controller's Identify data, read by the driver itself.
+    const Disk* disk = addressed(static_cast<uint32_t>(le(out, srb::ReturnCode, 4)));
+    auto drive = disk != nullptr ? drives::attachDrive(machine_, *disk) : nullptr;
+    if (!drive || drive->nvme() == nullptr) {
+        setReturnCode(out, kInvalidPathTarget);
+        return {ERROR_SUCCESS, answered};
+    }
+    if (out.size() < mmio::Data + 4096) {
+        setReturnCode(out, kInsufficientOutput);
+        return {ERROR_SUCCESS, answered};
+    }
+    drives::NvmeCommand identify;
+    identify.opcode = 0x06;
+    identify.cdw[0] = 1;
+    drives::Bytes data(4096);
+    drives::NvmeResult result;
+    {
+        std::lock_guard<std::mutex> guard(drive->lock());
+        result = drive->present() ? drive->nvme()->submitAdmin(identify, data)
+                                  : drives::NvmeResult{drives::Outcome::Gone, {}, 0};
+    }
+    if (!result.ok()) {
+        setReturnCode(out, kInternalError);
+        return {ERROR_SUCCESS, answered};
+    }
+    std::copy(data.begin(), data.end(), out.begin() + mmio::Data);
+    setReturnCode(out, 0);
+    return {ERROR_SUCCESS, answered};
 }
 
 const Disk* MiniportDriver::addressed(uint32_t returnCode) const {
@@ -140,7 +175,10 @@ IoResult MiniportDriver::miniport(std::span<const BYTE> in, std::span<BYTE> out)
         return {ERROR_SUCCESS, answered};
     }
     IoResult r;
-    if (isPassThrough) {
+    if (isPassThrough && mmioOnly_) {
+        // A driver that reaches the controller through its registers alone.
+        r = driverRequest(controlCode, out);
+    } else if (isPassThrough) {
         r = passThrough(in, out, fault);
         if (r.completion == IoCompletion::Held) return r;
     } else if (controlCode == kReset && flavour_.resets) {

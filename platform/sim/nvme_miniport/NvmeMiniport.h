@@ -30,6 +30,11 @@
 //   (with the marker in body bytes 4 to 7; else ReturnCode 8) the drive it addresses (ReturnCode
 //   16 for none): a controller reset, which starts an image committed for it. "nvmeraid" takes
 //   E0002010h under "NvmeMini" as well, addressed by disk id.
+//   The register-level function 806h (control code E0002018h, header, 4 bytes, the general-
+//   purpose value at 32) answers the addressed controller's 4096 bytes of Identify data at 36
+//   (ReturnCode 5 for a shorter buffer); other functions ReturnCode 2. A controller with
+//   "settings": {"mmioOnly": true} answers its pass-through requests the same way: it is
+//   reached through its registers alone.
 // A disk handle of these stacks also answers SCSI pass-through through the inbox NVMe driver's
 // translation (platform/sim/nvme_inbox/NvmeScsiTranslation.cpp), and the requests above.
 //
@@ -42,7 +47,7 @@
 // Every request goes to the machine's journal as an "ioctl" entry of "port<n>" or "disk<n>";
 // `requests` reads the miniport requests back decoded.
 //
-// Later personalities (the full chipset RAID driver) derive from MiniportDriver.
+// The full chipset RAID driver (platform/sim/qurx/Qurx.h) derives from MiniportDriver.
 #pragma once
 
 #include <cstddef>
@@ -73,6 +78,13 @@ inline constexpr std::size_t CqeValidity = 28, CqeValidityError = 29, Command = 
                              ReturnBufferLen = 148, Data = 152;
 }
 
+// The register-level (MMIO) requests: header, 4 bytes, the general-purpose value at 32 and the
+// data at 36; the control code is E0000000h | function << 2.
+namespace mmio {
+inline constexpr std::size_t GeneralPurpose = 32, Data = 36;
+}
+inline constexpr uint32_t kMmioIdentify = 0xE0000000u | (0x806u << 2);
+
 inline constexpr uint32_t kPassThrough = 0xE0002000u, kVendorSpecificAdmin = 0xE000380Cu, kReset = 0xE0002010u,
                           kDebugIdentification = 0xE0002030u, kResetMarker = 0x4E525354u;
 
@@ -95,7 +107,8 @@ public:
 protected:
     // The disk a request addresses, by the ReturnCode it carried; null when none.
     virtual const Disk* addressed(uint32_t returnCode) const;
-    // A control code of the driver's signature that the core does not serve; ReturnCode 2 here.
+    // A control code of the driver's signature that the core does not serve: the register-level
+    // identify (function 806h), ReturnCode 2 for anything else.
     virtual IoResult driverRequest(uint32_t controlCode, std::span<BYTE> out);
     // Control codes other than IOCTL_SCSI_MINIPORT and the bus reset.
     virtual IoResult otherRequest(DWORD code, std::span<const BYTE> in, std::span<BYTE> out);
@@ -115,11 +128,14 @@ protected:
     Flavour flavour_;
     nlohmann::json faults_;
     std::vector<uint32_t> faultSeen_;
+    bool mmioOnly_ = false;
+
+    // The first fault of the controller's list that this request triggers, counted as seen.
+    const nlohmann::json* takeFault(uint32_t controlCode, std::optional<uint8_t> opcode);
 
 private:
     IoResult miniport(std::span<const BYTE> in, std::span<BYTE> out);
     IoResult passThrough(std::span<const BYTE> in, std::span<BYTE> out, const nlohmann::json* fault);
-    const nlohmann::json* takeFault(uint32_t controlCode, std::optional<uint8_t> opcode);
 };
 
 // The disk id the "nvmeraid" flavour addresses a disk by.

@@ -5,12 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "dravo/command_paths/win/mmio/command_path_mmio/CommandPath_MMIO.h"
 #include "dravo/command_paths/win/nvme/command_path_nvme_msft/CommandPath_NVME_MSFT.h"
 #include "dravo/command_paths/win/nvme/command_path_nvme_msft_8_1/CommandPath_NVME_MSFT_8_1.h"
+#include "dravo/command_paths/win/nvme/command_path_nvme_qurx/CommandPath_NVME_Qurx.h"
 #include "dravo/command_paths/win/nvme/command_path_nvme_vexa/CommandPath_NVME_Vexa.h"
 #include "dravo/command_paths/win/nvme/command_path_nvme_windows_debug/CommandPath_NVME_Windows_Debug.h"
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
+#include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
@@ -90,8 +93,20 @@ std::shared_ptr<core::CommandPath> DeviceFinderExtension::getNVMECommandPath(
     }
     DRAVO_LOG(debug) << "Failed to talk via: " << command_paths::nvme::vexa::CommandPath::NAME;
 
-    // 3: the chipset RAID driver's NVMe path ("nvme::qurx") takes this place in the order when
-    // its class is built; until then it is skipped.
+    // 3: the chipset RAID driver's own NVMe interface; the driver service tells its family.
+    current = attempt([&] { return std::make_shared<command_paths::nvme::qurx::CommandPath>(connection); },
+                      command_paths::nvme::qurx::CommandPath::NAME, true, deviceAttributes, passed);
+    if (passed) {
+        DRAVO_LOG(debug) << "Talking NVMe via " << current->getName() << " worked";
+        const std::string service = device.getAttributeString(attributes::ControllerService());
+        if (core::strings::contains(service, "qurxsvc", true)) {
+            device.setAttributeBoolean(attributes::IsCommandPathNVMeQurx(), true);
+        } else if (core::strings::contains(service, "quarnvm", true)) {
+            device.setAttributeBoolean(attributes::IsCommandPathNVMeQuarnell(), true);
+        }
+        return current;
+    }
+    DRAVO_LOG(debug) << "Failed to talk via: " << command_paths::nvme::qurx::CommandPath::NAME;
 
     // 4: the NVMe driver that comes with Windows.
     if (inboxDriverPath) {
@@ -116,8 +131,20 @@ std::shared_ptr<core::CommandPath> DeviceFinderExtension::getNVMECommandPath(
         DRAVO_LOG(debug) << "Failed to talk via: " << command_paths::nvme::msft_8_1::CommandPath::NAME;
     }
 
-    // 6: the register-level fallback ("mmio::vexa") takes this place when its class is built;
-    // until then it is skipped, whatever mmioFallback says.
+    // 6: the register-level fallback, tested without the device's address.
+    if (mmioFallback) {
+        DRAVO_LOG(debug) << "Failed to talk NVMe. Trying MMIO.";
+        const core::AttributeCollection none;
+        current = attempt([&] { return std::make_shared<command_paths::mmio::CommandPath>(connection); },
+                          command_paths::mmio::CommandPath::NAME, true, none, passed);
+        if (passed) {
+            DRAVO_LOG(debug) << "Talking MMIO via " << current->getName() << " worked";
+            device.setAttributeString(attributes::DevicePath(), devicePath);
+            device.addCommandPath(current);
+            return current;
+        }
+        DRAVO_LOG(debug) << "Failed to talk via: " << command_paths::mmio::CommandPath::NAME;
+    }
 
     current.reset();
     DRAVO_LOG(debug) << devicePath << addressText(device) << ". has failed to talk NVMe. Moving on.";

@@ -265,15 +265,4 @@ void DeviceFinderExtension::scanPortControllers(core::DeviceList& newDevices)
     }
 }
 
-bool DeviceFinderExtension::scanQurxeKovald(const std::shared_ptr<core::Connection>&, core::DeviceList&,
-                                            core::DeviceList&)
-{
-    return false;
-}
-
-void DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<core::Connection>&, core::Device&,
-                                                       core::DeviceList&, core::DeviceList&)
-{
-}
-
 }  // namespace dravo::device_finder_extensions::nvme

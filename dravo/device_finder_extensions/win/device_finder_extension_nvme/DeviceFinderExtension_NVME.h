@@ -1,15 +1,20 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "dravo/core/Status.h"
 #include "dravo/core/device/DeviceFinderExtension.h"
 
 namespace dravo::core {
 class CommandPath;
 class Connection;
 class Device;
+class Payload;
 }  // namespace dravo::core
 
 namespace dravo::device_finder_extensions::nvme {
@@ -43,12 +48,30 @@ public:
     std::shared_ptr<core::CommandPath> getNVMECommandPath(const std::shared_ptr<core::Connection>& connection,
                                                          core::Device& device);
 
-    // The chipset RAID driver's NVMe disks behind the port; true when the driver answered.
-    // Not built yet: nothing is asked and the port takes the ordinary road.
+    // The chipset RAID driver's NVMe disks behind the port, each tied to the found device at
+    // its address or made a device of its own; true when the driver answered a count request.
     bool scanQurxeKovald(const std::shared_ptr<core::Connection>& connection, core::DeviceList& devices,
                          core::DeviceList& newDevices);
-    // The controllers the chipset RAID driver remaps behind the port, made from the template.
-    // Not built yet: nothing is added.
+    // One disk record of an information answer: its device, found or made, with the RAID
+    // path when it answers; true when it does.
+    bool setUpKovaldDisk(const std::shared_ptr<core::Connection>& connection, const core::Payload& answer,
+                         std::size_t record, std::uint32_t port, std::uint8_t kovaldNumber, core::DeviceList& devices,
+                         core::DeviceList& newDevices);
+    // One request of the driver's disk interface, answered in place.
+    core::Status sendKovaldDeviceIoControl(const std::shared_ptr<core::Connection>& connection,
+                                           core::Payload& request);
+    // The name of a disk-interface code for the log, or "Unknown IOCTL Code: 0x" and 8 digits.
+    std::string getKovaldIoctlName(std::uint32_t code) const;
+
+    // One SCSI address on the port: port, path id, target id, logical unit.
+    struct RemapAddress {
+        std::uint8_t port = 0, pathId = 0, targetId = 0, lun = 0;
+    };
+    // The addresses the chipset RAID driver remaps NVMe controllers to, by path then target id.
+    std::vector<RemapAddress> getScsiAddressesOfRemappedQurxControllers(
+        const std::shared_ptr<core::Connection>& connection, std::int32_t port);
+    // A device for each remapped controller that a command path answers, each made from the
+    // template as it came.
     void addRemappedQurxControllers(const std::shared_ptr<core::Connection>& connection, core::Device& templateDevice,
                                     core::DeviceList& newDevices, core::DeviceList& devices);
 
