@@ -44,8 +44,18 @@
 // sim::inbox::ioctls).
 #pragma once
 
+#include <memory>
+#include <span>
+
+#include "platform/sim/Sim.h"
+
 namespace sim::csmi {
 
 void registerPersonalities();
+
+// The CSMI side of a port driver, for drivers that answer CSMI besides their own requests (the
+// chipset RAID driver): hand it the requests for which isCsmiRequest holds.
+std::shared_ptr<DeviceObject> makeCsmiPort(const DeviceBinding& binding);
+bool isCsmiRequest(DWORD code, std::span<const BYTE> in);
 
 }  // namespace sim::csmi

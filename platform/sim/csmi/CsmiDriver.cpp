@@ -436,10 +436,19 @@ private:
 
 }  // namespace
 
+std::shared_ptr<DeviceObject> makeCsmiPort(const DeviceBinding& binding) { return std::make_shared<CsmiPort>(binding); }
+
+bool isCsmiRequest(DWORD code, std::span<const BYTE> in) {
+    if (code != kScsiMiniport || in.size() < srb::Size) return false;
+    const std::string signature(reinterpret_cast<const char*>(in.data()) + srb::Signature, 8);
+    return signature == std::string("CSMIALL\0", 8) || signature == std::string("CSMISAS\0", 8) ||
+           signature == std::string("CSMIARY\0", 8);
+}
+
 void registerPersonalities() {
     registerPersonality("csmi", [](const DeviceBinding& b) -> std::shared_ptr<DeviceObject> {
         if (b.disk != nullptr) return nullptr;
-        return std::make_shared<CsmiPort>(b);
+        return makeCsmiPort(b);
     }, Serves::Ports);
     registerPersonality("csmi-volume", [](const DeviceBinding& b) -> std::shared_ptr<DeviceObject> {
         if (b.disk == nullptr) return nullptr;
