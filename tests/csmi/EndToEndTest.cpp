@@ -31,8 +31,10 @@ TEST(CsmiEndToEnd, TheScanListsTheVolumeAndItsMembersLast)
     EXPECT_EQ(devices[1]->getAttributeString(attrs::DevicePath()), VOLUME_PATH);
 
     const auto& volume = *devices[1];
+    // The extension's verdict on a volume of the maker's drives, which product identification
+    // then restates as its own flag.
     EXPECT_TRUE(volume.getAttributeBoolean(attrs::RAID()));
-    EXPECT_TRUE(volume.getAttributeBoolean(attrs::OrvikRAID()));
+    EXPECT_TRUE(volume.getAttributeBoolean(attrs::QuarnellRAID()));
     EXPECT_FALSE(volume.getAttributeBoolean(attrs::HDD()));
     EXPECT_TRUE(volume.getAttributeBoolean(attrs::TrimSupported()));
     EXPECT_EQ(volume.getAttributeString(attrs::RAIDVolumeName()), "Volume0");
@@ -48,7 +50,7 @@ TEST(CsmiEndToEnd, TheScanListsTheVolumeAndItsMembersLast)
         EXPECT_EQ(m.getAttributeString(attrs::DevicePath()), paths[i]);
         EXPECT_TRUE(m.getAttributeBoolean(attrs::RAIDMember()));
         EXPECT_TRUE(m.getAttributeBoolean(attrs::CSMI()));
-        EXPECT_TRUE(m.getAttributeBoolean(attrs::Orvik()));
+        EXPECT_TRUE(m.getAttributeBoolean(attrs::Quarnell()));
         EXPECT_EQ(m.getAttributeString(attrs::SerialNumber()), serials[i]);
         EXPECT_EQ(m.getAttributeString(attrs::ModelNumber()), "ORVIK SLDZK512G");
         EXPECT_EQ(m.getAttributeString(attrs::Firmware()), "ZKS2");
@@ -74,7 +76,7 @@ TEST(CsmiEndToEnd, AVolumeKnownOnlyByItsTopology)
     EXPECT_EQ(volume->getMemberDevices()[1]->getAttributeUInt32(attrs::TopologyDeviceId()), unsigned(MEMBER_B));
     // A member without a volume name takes the volume's serial number.
     EXPECT_EQ(byPath(devices, "CSMI_C2R0P1P0")->getAttributeString(attrs::RAIDVolumeName()), "VOL-7781");
-    EXPECT_TRUE(volume->getAttributeBoolean(attrs::OrvikRAID()));
+    EXPECT_TRUE(volume->getAttributeBoolean(attrs::QuarnellRAID()));
 }
 
 TEST(CsmiEndToEnd, AVolumeWithAForeignDrive)
@@ -89,8 +91,8 @@ TEST(CsmiEndToEnd, AVolumeWithAForeignDrive)
     const auto volume = byPath(devices, VOLUME_PATH);
     EXPECT_EQ(volume->getMemberDevices().size(), 2u);
     EXPECT_TRUE(volume->getAttributeBoolean(attrs::RAID()));
-    EXPECT_FALSE(volume->getAttributeBoolean(attrs::OrvikRAID()));
-    EXPECT_FALSE(byPath(devices, "CSMI_C2R0P1P0")->getAttributeBoolean(attrs::Orvik()));
+    EXPECT_FALSE(volume->getAttributeBoolean(attrs::QuarnellRAID()));
+    EXPECT_FALSE(byPath(devices, "CSMI_C2R0P1P0")->getAttributeBoolean(attrs::Quarnell()));
 }
 
 TEST(CsmiEndToEnd, AMemberIsFoundByItsPortAndSasAddress)

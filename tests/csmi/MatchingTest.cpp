@@ -53,8 +53,12 @@ void put32(std::vector<BYTE>& b, std::size_t at, std::uint32_t v)
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<BYTE>(v >> (8 * i));
 }
 
+using Devices = std::vector<std::pair<std::uint32_t, std::string>>;  // id, model (40 bytes, no NUL if 40)
+
 struct NodeSpec {
-    std::vector<std::pair<std::uint32_t, std::string>> devices;  // id, model (40 bytes, no NUL if 40)
+    NodeSpec(Devices devices, std::optional<std::uint32_t> dataLength = {})
+        : devices(std::move(devices)), dataLength(dataLength) {}
+    Devices devices;
     std::optional<std::uint32_t> deviceCount, dataLength, dataOffset;
 };
 
@@ -172,7 +176,7 @@ TEST_F(Matching, TheTopologyRuleTellsMembersOfOneModelApart)
     auto v = volume(2, std::nullopt, "NoName");
     dravo::core::DeviceList devices{v};
     dravo::core::DeviceList members{member(0, ""), member(0, ""), member(0, ""), member(0, "", "KESTREL K2")};
-    utility->replies = {reply({{{{7, "ORVIK SLDZK512G"}}}, {{{9, "ORVIK SLDZK512G"}, {11, "KESTREL K2"}}}})};
+    utility->replies = {reply({NodeSpec({{7, "ORVIK SLDZK512G"}}), NodeSpec({{9, "ORVIK SLDZK512G"}, {11, "KESTREL K2"}})})};
     match(devices, members);
     ASSERT_EQ(v->getMemberDevices().size(), 3u);
     EXPECT_EQ(v->getMemberDevices()[0]->getAttributeUInt32(attrs::TopologyDeviceId()), 7u);
@@ -190,7 +194,7 @@ TEST_F(Matching, AMemberAttachedByTheLegacyRuleHoldsDeviceIdZero)
     auto v = volume(2, 0, "X");
     dravo::core::DeviceList devices{v};
     dravo::core::DeviceList members{member(0, ""), member(1, "")};
-    utility->replies = {reply({{{{0, "ORVIK SLDZK512G"}, {4, "ORVIK SLDZK512G"}}}})};
+    utility->replies = {reply({NodeSpec({{0, "ORVIK SLDZK512G"}, {4, "ORVIK SLDZK512G"}})})};
     match(devices, members);
     ASSERT_EQ(v->getMemberDevices().size(), 2u);
     EXPECT_EQ(members[1]->getAttributeUInt32(attrs::TopologyDeviceId()), 4u);
@@ -249,10 +253,9 @@ struct Topology : Matching {
 TEST_F(Topology, RepliesThatAreReadAndRepliesThatAreRefused)
 {
     const std::string forty(40, 'M');
-    auto twoNodes = reply({{{{1, "ORVIK SLDZK512G"}}}, {{{2, "ORVIK SLDZK512G"}}}});
+    auto twoNodes = reply({NodeSpec({{1, "ORVIK SLDZK512G"}}), NodeSpec({{2, "ORVIK SLDZK512G"}})});
     put32(twoNodes, 16 + 40 + 20, 136 * 5);  // the second node's data reaches past the reply
-    auto shortEntries = reply({{{{1, "A"}, {2, "B"}, {3, "C"}}, {}, 136 * 2, {}}});
-    put32(shortEntries, 16 + 16, 3);
+    auto shortEntries = reply({NodeSpec({{1, "A"}, {2, "B"}, {3, "C"}}, 136 * 2)});
     struct Case {
         const char* what;
         std::vector<BYTE> bytes;
@@ -266,9 +269,9 @@ TEST_F(Topology, RepliesThatAreReadAndRepliesThatAreRefused)
         {"more nodes than bytes", reply({}, 2), {}, "Not enough bytes for Node! Bytes returned: 16, Node Count: 2"},
         {"a second node past the end drops the first node's records too", twoNodes, {},
          "Not enough bytes for Device Data! Bytes returned: 368, Count: 1"},
-        {"two devices of one node in order", reply({{{{5, "ORVIK SLDZK512G"}, {6, " \x01\x02 "}}}}),
+        {"two devices of one node in order", reply({NodeSpec({{5, "ORVIK SLDZK512G"}, {6, " \x01\x02 "}})}),
          {{5, "ORVIK SLDZK512G"}, {6, ""}}, ""},
-        {"a model of 40 characters without terminator", reply({{{{8, forty}}}}), {{8, forty}}, ""},
+        {"a model of 40 characters without terminator", reply({NodeSpec({{8, forty}})}), {{8, forty}}, ""},
         {"entries beyond the stated device data are not read", shortEntries, {{1, "A"}, {2, "B"}},
          "states 3 devices but its data holds 2"},
     };
