@@ -309,11 +309,11 @@ Fault readFault(const JsonReader& r) {
     // Kernel requests on a device path; device-installer and configuration-manager calls by
     // name ("SetupDiEnumDeviceInterfaces", "CM_Get_Child"), whose "path" is the device's
     // instance id (a class GUID for SetupDiGetClassDevsA) and whose "error" is the last error or
-    // CONFIGRET they give; registry reads (path: the key below HKEY_LOCAL_MACHINE, and for a
-    // value the key, "\\" and the value's name); and the directory queries (no path).
+    // CONFIGRET they give; registry reads and writes (path: the key below HKEY_LOCAL_MACHINE,
+    // and for a value the key, "\\" and the value's name); and the directory queries (no path).
     static const char* const operations[] = {"open",       "ioctl",           "read",
                                              "write",      "RegOpenKey",      "RegQueryValueEx",
-                                             "GetWindowsDirectory", "GetSystemDirectory"};
+                                             "RegSetValueEx", "GetWindowsDirectory", "GetSystemDirectory"};
     // Only the calls that consult faults: a misspelt name would otherwise inject nothing.
     static const char* const treeCalls[] = {
         "SetupDiGetClassDevsA", "SetupDiEnumDeviceInfo", "SetupDiEnumDeviceInterfaces",

@@ -439,6 +439,7 @@ LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType
         path = r.key->path;
     }
     if (path.empty()) return ERROR_ACCESS_DENIED;  // the hive's root holds no values
+    if (DWORD fault = r.machine->takeFault("RegSetValueEx", path + "\\" + name)) return static_cast<LSTATUS>(fault);
     nlohmann::json encoded = sim::regValueToJson(value);
     try {
         r.machine->persist([&](nlohmann::json& doc) {

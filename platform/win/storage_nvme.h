@@ -34,13 +34,14 @@ static_assert(IOCTL_SCSI_MINIPORT_FIRMWARE == 0x1B0780u);
 
 // ---- Property query and set ------------------------------------------------------------------
 
-// Only the identifiers the NVMe requests use: the adapter-wide protocol data and that of one
-// device (for an NVMe disk, its namespace).
+// Only the identifiers the toolkit asks for: the adapter-wide protocol data and that of one
+// device (for an NVMe disk, its namespace), and the physical topology behind an adapter.
 enum STORAGE_PROPERTY_ID : int32_t {
     StorageDeviceProperty = 0,
     StorageAdapterProperty = 1,
     StorageAdapterProtocolSpecificProperty = 49,
     StorageDeviceProtocolSpecificProperty = 50,
+    StorageAdapterPhysicalTopologyProperty = 53,
 };
 
 enum STORAGE_QUERY_TYPE : int32_t {

@@ -171,9 +171,9 @@ TEST(MachineFile, MalformedFilesStopTheRunNamingTheKey) {
         {"a recorded answer of the wrong size", [](json& d) { d["disks"][0]["drive"]["recorded"]["identifyController"] = "00ff"; return ""; },
          "disks[0].drive.recorded.identifyController", "4096 bytes, not 2"},
         {"a mistyped stack", [](json& d) { d["disks"][0]["stack"] = "stornvme"; return ""; },
-         "disks[0].stack", "the name of a driver stack: ahci, block, inbox-nvme"},
+         "disks[0].stack", "the name of a driver stack: ahci, block, csmi-volume, inbox-nvme"},
         {"a stack name as port personality", [](json& d) { d["controllers"][0]["personality"] = "ahci"; return ""; },
-         "controllers[0].personality", "the name of a port personality: inbox, inbox-nvme"},
+         "controllers[0].personality", "the name of a port personality: csmi, inbox, inbox-nvme"},
         {"partitions on a hidden disk",
          [](json& d) {
              d["disks"][0]["hidden"] = true;

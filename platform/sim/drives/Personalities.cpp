@@ -1,5 +1,6 @@
 // The drive engines' personalities, registered once before the first machine is built.
 #include "platform/sim/Sim.h"
+#include "platform/sim/csmi/Csmi.h"
 #include "platform/sim/inbox/Inbox.h"
 #include "platform/sim/nvme_inbox/NvmeInbox.h"
 #include "platform/sim/nvme_miniport/NvmeMiniport.h"
@@ -12,6 +13,7 @@ void registerDrivePersonalities() {
     nvme_inbox::registerPersonalities();
     nvme_miniport::registerPersonalities();
     qurx::registerPersonalities();
+    csmi::registerPersonalities();
 }
 
 }  // namespace sim
