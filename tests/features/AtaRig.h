@@ -37,7 +37,7 @@ struct AtaRig {
     std::vector<AtaRequest> sent() const { return ataRequests(*machine); }
     void forget() const { machine->clearJournal(); }
 
-    testsupport::InstalledMachine machine;
+    ::testsupport::InstalledMachine machine;
     // "Quarnell" set, the ATA path mapped to "ATA".
     std::shared_ptr<dravo::core::Device> device;
 };

@@ -5,7 +5,6 @@
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
-#include "dravo/core/xml/XmlElement.h"
 #include "dravo/protocol_identifiers/protocol_identifier_ata/ProtocolIdentifier_ATA.h"
 
 namespace dravo::features::identify::ata {
@@ -49,7 +48,5 @@ core::Status Identify::identify()
     }
     return status;
 }
-
-std::unique_ptr<core::xml::XmlObject> Identify::toXmlObject() { return core::xml::createObject(); }
 
 }  // namespace dravo::features::identify::ata

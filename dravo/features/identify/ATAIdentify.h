@@ -18,7 +18,8 @@ public:
     core::Status identify() override;
     // 35 without "ATA"; 3 when the request carries an NVMe selector (CNS or namespace).
     core::Status canRun() override;
-    // Rendering of the words is not built yet: an empty object.
+    // Every word or word range as an object, the flag words' bit fields as its properties;
+    // data shorter than 512 bytes gives an empty object. Sends nothing, logs nothing.
     std::unique_ptr<core::xml::XmlObject> toXmlObject() override;
 };
 

@@ -49,6 +49,8 @@ void deriveFromIdentify(DriveProfile& p) {
     p.tcg = (w(48) & 0xC001) == 0x4001;
     p.trim = (w(169) & 0x0001) != 0;
     p.sct = (w(206) & 0x0001) != 0;
+    p.sctVendor.featureControl = (w(206) & 0x0010) != 0;
+    p.sctVendor.dataTables = (w(206) & 0x0020) != 0;
     p.accessibleMaxAddress = (w(119) & 0xC100) == 0x4100;
     p.capacityBlocks = p.lba48 ? getLe(b, 200, 8) : getLe(b, 120, 4);
     if ((w(106) & 0xC000) == 0x4000) {
@@ -127,6 +129,7 @@ void AtaDrive::powerCycle() {
     standby_ = false;
     volatileMax_ = 0;
     accessibleMaxFrozen_ = false;
+    sctVolatile_.clear();
     if (profile_.state.activatePending()) stateChanged();
 }
 
@@ -355,11 +358,6 @@ std::optional<Bytes> AtaDrive::logPage(uint8_t address, uint16_t page) const {
             return s;
         }
         case 0xE0: return sctStatus();
-        case 0xE1: {
-            if (!sctData_.empty()) b = sctData_;
-            b.resize(512, 0);
-            return b;
-        }
         case 0x01: case 0x03: case 0x06: case 0x07:
             b[0] = 0x01;  // revision 1, no entries
             if (address == 0x01 || address == 0x06) {
@@ -384,6 +382,10 @@ AtaResult AtaDrive::readLog(uint8_t address, uint16_t page, uint16_t count, std:
         r.bytesTransferred = copyOut(data, dir);
         return r;
     }
+    if (address == 0xE1 && profile_.sct) {
+        if (page != 0) return ataAbort();
+        return sctDataRead(count, data);
+    }
     uint16_t pages = logPages(address, gpl);
     if (static_cast<uint32_t>(page) + count > pages) return ataAbort();
     Bytes all;
@@ -392,8 +394,6 @@ AtaResult AtaDrive::readLog(uint8_t address, uint16_t page, uint16_t count, std:
         if (!p) return ataAbort();
         all.insert(all.end(), p->begin(), p->end());
     }
-    // Reading the SCT data log hands over the data of the command that produced it.
-    if (address == 0xE1) sctData_.clear();
     AtaResult r = ataOk();
     r.bytesTransferred = copyOut(data, all);
     return r;
@@ -415,58 +415,6 @@ AtaResult AtaDrive::writeLog(uint8_t address, uint16_t page, uint16_t count, std
     AtaResult r = ataOk();
     r.bytesTransferred = static_cast<std::size_t>(count) * ata::kBlock;
     return r;
-}
-
-AtaResult AtaDrive::sctCommand(std::span<const uint8_t> key) {
-    const uint16_t action = static_cast<uint16_t>(getLe(key, 0, 2));
-    const uint16_t function = static_cast<uint16_t>(getLe(key, 2, 2));
-    sctLastAction_ = action;
-    sctLastFunction_ = function;
-    sctExtendedStatus_ = 0;
-    switch (action) {
-        case 3: {  // Error Recovery Control: selection 1 read timer, 2 write timer
-            uint16_t selection = static_cast<uint16_t>(getLe(key, 4, 2));
-            if (selection != 1 && selection != 2) break;
-            uint16_t& timer = selection == 1 ? ercRead_ : ercWrite_;
-            if (function == 1) {
-                timer = static_cast<uint16_t>(getLe(key, 6, 2));
-                return ataOk();
-            }
-            if (function == 2) {
-                AtaResult r = ataOk(static_cast<uint8_t>(timer));
-                r.registers.lbaLow = static_cast<uint8_t>(timer >> 8);
-                return r;
-            }
-            break;
-        }
-        case 4: {  // Feature Control: write cache, write cache reordering, temperature interval
-            uint16_t feature = static_cast<uint16_t>(getLe(key, 4, 2));
-            if (feature < 1 || feature > 3) break;
-            if (function == 1) return ataOk();
-            if (function == 2) return ataOk(1);
-            if (function == 3) return ataOk(0);
-            break;
-        }
-        case 5: {  // Data Tables: table 2 is the temperature history
-            if (function != 1 || getLe(key, 4, 2) != 2) break;
-            sctData_.assign(512, 0);
-            putLe(sctData_, 0, 0x0002, 2);  // format version
-            putLe(sctData_, 2, 1, 2);       // sampling period, minutes
-            putLe(sctData_, 4, 1, 2);       // logging interval, minutes
-            sctData_[6] = 70;
-            sctData_[7] = 80;
-            sctData_[8] = 0;
-            sctData_[9] = static_cast<uint8_t>(-5);
-            putLe(sctData_, 30, 478, 2);    // circular buffer size
-            putLe(sctData_, 32, 0, 2);      // index of the latest entry
-            std::fill(sctData_.begin() + 34, sctData_.end(), uint8_t{0x80});  // no sample
-            sctData_[34] = static_cast<uint8_t>(static_cast<int8_t>(profile_.health.temperatureC));
-            return ataOk();
-        }
-        default: break;
-    }
-    sctExtendedStatus_ = 0x0001;
-    return ataAbort();
 }
 
 AtaResult AtaDrive::downloadMicrocode(const AtaTaskFile& in, std::span<uint8_t> data) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -96,6 +97,11 @@ private:
     AtaResult maxAddress(const AtaTaskFile& in);
     AtaResult trusted(const AtaTaskFile& in, std::span<uint8_t> data);
     AtaResult sctCommand(std::span<const uint8_t> key);
+    AtaResult sctFeatureControl(uint16_t function, std::span<const uint8_t> key);
+    AtaResult sctDataTable(uint16_t function, uint16_t table);
+    AtaResult sctDataRead(uint16_t count, std::span<uint8_t> data);
+    AtaResult sctAbort(uint16_t extendedStatus);
+    uint16_t sctFeatureState(uint16_t code) const;
     AtaResult media(const AtaTaskFile& in, std::span<uint8_t> data);
 
     std::optional<Bytes> logPage(uint8_t address, uint16_t page) const;
@@ -115,8 +121,10 @@ private:
     bool lastWasReadNativeMaxExt_ = false;
     bool accessibleMaxFrozen_ = false;
     uint64_t volatileMax_ = 0;  // sectors; 0 none
-    // SCT: the result of the last SCT command (its data, read through log E1h).
+    // SCT: the data of the last SCT command, handed over in order by reads of log E1h.
     Bytes sctData_;
+    std::size_t sctDataRead_ = 0;  // bytes of sctData_ already read
+    std::map<uint16_t, uint16_t> sctVolatile_;  // feature states set until the next power-on
     uint16_t sctExtendedStatus_ = 0;
     uint16_t sctLastAction_ = 0;
     uint16_t sctLastFunction_ = 0;

@@ -135,7 +135,11 @@ Bytes AtaDrive::identifyDevice() const {
         putAtaString(b, 2 * 140, p.ata.errorText, 20);
         word(b, 157, static_cast<uint16_t>((p.ata.digitalFence ? 0x0001 : 0) | (p.ata.remoteSecureErase ? 0x0002 : 0)));
         if (p.trim) word(b, 169, 0x0001);
-        if (p.sct) word(b, 206, 0x003D);  // SCT transport, ERC, feature control, data tables
+        // SCT transport with write same and error recovery control; feature control and data
+        // tables as the profile says.
+        if (p.sct)
+            word(b, 206, static_cast<uint16_t>(0x000D | (p.sctVendor.featureControl ? 0x0010 : 0) |
+                                               (p.sctVendor.dataTables ? 0x0020 : 0)));
         word(b, 217, p.rotationRate);
         word(b, 222, 0x10FF);
         if (segmented) {

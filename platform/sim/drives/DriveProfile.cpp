@@ -58,6 +58,24 @@ std::string hexKey(unsigned v) {
     return std::string("0x") + d[(v >> 4) & 15] + d[v & 15];
 }
 
+std::string hexWordKey(unsigned v) {
+    static const char* d = "0123456789ABCDEF";
+    return std::string("0x") + d[(v >> 12) & 15] + d[(v >> 8) & 15] + d[(v >> 4) & 15] + d[v & 15];
+}
+
+void parseSctVendor(const json& j, const std::filesystem::path& baseDir, SctVendor& v) {
+    v.featureControl = jsonBool(j, "featureControl", v.featureControl);
+    v.dataTables = jsonBool(j, "dataTables", v.dataTables);
+    if (j.contains("features"))
+        for (const auto& [k, state] : j["features"].items())
+            v.features[static_cast<uint16_t>(parseUnsigned(json(k), "sct.features"))] =
+                static_cast<uint16_t>(parseUnsigned(state, "sct.features"));
+    if (j.contains("tables"))
+        for (const auto& [k, bytes] : j["tables"].items())
+            v.tables[static_cast<uint16_t>(parseUnsigned(json(k), "sct.tables"))] =
+                jsonBytes(bytes, baseDir, "sct.tables " + k);
+}
+
 std::vector<NvmeNamespace> parseNamespaces(const json& arr, const std::filesystem::path& base) {
     std::vector<NvmeNamespace> out;
     for (const auto& n : arr) {
@@ -433,6 +451,11 @@ json DriveState::toJson() const {
         for (const auto& [k, v] : writtenLogs) l[hexKey(k >> 16) + ":" + std::to_string(k & 0xFFFF)] = toHex(v);
         j["writtenLogs"] = l;
     }
+    if (!sctFeatures.empty()) {
+        json f = json::object();
+        for (const auto& [code, v] : sctFeatures) f[hexWordKey(code)] = v;
+        j["sctFeatures"] = f;
+    }
     if (namespaces) j["namespaces"] = namespacesToJson(*namespaces);
     if (!ppid.empty()) j["ppid"] = ppid;
     return j;
@@ -458,6 +481,10 @@ DriveState DriveState::fromJson(const json& j) {
     if (j.contains("writtenLogs"))
         for (const auto& [k, v] : j["writtenLogs"].items())
             s.writtenLogs[pairKey(k, "writtenLogs")] = parseHex(v.get<std::string>());
+    if (j.contains("sctFeatures"))
+        for (const auto& [k, v] : j["sctFeatures"].items())
+            s.sctFeatures[static_cast<uint16_t>(parseUnsigned(json(k), "sctFeatures"))] =
+                static_cast<uint16_t>(parseUnsigned(v, "sctFeatures"));
     if (j.contains("namespaces")) s.namespaces = parseNamespaces(j["namespaces"], {});
     s.ppid = jsonString(j, "ppid");
     if (s.ppid.size() > 3) throw std::invalid_argument("ppid: more than 3 characters");
@@ -521,6 +548,7 @@ DriveProfile DriveProfile::fromJson(const json& j, const std::filesystem::path& 
         p.downloadMaxBlocks = static_cast<uint16_t>(jsonUnsigned(f, "downloadMaxBlocks", p.downloadMaxBlocks));
 
         if (j.contains("ata")) parseAta(j["ata"], p.ata);
+        if (j.contains("sct")) parseSctVendor(j["sct"], baseDir, p.sctVendor);
         if (j.contains("health")) parseHealth(j["health"], p.health);
         if (j.contains("logs"))
             for (const auto& [k, v] : j["logs"].items()) {

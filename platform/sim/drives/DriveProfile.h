@@ -206,6 +206,16 @@ struct AtaIdentity {
     uint16_t identifyBytes = 512;                   // bytes the drive transfers
 };
 
+// The maker's vendor controls behind SCT: feature codes of SCT Feature Control with their
+// power-on states, and data tables of SCT Data Tables with their bytes. Which codes may be set,
+// and to what, is the drive's own rule (AtaDrive), not the profile's.
+struct SctVendor {
+    bool featureControl = true;               // word 206 bit 4
+    bool dataTables = true;                   // word 206 bit 5
+    std::map<uint16_t, uint16_t> features;    // feature code -> state
+    std::map<uint16_t, Bytes> tables;         // table id -> bytes (read in 512-byte sectors)
+};
+
 struct ScsiProfile {
     std::string vendor;    // T10 vendor identification, 8 characters
     std::string product;   // product identification, 16 characters; default: model
@@ -247,6 +257,7 @@ struct DriveState {
     std::map<uint8_t, uint32_t> savedFeatures;  // NVMe saved feature values
     std::map<uint32_t, Bytes> writtenLogs;       // ATA host logs written by WRITE LOG EXT
     std::string ppid;                            // NVMe: the three characters of the last PPID command
+    std::map<uint16_t, uint16_t> sctFeatures;    // SCT feature states set to survive power cycles
     std::optional<std::vector<NvmeNamespace>> namespaces;  // after namespace management
 
     nlohmann::json toJson() const;
@@ -286,6 +297,7 @@ struct DriveProfile {
     uint16_t downloadMaxBlocks = 0xFFFF;
 
     AtaIdentity ata;
+    SctVendor sctVendor;
     Health health;
     std::map<uint32_t, Bytes> logs;  // ATA: address<<16 | page; NVMe: LID
     NvmeProfile nvme;

@@ -267,6 +267,8 @@ Check profile() {
                                key("digitalFence", flag()), key("remoteSecureErase", flag())})),
          key("identify", object({key("signature", number(kByte)), key("badChecksum", flag()),
                                  key("bytes", number(512))}))});
+    Check sct = object({key("featureControl", flag()), key("dataTables", flag()),
+                        key("features", keyedBy(0, kWord, number(kWord))), key("tables", keyedBy(0, kWord, bytes(0, 65535 * 512)))});
     Check attribute = object({{"id", range(1, 0xFF), true}, key("flags", number(kWord)), key("current", number(kByte)),
                               key("worst", number(kByte)), key("threshold", number(kByte)),
                               key("raw", number(0xFFFFFFFFFFFFull))});
@@ -335,12 +337,13 @@ Check profile() {
                           key("nextSlotNeeds", oneOf(kResetKinds)), key("maxAddress", number(kQword)),
                           key("smartEnabled", flag()), key("savedFeatures", keyedBy(0, kByte, number(kDword))),
                           key("writtenLogs", keyedBy(0, kByte, bytes(), kWord)),
+                          key("sctFeatures", keyedBy(0, kWord, number(kWord))),
                           key("namespaces", list(namespaceEntry())), key("ppid", text())});
     return object({key("protocol", oneOf({"ATA", "SATA", "SCSI", "SAS", "NVMe"}, true)), key("model", text()),
                    key("serial", text()), key("firmware", text()), key("vendor", text()), key("wwn", number(kQword)),
                    key("capacityBlocks", number(kQword)), key("logicalSectorSize", range(512, 65536)),
                    key("physicalSectorSize", range(512, 0x80000000)), key("rotationRate", number(kWord)),
-                   key("firmwareFamily", text()), key("features", flags), key("ata", ata), key("health", health),
+                   key("firmwareFamily", text()), key("features", flags), key("ata", ata), key("sct", sct), key("health", health),
                    key("logs", keyedBy(0, kByte, bytes(), kWord)), key("nvme", nvme), key("scsi", scsi),
                    key("recorded", recorded), key("faults", list(fault)), key("state", state),
                    // Read by the driver stacks and the disk class layer.

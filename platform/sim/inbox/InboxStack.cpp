@@ -229,6 +229,19 @@ private:
         machine_.record("ioctl", target(), head + hexText(in));
     }
 
+    // The request carries its data by pointer, so the ioctl entry lacks the SCT key sector:
+    // SMART WRITE LOG and READ LOG of the SCT logs get an entry of their own with the
+    // registers and, for the write, the sector as the drive received it.
+    void journalSct(const drives::AtaTaskFile& tf, std::span<const BYTE> data) {
+        if (tf.command != 0xB0 || (tf.features != 0xD5 && tf.features != 0xD6) ||
+            (tf.lbaLow != 0xE0 && tf.lbaLow != 0xE1))
+            return;
+        const BYTE registers[] = {tf.features, tf.count, tf.lbaLow, tf.lbaMid, tf.lbaHigh, tf.device, tf.command};
+        std::string detail = "registers=" + hexText(registers);
+        if (tf.features == 0xD6) detail += " data=" + hexText(data.first(std::min<size_t>(data.size(), 512)));
+        machine_.record("sct", target(), detail);
+    }
+
     template <class Transfer>
     IoResult transfer(ULONGLONG, size_t size, Transfer run) {
         BlockBehaviour b;
@@ -290,6 +303,7 @@ private:
             tf.lbaMidExp = prev[3];
             tf.lbaHighExp = prev[4];
         }
+        journalSct(tf, std::span<const BYTE>(buffer, length));
         drives::AtaResult r = ataExecute(tf, std::span<uint8_t>(buffer, length));
         if (r.outcome != drives::Outcome::Completed) return {outcomeError(r.outcome), 0};
         std::copy(in.begin(), in.begin() + aptd::Size, out.begin());
