@@ -50,6 +50,14 @@
 
 namespace sim::nvme_inbox {
 
+// The control codes the stack answers, as the storage and SCSI headers define them; the
+// journal names the same requests it records.
+namespace codes {
+inline constexpr DWORD kQueryProperty = 0x002D1400, kProtocolCommand = 0x002DD3C0, kSetProperty = 0x002D93FC,
+                       kTemperature = 0x002DD200, kFwDownload = 0x002DDC04, kFwActivate = 0x002DDC08,
+                       kScsiMiniport = 0x0004D008, kMiniportFirmware = 0x001B0780, kResetBus = 0x002D5000;
+}  // namespace codes
+
 void registerPersonalities();
 
 // The device a request arrived on, as a request handler sees it.

@@ -17,9 +17,7 @@ struct Field {
     size_t width;
 };
 
-constexpr DWORD kQueryProperty = 0x002D1400, kProtocolCommand = 0x002DD3C0, kSetProperty = 0x002D93FC,
-                kTemperature = 0x002DD200, kFwDownload = 0x002DDC04, kFwActivate = 0x002DDC08,
-                kScsiMiniport = 0x0004D008, kResetBus = 0x002D5000;
+using namespace codes;
 
 const std::vector<Field> kQueryFields = {
     {"PropertyId", query::PropertyId, 4},   {"QueryType", query::QueryType, 4},

@@ -25,9 +25,7 @@ namespace {
 using drives::NvmeCommand;
 using drives::NvmeResult;
 
-constexpr DWORD kQueryProperty = 0x002D1400, kProtocolCommand = 0x002DD3C0, kSetProperty = 0x002D93FC,
-                kTemperature = 0x002DD200, kFwDownload = 0x002DDC04, kFwActivate = 0x002DDC08,
-                kScsiMiniport = 0x0004D008, kMiniportFirmware = 0x001B0780, kResetBus = 0x002D5000;
+using namespace codes;
 constexpr DWORD kAdapterProperty = 49, kDeviceProperty = 50, kProtocolNvme = 3;
 constexpr DWORD kStatusSuccess = 1, kStatusError = 2, kStatusNotSupported = 8;
 constexpr DWORD kSwitchToExisting = 0x80000000u;
