@@ -260,4 +260,15 @@ void removeLogRecordStream(int identifier) {
     s.testSinks.erase(found);
 }
 
+void withLogRecordStream(int identifier, const std::function<void()>& action) {
+    auto& s = logging::state();
+    auto found = s.testSinks.find(identifier);
+    if (found == s.testSinks.end()) {
+        action();
+        return;
+    }
+    auto backend = found->second->locked_backend();
+    action();
+}
+
 }  // namespace dravo::core::testing

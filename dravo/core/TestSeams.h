@@ -4,6 +4,7 @@
 // and read the log records, without a second code path in the toolkit itself.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -20,5 +21,8 @@ void setReleaseObserver(ReleaseObserver observer);
 // an identifier for removeLogRecordStream.
 int addLogRecordStream(std::shared_ptr<std::ostream> stream);
 void removeLogRecordStream(int identifier);
+// Runs the action while the stream's sink cannot write, so that a test may read or reset the
+// stream while engine threads are still logging.
+void withLogRecordStream(int identifier, const std::function<void()>& action);
 
 }  // namespace dravo::core::testing

@@ -53,11 +53,15 @@ LogCapture::~LogCapture() {
     std::cerr.rdbuf(previousStandardError_);
 }
 
-std::string LogCapture::text() const { return records_->str(); }
+std::string LogCapture::text() const {
+    std::string copy;
+    core::testing::withLogRecordStream(sinkIdentifier_, [&] { copy = records_->str(); });
+    return copy;
+}
 
 std::vector<LogRecord> LogCapture::records() const {
     std::vector<LogRecord> result;
-    std::istringstream input(records_->str());
+    std::istringstream input(text());
     std::string line;
     std::string current;
     bool haveRecord = false;
@@ -98,7 +102,7 @@ bool LogCapture::hasMessageContaining(const std::string& part) const {
 std::string LogCapture::standardError() const { return standardError_.str(); }
 
 void LogCapture::clear() {
-    records_->str("");
+    core::testing::withLogRecordStream(sinkIdentifier_, [&] { records_->str(""); });
     standardError_.str("");
 }
 
