@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/SimLibraryHost.h"
 #include "platform/win/mi.h"
 
 namespace {
@@ -365,7 +366,9 @@ const MI_ApplicationFT applicationFT = makeApplicationFT();
 
 extern "C" {
 
-void SimLibraryAttach(const char* text, JournalWriter writer, const void* /*host*/) {
+// The host table goes unused here, but the hook keeps the one signature every library is called
+// through.
+void SimLibraryAttach(const char* text, JournalWriter writer, const sim::SimHostTable* /*host*/) {
     journal = writer;
     configuration = nlohmann::json::parse(text != nullptr ? text : "{}", nullptr, false);
     if (configuration.is_discarded() || !configuration.is_object()) configuration = nlohmann::json::object();
