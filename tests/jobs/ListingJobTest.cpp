@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "dravo/core/attributes/CoreAttributes.h"
@@ -112,11 +113,20 @@ TEST(ListingJob, NothingNamedGivesEveryAttributeAndEveryComputedProperty)
     const auto& one = *output->objects[0];
     EXPECT_EQ(one.getAttribute("category"), "attributeList");
     EXPECT_EQ(one.getAttribute("key"), "S1");
-    EXPECT_EQ(jobs_doubles::propertyNames(one), (Strings{"DeviceStatus", "FormFactor", "ModelNumber", "SerialNumber"}));
+    // The built-in rows answer too; what matters here is the drive's attributes and this row.
+    auto has = [](const xml::XmlObject& object, const Strings& names) {
+        const auto present = jobs_doubles::propertyNames(object);
+        for (const auto& name : names) {
+            if (std::find(present.begin(), present.end(), name) == present.end()) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(has(one, {"DeviceStatus", "FormFactor", "ModelNumber", "SerialNumber"}));
     EXPECT_EQ(jobs_doubles::propertyValue(one, "DeviceStatus"), "S1/computed");
     // The second drive is asked for the first drive's names too, but answers only its own.
     const auto& two = *output->objects[1];
-    EXPECT_EQ(jobs_doubles::propertyNames(two), (Strings{"DeviceStatus", "ModelNumber", "SerialNumber"}));
+    EXPECT_TRUE(has(two, {"DeviceStatus", "ModelNumber", "SerialNumber"}));
+    EXPECT_FALSE(has(two, {"FormFactor"}));
     EXPECT_EQ(log->asked, (Strings{"DeviceStatus", "DeviceStatus"}));
     EXPECT_FALSE(capture.hasMessageContaining("Failed to find property"));
 }

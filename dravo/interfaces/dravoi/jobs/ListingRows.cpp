@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <mutex>
 
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/interfaces/dravoi/interface/Job.h"
+#include "dravo/interfaces/dravoi/jobs/FirmwareUpdateJob.h"
+#include "dravo/interfaces/dravoi/jobs/HealthMetricsJob.h"
 
 namespace dravo::interfaces::dravoi {
 
@@ -17,9 +21,18 @@ std::vector<ListingRow>& registered()
     return rows;
 }
 
+template <class Child>
+ListingRow rowOf(core::Attribute descriptor)
+{
+    return {std::move(descriptor), [] { return std::unique_ptr<Job>(std::make_unique<Child>()); }};
+}
+
 std::vector<ListingRow> builtInRows()
 {
-    return {};
+    return {
+        rowOf<FirmwareUpdateJob>(features::firmware_update::attributes::FirmwareUpdateAvailable()),
+        rowOf<HealthMetricsJob>(core::attributes::DeviceStatus()),
+    };
 }
 
 }  // namespace
