@@ -88,7 +88,11 @@ TEST(HealthMetricsJob, NoDriveIsAStatusObject)
 
 TEST(HealthMetricsJob, TheDefaultSetsOfSimulatedDrives)
 {
-    const nlohmann::json doc = nlohmann::json::parse(sim::Machine::builtInDocument());
+    nlohmann::json doc = nlohmann::json::parse(sim::Machine::builtInDocument());
+    // The maker's failure record is a vendor log; a drive without it has no failure log to give.
+    for (auto& disk : doc["disks"]) {
+        if (disk["drive"]["serial"] == "QN545A000001") disk["drive"]["logs"] = {{"0xB8:0", "DE AD 00 01"}};
+    }
     testsupport::InstalledMachine machine(doc);
     dravo::core::DeviceManager manager;
     dravo::testsupport::configureLikeUpdater(manager);
@@ -113,7 +117,7 @@ TEST(HealthMetricsJob, TheDefaultSetsOfSimulatedDrives)
     // although no default set holds it.
     auto named = health({ata}, {"AvailableSpare", "FailureLog"});
     EXPECT_EQ(jobs_doubles::propertyValue(*named.output, "AvailableSpare"), "Property not found");
-    EXPECT_NE(jobs_doubles::propertyValue(*named.output, "FailureLog"), "<absent>");
+    EXPECT_EQ(jobs_doubles::propertyValue(*named.output, "FailureLog"), "DEAD0001" + std::string(32, '0'));
 }
 
 }  // namespace health_metrics_job_test_file

@@ -117,4 +117,36 @@ TEST(ListingEndToEnd, EachSubmissionWithScanSeesTheDrivesOfItsMoment)
     EXPECT_EQ(jobs_doubles::statusOf(*gone).code, 10);
 }
 
+// The two computed rows of "show": the module's target revision and the health job's verdict,
+// which differs here from the "Healthy" that identification writes into the drive's attributes.
+TEST(ListingEndToEnd, ShowAsksTheModuleAndTheHealthJob)
+{
+    json doc = json::parse(sim::Machine::builtInDocument());
+    for (auto& disk : doc["disks"]) {
+        if (disk["drive"]["serial"] == "QN545A000001") disk["drive"]["health"] = {{"conditions", {"failingAttribute"}}};
+    }
+    testsupport::InstalledMachine machine(doc);
+    dravoi::DRAVOInterface interface;
+    dravo::testsupport::configureLikeUpdater(*interface.deviceManager);
+    interface.registerJob(dravoi::QuarnellSSDJob());
+
+    struct Case {
+        const char* serial;
+        std::string firmware;
+        std::string deviceStatusStart;
+    };
+    for (const Case& c : {Case{"QN545A000001", "ZKS2", "SMART Attribute "}, Case{"QN760B000002", "ZKS1", "Healthy"}}) {
+        SCOPED_TRACE(c.serial);
+        auto report = submit(interface, *showRequest(c.serial));
+        const auto* output = jobs_doubles::childOfCategory(*report, "Output");
+        ASSERT_TRUE(output);
+        ASSERT_EQ(output->objects.size(), 1u);
+        const auto& object = *output->objects[0];
+        EXPECT_EQ(jobs_doubles::propertyValue(object, "Firmware"), c.firmware);
+        EXPECT_EQ(jobs_doubles::propertyValue(object, "FirmwareUpdateAvailable"), "ZKS3");
+        EXPECT_EQ(jobs_doubles::propertyValue(object, "DeviceStatus").rfind(c.deviceStatusStart, 0), 0u)
+            << jobs_doubles::propertyValue(object, "DeviceStatus");
+    }
+}
+
 }  // namespace listing_end_to_end_test_file
