@@ -1,6 +1,7 @@
 // The built-in machine, used when no machine file is named: the maker's drives behind four
 // different driver stacks (inbox AHCI, inbox NVMe, the maker's NVMe driver, the chipset RAID
-// driver) and one drive of another maker. The maker's drives are "ZK" drives of the "Saldrick"
+// driver, which shows its SATA drive only as a one-drive RAID volume and reaches the drive itself
+// through CSMI) and one drive of another maker. The maker's drives are "ZK" drives of the "Saldrick"
 // rule rows, each on a firmware revision that the firmware module can take to its target, so a
 // demonstration has something to update.
 #include "platform/sim/Sim.h"
@@ -44,12 +45,15 @@ const char* Machine::builtInDocument() {
                "nvme": {"vendor": true, "marketingName": "Orvik Quarnell 860 NVMe SSD", "commandEffects": {"0xC2": "0x00000001"},
                         "ctratt": "0x200", "uuids": ["2b1a0000000000000000000000000001",
                                                      "b2bbf6874165aaaaad431bc16e581996"]}}},
-    {"controller": "raid0", "stack": "qurx", "sectors": 1000215216,
+    {"controller": "raid0", "stack": "qurx", "sectors": 1000215216, "hidden": true,
      "drive": {"protocol": "ATA", "model": "ORVIK SLDZK512G", "serial": "QN545D000004", "firmware": "ZKS0",
                "capacityBlocks": 1000215216, "firmwareFamily": "Saldrick"}},
     {"controller": "sata0", "stack": "ahci", "sectors": 468862128,
      "drive": {"protocol": "ATA", "model": "KESTREL K2 SSD 240GB", "serial": "K2X000000005", "firmware": "K2.1",
-               "capacityBlocks": 468862128, "firmwareFamily": "K2"}}
+               "capacityBlocks": 468862128, "firmwareFamily": "K2"}},
+    {"controller": "raid0", "stack": "qurx", "sectors": 1000215216, "members": [3],
+     "drive": {"protocol": "SCSI", "vendor": "ORVIK", "model": "RAID0 Volume", "serial": "Volume0",
+               "firmware": "1.0", "capacityBlocks": 1000215216}}
   ]
 }
 )json";

@@ -12,7 +12,7 @@ nlohmann::json memberDisk(int target, const std::string& serial, const std::stri
     return {{"controller", "raid0"},
             {"stack", "ahci"},
             {"address", {{"target", target}}},
-            {"interfaces", nlohmann::json::array()},
+            {"hidden", true},
             {"sectors", 1000215216},
             {"drive",
              {{"protocol", "ATA"},
@@ -35,8 +35,7 @@ nlohmann::json raidMachine(const nlohmann::json& csmi)
            {"type", 1},
            {"capacity", 1000000000},
            {"stripe", 128},
-           {"volume", VOLUME},
-           {"drives", {{{"disk", MEMBER_A}}, {{"disk", MEMBER_B}}}}}}}};
+           {"volume", VOLUME}}}}};
     settings.merge_patch(csmi);
     return {
         {"controllers",
@@ -69,10 +68,38 @@ nlohmann::json raidMachine(const nlohmann::json& csmi)
           {{"controller", "raid0"},
            {"stack", "csmi-volume"},
            {"address", {{"target", 5}}},
+           {"members", {MEMBER_A, MEMBER_B}},
            {"sectors", 1000000000},
            {"drive",
             {{"protocol", "SCSI"}, {"vendor", "ORVIK"}, {"model", "RAID1 Volume"}, {"serial", "Volume0"},
              {"firmware", "1.0"}, {"capacityBlocks", 1000000000}}}}}}};
+}
+
+nlohmann::json chipsetRaidMachine(const nlohmann::json& memberProfile, const std::string& service)
+{
+    auto doc = raidMachine();
+    auto& raid = doc["controllers"][1];
+    raid["service"] = service;
+    raid["personality"] = "qurx";
+    raid["driver"]["version"] = "17.11.0.1000";
+    raid.erase("settings");
+    const auto blocks = memberProfile.value("capacityBlocks", 2097152ull);
+    doc["disks"] = {doc["disks"][0],
+                    {{"controller", "raid0"},
+                     {"stack", "qurx"},
+                     {"address", {{"target", QURX_MEMBER_TARGET}}},
+                     {"hidden", true},
+                     {"sectors", blocks},
+                     {"drive", memberProfile}},
+                    {{"controller", "raid0"},
+                     {"stack", "qurx"},
+                     {"address", {{"target", 5}}},
+                     {"members", {QURX_MEMBER}},
+                     {"sectors", blocks},
+                     {"drive",
+                      {{"protocol", "SCSI"}, {"vendor", "ORVIK"}, {"model", "RAID0 Volume"}, {"serial", "NvVolume0"},
+                       {"firmware", "1.0"}, {"capacityBlocks", blocks}}}}};
+    return doc;
 }
 
 dravo::core::DeviceList scanLikeUpdater()

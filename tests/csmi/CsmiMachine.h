@@ -1,5 +1,6 @@
 // Machines with a CSMI RAID driver: a RAID-1 set of two of the maker's SATA drives behind the
-// driver's port, the set's volume disk, and an AHCI port with a drive of another maker.
+// driver's port (hidden disks), the set's volume disk naming them as its members, and an AHCI
+// port with a drive of another maker.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,12 @@ inline constexpr int MEMBER_A = 1, MEMBER_B = 2, VOLUME = 3;
 nlohmann::json memberDisk(int target, const std::string& serial, const std::string& firmware = "ZKS2");
 // The machine described above; `csmi` is merged into the driver's settings.
 nlohmann::json raidMachine(const nlohmann::json& csmi = nlohmann::json::object());
+
+// The chipset RAID driver's port (service `service`, driver above the update's version
+// threshold) with one volume of one hidden member, the drive of `memberProfile` at target 3,
+// beside the AHCI port with another maker's drive.
+inline constexpr int QURX_MEMBER = 1, QURX_VOLUME = 2, QURX_MEMBER_TARGET = 3;
+nlohmann::json chipsetRaidMachine(const nlohmann::json& memberProfile, const std::string& service = "qurxsvc");
 
 // The machine's devices after a scan configured like the updater's.
 dravo::core::DeviceList scanLikeUpdater();

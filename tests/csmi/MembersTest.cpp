@@ -166,7 +166,8 @@ TEST(CsmiMembers, TextsOfTheEntryAreMadePrintable)
 {
     auto doc = raidMachine();
     doc["disks"][MEMBER_A]["drive"]["model"] = "ORVIK  SLD ZK512G";
-    doc["controllers"][1]["settings"]["csmi"]["sets"][0]["drives"][0]["pad"] = "blank";
+    doc["controllers"][1]["settings"]["csmi"]["sets"][0]["drives"] = {{{"disk", MEMBER_A}, {"pad", "blank"}},
+                                                                      {{"disk", MEMBER_B}}};
     doc["controllers"][1]["settings"]["csmi"]["sets"][0]["name"] = "AVolumeNameOfTwentyFourC";
     dravo::testsupport::LogCapture log;
     const auto members = membersOf(doc);
@@ -180,8 +181,11 @@ TEST(CsmiMembers, TextsOfTheEntryAreMadePrintable)
 
 TEST(CsmiMembers, ADriveTheDiskFinderShowsIsNotAddedTwice)
 {
+    // The driver lists a drive in its set that Windows also shows as a plain disk.
     auto doc = raidMachine();
-    doc["disks"][MEMBER_B].erase("interfaces");
+    doc["disks"][MEMBER_B].erase("hidden");
+    doc["disks"][VOLUME]["members"] = {MEMBER_A};
+    doc["controllers"][1]["settings"]["csmi"]["sets"][0]["drives"] = {{{"disk", MEMBER_A}}, {{"disk", MEMBER_B}}};
     testsupport::InstalledMachine machine(doc);
     dravo::testsupport::LogCapture log;
     const auto devices = scanLikeUpdater();

@@ -35,7 +35,7 @@ nlohmann::json everyNvmeRoad()
     auto inbox = controller("nvme0", "inbox-nvme", 1, "stornvme");
     inbox["driver"] = {{"version", "10.0.22000.1"}, {"provider", "System"}, {"manufacturer", "Standard NVM Express"}};
     auto hidden = nvmeDisk("nvme3", "vexa", 0, "QN860C000007");
-    hidden["interfaces"] = nlohmann::json::array();
+    hidden["hidden"] = true;
     auto inboxDisk = nvmeDisk("nvme0", "inbox-nvme", 0, "QN760B000002");
     inboxDisk["drive"]["model"] = "ORVIK QN760 NVMe 1TB";
     inboxDisk["drive"]["firmware"] = "7.2.22";

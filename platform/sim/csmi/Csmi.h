@@ -26,12 +26,16 @@
 //             "volume": disk number of the volume disk,
 //             "topology": {...} (see below),
 //             "drives": [{"disk": n, "status": n, "sasAddress": hex, "portIdentifier": n,
-//                         "pad": "nul"|"blank"}]}]
+//                         "pad": "nul"|"blank"}] (default: the volume disk's "members")}]
+//      Without "sets": one set per disk of the controller that names "members" (its volume),
+//      named by the volume's serial number, RAID-1, its sector count as capacity.
 //      A drive's true address defaults to lun, target, port identifier, path, 50h 2Bh 1Ah and
 //      the disk number; its port identifier to its position among the port's drives (from
 //      version 15 on, its target id).
 //   "faults": [{"signature", "controlCode", "set", "error" (the call fails with it) or
 //               "returnCode" (the request completes with it), "times"}]
+//
+// A member drive's model, serial and running firmware are its ATA or NVMe drive's.
 //
 // A volume disk ("stack": "csmi-volume", a SCSI drive profile) answers as a SAS disk and also
 // answers IOCTL_STORAGE_QUERY_PROPERTY for the adapter's physical topology: one node with a

@@ -72,6 +72,8 @@ struct RaidSet {
     std::string name;
     uint64_t type = 0, capacity = 0, stripe = 0, status = 0, information = 0;
     std::optional<uint64_t> driveCount;
+    std::optional<size_t> volume;  // the volume disk's number
+    nlohmann::json topology = nlohmann::json::object();
     std::vector<Member> members;
 };
 
@@ -99,6 +101,36 @@ const nlohmann::json& csmiSettings(const Controller& c) {
     return s;
 }
 
+std::string profileText(const Disk& disk, const char* key) {
+    auto it = disk.drive.find(key);
+    return it != disk.drive.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Without sets of its own the driver reports one set per volume disk of its controller (a disk
+// naming its members), named by the volume's serial number: RAID-1 over several drives, RAID-0
+// over one.
+nlohmann::json volumeSets(const Machine& machine, const Controller& c) {
+    nlohmann::json sets = nlohmann::json::array();
+    for (const Disk& d : machine.disks())
+        if (d.controller == c.name && !d.members.empty())
+            sets.push_back({{"name", profileText(d, "serial")},
+                            {"volume", d.number},
+                            {"type", d.members.size() > 1 ? 1 : 0},
+                            {"capacity", std::min<ULONGLONG>(d.sectors, 0xFFFFFFFFull)}});
+    return sets;
+}
+
+// A set's drives: its own list, else its volume's members.
+nlohmann::json setDrives(const Machine& machine, const nlohmann::json& set) {
+    if (set.contains("drives")) return set["drives"];
+    nlohmann::json drives = nlohmann::json::array();
+    if (!set.contains("volume")) return drives;
+    const uint64_t volume = number(set, "volume", 0);
+    if (volume >= machine.disks().size()) throw MachineError("settings.csmi.sets.volume", "a disk number");
+    for (size_t member : machine.disks()[volume].members) drives.push_back({{"disk", member}});
+    return drives;
+}
+
 Settings readSettings(const Machine& machine, const Controller& c) {
     const nlohmann::json& s = csmiSettings(c);
     Settings out;
@@ -109,7 +141,7 @@ Settings readSettings(const Machine& machine, const Controller& c) {
     if (s.contains("phys")) out.phys = number(s, "phys", 0);
     if (s.contains("faults")) out.faults = s["faults"];
     size_t position = 0;
-    for (const auto& js : s.value("sets", nlohmann::json::array())) {
+    for (const auto& js : s.contains("sets") ? s["sets"] : volumeSets(machine, c)) {
         RaidSet set;
         set.name = js.value("name", std::string());
         set.type = number(js, "type", 1);
@@ -118,7 +150,9 @@ Settings readSettings(const Machine& machine, const Controller& c) {
         set.status = number(js, "status", 0);
         set.information = number(js, "information", 0);
         if (js.contains("driveCount")) set.driveCount = number(js, "driveCount", 0);
-        for (const auto& jd : js.value("drives", nlohmann::json::array())) {
+        if (js.contains("volume")) set.volume = number(js, "volume", 0);
+        set.topology = js.value("topology", nlohmann::json::object());
+        for (const auto& jd : setDrives(machine, js)) {
             Member m;
             m.disk = number(jd, "disk", 0);
             if (m.disk >= machine.disks().size()) throw MachineError("settings.csmi.sets.drives.disk", "a disk number");
@@ -286,6 +320,13 @@ private:
                 model = attached->ata()->profile().model;
                 serial = attached->ata()->profile().serial;
                 firmware = attached->ata()->runningFirmware();
+            } else if (attached && attached->nvme()) {
+                // An NVMe member of the chipset RAID driver: the identity its controller reports.
+                const Disk& disk = machine_.disks()[m.disk];
+                model = profileText(disk, "model");
+                serial = profileText(disk, "serial");
+                std::lock_guard<std::mutex> guard(attached->lock());
+                firmware = attached->nvme()->runningFirmware();
             }
             putText(out, e + config::Model, 40, model, pad);
             putText(out, e + config::Firmware, 8, firmware, pad);
@@ -366,9 +407,8 @@ class CsmiVolume : public DeviceObject {
 public:
     CsmiVolume(const DeviceBinding& b)
         : machine_(b.machine), number_(b.disk->number), sas_(makePersonality("sas", b)) {
-        const nlohmann::json& s = csmiSettings(b.controller);
-        for (const auto& js : s.value("sets", nlohmann::json::array()))
-            if (js.contains("volume") && number(js, "volume", 0) == number_) set_ = js;
+        for (RaidSet& set : readSettings(b.machine, b.controller).sets)
+            if (set.volume == number_) set_ = std::move(set);
     }
 
     IoResult deviceIoControl(DWORD code, std::span<const BYTE> in, std::span<BYTE> out) override {
@@ -386,14 +426,13 @@ private:
     };
 
     IoResult topology(std::span<BYTE> out) {
-        const nlohmann::json shape = set_.value("topology", nlohmann::json::object());
+        const nlohmann::json& shape = set_.topology;
         std::vector<nlohmann::json> nodes;
         if (shape.contains("nodes")) {
             for (const auto& n : shape["nodes"]) nodes.push_back(n);
         } else {
             nlohmann::json devices = nlohmann::json::array();
-            for (const auto& d : set_.value("drives", nlohmann::json::array()))
-                devices.push_back({{"disk", number(d, "disk", 0)}, {"id", number(d, "disk", 0)}});
+            for (const Member& m : set_.members) devices.push_back({{"disk", m.disk}, {"id", m.disk}});
             nodes.push_back({{"devices", devices}});
         }
         std::vector<BYTE> reply(16 + 40 * nodes.size(), 0);
@@ -431,7 +470,7 @@ private:
     Machine& machine_;
     size_t number_;
     std::shared_ptr<DeviceObject> sas_;
-    nlohmann::json set_ = nlohmann::json::object();
+    RaidSet set_;
 };
 
 }  // namespace

@@ -37,9 +37,15 @@
 //               remapped controllers answer "OrvikNvm" at their addresses; give them
 //               "hidden": true (docs/machine-file.md) so Windows shows no disk for them.
 //
+//   CSMI        "CSMIALL", "CSMISAS", "CSMIARY": the CSMI driver of platform/sim/csmi (Csmi.h)
+//               for the controller's volumes: by default one set per volume disk (a disk that
+//               names its hidden "members"); "settings": {"csmi": {...}} as for that driver. STP
+//               reaches only ATA members; an NVMe member answers "OrvikNvm" at its address.
+//
 // The disk handle of an NVMe drive answers these requests too, and SCSI pass-through through
 // the inbox NVMe driver's translation; a volume disk (a SCSI profile) answers SCSI as the inbox
-// SAS stack does; an ATA drive's disk serves blocks.
+// SAS stack does, and with members the adapter's topology as a CSMI volume does; an ATA drive's
+// disk serves blocks.
 //
 // Driver faults, in the controller's "settings": {"faults": [...]}, as the miniport core reads
 // them ("controlCode", "opcode", "after", "times", "returnCode"), and for these interfaces

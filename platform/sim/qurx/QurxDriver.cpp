@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/sim/csmi/Csmi.h"
 #include "platform/sim/drives/Wire.h"
 #include "platform/sim/internal/MachineImpl.h"
 #include "platform/sim/nvme_inbox/NvmeInbox.h"
@@ -77,7 +78,7 @@ std::string kindOf(const Disk& disk) {
 
 class QurxDriver : public nvme_miniport::MiniportDriver {
 public:
-    explicit QurxDriver(const DeviceBinding& b) : MiniportDriver(b, raidFlavour()) {
+    explicit QurxDriver(const DeviceBinding& b) : MiniportDriver(b, raidFlavour()), csmi_(csmi::makeCsmiPort(b)) {
         const auto& extra = b.controller.extra;
         if (extra.is_object() && extra.contains("kovald")) {
             const auto& k = extra["kovald"];
@@ -93,6 +94,8 @@ public:
     }
 
     IoResult deviceIoControl(DWORD code, std::span<const BYTE> in, std::span<BYTE> out) override {
+        // The driver's RAID sets answer CSMI as well, on the port and on its disks alike.
+        if (csmi::isCsmiRequest(code, in)) return csmi_->deviceIoControl(code, in, out);
         if (code != kScsiMiniport || in.size() < nvme_miniport::srb::Size) return MiniportDriver::deviceIoControl(code, in, out);
         const uint32_t controlCode = static_cast<uint32_t>(le(in, ControlCode, 4));
         Interface which = Interface::Core;
@@ -333,6 +336,7 @@ private:
         return answer(fw::kSuccess);
     }
 
+    std::shared_ptr<DeviceObject> csmi_;
     bool kovald_ = false;
     bool remap_ = false;
     uint32_t recordSize_ = 92;
@@ -347,9 +351,9 @@ void registerPersonalities() {
         if (b.disk == nullptr) return std::make_shared<QurxDriver>(b);
         auto drive = drives::attachDrive(b);
         if (drive && drive->nvme() != nullptr) return std::make_shared<QurxDriver>(b);
-        // A volume the driver presents answers SCSI as a SAS disk does; a SATA drive's disk
-        // serves blocks.
-        if (drive && drive->scsi() != nullptr) return makePersonality("sas", b);
+        // A volume the driver presents answers SCSI as a SAS disk does, and the adapter's
+        // topology of its members; a SATA drive's disk serves blocks.
+        if (drive && drive->scsi() != nullptr) return makePersonality(b.disk->members.empty() ? "sas" : "csmi-volume", b);
         return nullptr;
     });
 }

@@ -9,6 +9,7 @@
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
 #include "dravo/device_finder_extensions/win/device_finder_extension_csmi/DeviceFinderExtension_CSMI.h"
+#include "dravo/device_finders/common/NvmeDriverFamily.h"
 
 namespace dravo::device_finder_extensions::csmi {
 
@@ -70,6 +71,16 @@ void prepareVolume(core::Device& volume)
 
 }  // namespace
 
+// An NVMe member learns its controller's service only from its volume; the family of the
+// driver that reaches it is known from then on.
+void DeviceFinderExtension::attach(core::Device& volume, core::Device& member, AttachedVolumes& attachedVolumes)
+{
+    helper_.addMemberToVolume(volume, member, attachedVolumes);
+    if (member.supportsCommandSet(core::commandset::NVME)) {
+        device_finders::markNVMeDriverFamily(member);
+    }
+}
+
 void DeviceFinderExtension::matchMembersToVolume(const std::shared_ptr<core::Connection>& connection,
                                                  core::DeviceList& devices, core::DeviceList& members)
 {
@@ -98,7 +109,7 @@ void DeviceFinderExtension::matchMembersToVolume(const std::shared_ptr<core::Con
             DRAVO_LOG(debug) << "Comparing to volumeName: " << volumeName;
             if (static_cast<std::int32_t>(raidIndex) == portNumber || (!volumeName.empty() && volumeName == serial)) {
                 DRAVO_LOG(info) << "Found match via legacy implementation";
-                helper_.addMemberToVolume(*candidate, *member, attachedVolumes);
+                attach(*candidate, *member, attachedVolumes);
                 continue;
             }
             const std::string model = member->getAttributeString(attributes::ModelNumber());
@@ -115,7 +126,7 @@ void DeviceFinderExtension::matchMembersToVolume(const std::shared_ptr<core::Con
                 }
                 DRAVO_LOG(info) << "Found match via topology method!";
                 member->setAttributeUInt32(attributes::TopologyDeviceId(), record.deviceId);
-                helper_.addMemberToVolume(*candidate, *member, attachedVolumes);
+                attach(*candidate, *member, attachedVolumes);
                 break;
             }
         }

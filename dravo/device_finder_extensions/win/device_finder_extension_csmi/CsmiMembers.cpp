@@ -5,6 +5,8 @@
 #include <string>
 
 #include "dravo/command_paths/win/ata/command_path_ata_csmi/CommandPath_ATA_CSMI.h"
+#include "dravo/command_paths/win/generic_ioctl/command_path_generic_ioctl/CommandPath_Generic_IOCTL.h"
+#include "dravo/command_paths/win/nvme/command_path_nvme_qurx/CommandPath_NVME_Qurx.h"
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Payload.h"
@@ -16,6 +18,7 @@
 #include "dravo/device_finder_extensions/win/device_finder_extension_csmi/CsmiRequest.h"
 #include "dravo/device_finder_extensions/win/device_finder_extension_csmi/DeviceFinderExtension_CSMI.h"
 #include "dravo/protocol_identifiers/protocol_identifier_ata/ProtocolIdentifier_ATA.h"
+#include "dravo/protocol_identifiers/protocol_identifier_nvme/ProtocolIdentifier_NVME.h"
 #include "platform/win/csmi.h"
 
 namespace dravo::device_finder_extensions::csmi {
@@ -118,6 +121,37 @@ std::shared_ptr<core::Device> makeMember(const CSMI_SAS_RAID_DRIVES& drive, cons
     return member;
 }
 
+// The member's road through the driver: STP for a SATA drive; a drive that does not answer ATA
+// there may be an NVMe drive, which the chipset RAID driver reaches by its SCSI address.
+bool addCommandPaths(core::Device& member, std::shared_ptr<command_paths::ata::csmi::CommandPath> ataPath,
+                     const std::shared_ptr<core::Connection>& connection)
+{
+    DRAVO_LOG(debug) << "Creating and testing ATA CSMI command path";
+    if (ataPath->test(member.getAttributes())) {
+        DRAVO_LOG(info) << "CSMI command path created. Adding it, a command set, and a protocol identifier to the device";
+        member.addCommandPath(ataPath);
+        member.setCommandSet(core::commandset::ATA, ataPath->getName());
+        member.addProtocolIdentifier(protocol_identifiers::ata::ProtocolIdentifier());
+        return true;
+    }
+    ataPath.reset();
+    auto nvmePath = std::make_shared<command_paths::nvme::qurx::CommandPath>(connection);
+    DRAVO_LOG(debug) << "Creating and testing NVMe QURX command path (SCSI information from CSMI)";
+    if (!nvmePath->test(member.getAttributes())) {
+        DRAVO_LOG(info) << "The drive " << member.getAttributeString(attributes::DevicePath())
+                        << " answers neither ATA nor NVMe through the driver; not added";
+        return false;
+    }
+    DRAVO_LOG(info) << "QURX NVMe command path created. Adding it, a command set, and a protocol identifier to the device";
+    member.addCommandPath(nvmePath);
+    member.setCommandSet(core::commandset::NVME, nvmePath->getName());
+    DRAVO_LOG(info) << "Generic IOCTL created for CSMI. ";
+    command_paths::generic_ioctl::CommandPath::addConnection(member, command_paths::generic_ioctl::HandleType::Scsi,
+                                                             connection);
+    member.addProtocolIdentifier(protocol_identifiers::nvme::ProtocolIdentifier());
+    return true;
+}
+
 }  // namespace
 
 void DeviceFinderExtension::getRAIDMembers(const std::shared_ptr<core::Connection>& connection,
@@ -198,18 +232,9 @@ void DeviceFinderExtension::getRAIDMembers(const std::shared_ptr<core::Connectio
                                 << " skipping CSMI path scanning.";
                 continue;
             }
-            DRAVO_LOG(debug) << "Creating and testing ATA CSMI command path";
-            if (!path->test(member->getAttributes())) {
-                // The driver carries no other command set to these drives yet: a drive that does
-                // not answer ATA through it cannot be reached at all.
-                DRAVO_LOG(info) << "The drive " << member->getAttributeString(attributes::DevicePath())
-                                << " does not answer ATA through the driver; not added";
+            if (!addCommandPaths(*member, std::move(path), connection)) {
                 continue;
             }
-            DRAVO_LOG(info) << "CSMI command path created. Adding it, a command set, and a protocol identifier to the device";
-            member->addCommandPath(path);
-            member->setCommandSet(core::commandset::ATA, path->getName());
-            member->addProtocolIdentifier(protocol_identifiers::ata::ProtocolIdentifier());
             core::runGuarded("Identification of " + member->getAttributeString(attributes::DevicePath()),
                              [&member] { member->identify(); });
             members.push_back(std::move(member));

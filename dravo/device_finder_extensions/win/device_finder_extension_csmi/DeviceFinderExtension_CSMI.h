@@ -79,6 +79,9 @@ public:
     void setHelper(const DeviceFinderHelper& helper) { helper_ = helper; }
 
 private:
+    // The helper's attachment, then the NVMe driver-family mark the volume's attributes give.
+    void attach(core::Device& volume, core::Device& member, AttachedVolumes& attachedVolumes);
+
     DeviceFinderHelper helper_;
 };
 

@@ -13,11 +13,11 @@
 #include "dravo/command_paths/win/nvme/command_path_nvme_windows_debug/CommandPath_NVME_Windows_Debug.h"
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
-#include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
 #include "dravo/device_finder_extensions/win/device_finder_extension_nvme/DeviceFinderExtension_NVME.h"
+#include "dravo/device_finders/common/NvmeDriverFamily.h"
 
 namespace dravo::device_finder_extensions::nvme {
 
@@ -98,12 +98,7 @@ std::shared_ptr<core::CommandPath> DeviceFinderExtension::getNVMECommandPath(
                       command_paths::nvme::qurx::CommandPath::NAME, true, deviceAttributes, passed);
     if (passed) {
         DRAVO_LOG(debug) << "Talking NVMe via " << current->getName() << " worked";
-        const std::string service = device.getAttributeString(attributes::ControllerService());
-        if (core::strings::contains(service, "qurxsvc", true)) {
-            device.setAttributeBoolean(attributes::IsCommandPathNVMeQurx(), true);
-        } else if (core::strings::contains(service, "quarnvm", true)) {
-            device.setAttributeBoolean(attributes::IsCommandPathNVMeQuarnell(), true);
-        }
+        device_finders::markNVMeDriverFamily(device);
         return current;
     }
     DRAVO_LOG(debug) << "Failed to talk via: " << command_paths::nvme::qurx::CommandPath::NAME;

@@ -10,8 +10,6 @@
 #include "dravo/commands/nvme/Command.h"
 #include "dravo/core/AttributeCollection.h"
 #include "dravo/core/Logging.h"
-#include "dravo/core/Strings.h"
-#include "dravo/core/device/AsyncEngineCommand.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/protocol_results/nvme/ProtocolResult.h"
 #include "platform/win/kernel.h"
@@ -58,16 +56,14 @@ bool succeeded(const core::Status& status)
 
 const std::string CommandPath::NAME = names::NVME_QURX;
 
-CommandPath::CommandPath(std::shared_ptr<core::Connection> connection) : core::CommandPath(std::move(connection), NAME)
+CommandPath::CommandPath(std::shared_ptr<core::Connection> connection) : vexa::MiniportPath(std::move(connection), NAME)
 {
     timeout = TIMEOUT_NS;
 }
 
 CommandPath::~CommandPath()
 {
-    if (auto* engine = dynamic_cast<vexa::AsyncEngine*>(asyncEngine.get())) {
-        engine->stopAndCancel(support::handleOf(connection.get()));
-    }
+    stopEventRequests();
 }
 
 std::unique_ptr<core::CommandPath> CommandPath::clone() const
@@ -79,7 +75,7 @@ std::unique_ptr<core::CommandPath> CommandPath::clone() const
 
 void CommandPath::copyFrom(const CommandPath& other)
 {
-    core::CommandPath::copyFrom(other);
+    vexa::MiniportPath::copyFrom(other);
 }
 
 core::CommandResult CommandPath::sendCommand(const core::Command& command, const core::Payload& payload,
@@ -213,43 +209,9 @@ std::optional<std::uint32_t> CommandPath::getDataLength(const commands::nvme::Co
     return dataLength(command, deviceAttributes);
 }
 
-core::CommandResult CommandPath::queueAsyncEventRequest(const commands::nvme::Command& command,
-                                                        const core::AttributeCollection& deviceAttributes)
+std::unique_ptr<core::AsyncEngine> CommandPath::makeEventEngine() const
 {
-    core::CommandResult result;
-    result.startTime = support::now();
-    result.setCommand(command);
-    DRAVO_LOG(debug) << "Asynchronous command received";
-    DRAVO_LOG(debug) << "Creating async engine command";
-    // The sender thread must take the synchronous road through this path.
-    auto synchronous = command.clone();
-    dynamic_cast<commands::nvme::Command&>(*synchronous).asynchronous = false;
-    auto record = std::make_unique<core::AsyncEngineCommand>(this, *synchronous, core::Payload(), deviceAttributes);
-    core::AsyncEngine* engine = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(engineLock);
-        if (!asyncEngine) {
-            DRAVO_LOG(debug) << "Creating async engine for AER";
-            setAsyncEngine(std::make_unique<AsyncEngine>(ENGINE_THREADS, ENGINE_THREADS));
-        }
-        engine = asyncEngine.get();
-    }
-    engine->add(std::move(record));
-    result.setStatus(core::statuses::aerCommandQueued());
-    support::stampEnd(result);
-    DRAVO_LOG(debug) << "AER command was queued";
-    return result;
-}
-
-bool CommandPath::test(const core::AttributeCollection& deviceAttributes)
-{
-    DRAVO_FUNCTION_TRACE();
-    commands::nvme::Identify identify;
-    identify.setCNS(1);
-    const core::CommandResult result = sendCommand(identify, core::Payload(), deviceAttributes);
-    const bool passed = result.status == core::statuses::success();
-    DRAVO_LOG(debug) << "Test result: " << core::strings::boolToString(passed);
-    return passed;
+    return std::make_unique<AsyncEngine>(ENGINE_THREADS, ENGINE_THREADS);
 }
 
 }  // namespace dravo::command_paths::nvme::qurx

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
-#include "dravo/core/device/CommandPath.h"
+#include "dravo/command_paths/win/nvme/command_path_nvme_vexa/MiniportPath.h"
 
 namespace dravo::commands::nvme {
 class Command;
@@ -19,11 +18,10 @@ namespace dravo::command_paths::nvme::qurx {
 // and Lun: firmware downloads and activations as "OrvikFw " requests, every other command as an
 // "OrvikNvm" pass-through, and Asynchronous Event Requests waiting in the driver on the path's
 // engine.
-class CommandPath : public core::CommandPath {
+class CommandPath : public vexa::MiniportPath {
 public:
     static const std::string NAME;
     static constexpr std::uint64_t TIMEOUT_NS = 60000000000ULL;
-    static constexpr std::uint32_t ENGINE_THREADS = 16;
 
     explicit CommandPath(std::shared_ptr<core::Connection> connection);
     // Cancels the event requests still in the driver before the engine's threads are joined.
@@ -32,9 +30,7 @@ public:
     std::unique_ptr<core::CommandPath> clone() const override;
     core::CommandResult sendCommand(const core::Command& command, const core::Payload& payload,
                                     const core::AttributeCollection& deviceAttributes) override;
-    // An Identify Controller passes through sendCommand with success.
-    bool test(const core::AttributeCollection& deviceAttributes) override;
-    using core::CommandPath::copyFrom;
+    using vexa::MiniportPath::copyFrom;
     virtual void copyFrom(const CommandPath& other);
 
     void sendQurxNVMePassthrough(const commands::nvme::Command& command, const core::Payload& payload,
@@ -49,12 +45,8 @@ public:
     std::optional<std::uint32_t> getDataLength(const commands::nvme::Command& command,
                                                const core::AttributeCollection& deviceAttributes);
 
-private:
-    core::CommandResult queueAsyncEventRequest(const commands::nvme::Command& command,
-                                               const core::AttributeCollection& deviceAttributes);
-
-    // Event requests for one path may come from several threads; only one may create the engine.
-    std::mutex engineLock;
+protected:
+    std::unique_ptr<core::AsyncEngine> makeEventEngine() const override;
 };
 
 }  // namespace dravo::command_paths::nvme::qurx

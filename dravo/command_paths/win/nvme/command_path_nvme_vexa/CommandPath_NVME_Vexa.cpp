@@ -5,15 +5,12 @@
 
 #include "dravo/command_paths/CommandPathNames.h"
 #include "dravo/command_paths/common/PathSupport.h"
-#include "dravo/command_paths/win/nvme/command_path_nvme_vexa/AsyncEngine_Vexa.h"
 #include "dravo/command_paths/win/nvme/command_path_nvme_vexa/NvmeMiniPassThrough.h"
 #include "dravo/commands/generic_ioctl/DriverReturnCode.h"
 #include "dravo/commands/nvme/Command.h"
 #include "dravo/commands/vexa_nvme_driver/Command.h"
 #include "dravo/core/AttributeCollection.h"
 #include "dravo/core/Logging.h"
-#include "dravo/core/Strings.h"
-#include "dravo/core/device/AsyncEngineCommand.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/protocol_results/nvme/ProtocolResult.h"
 #include "platform/win/kernel.h"
@@ -56,16 +53,14 @@ const std::string CommandPath::NAME = names::NVME_VEXA;
 CommandPath::CommandPath(std::shared_ptr<core::Connection> connection) : CommandPath(std::move(connection), NAME) {}
 
 CommandPath::CommandPath(std::shared_ptr<core::Connection> connection, std::string pathName)
-    : core::CommandPath(std::move(connection), std::move(pathName))
+    : MiniportPath(std::move(connection), std::move(pathName))
 {
     timeout = TIMEOUT_NS;
 }
 
 CommandPath::~CommandPath()
 {
-    if (auto* engine = dynamic_cast<AsyncEngine*>(asyncEngine.get())) {
-        engine->stopAndCancel(support::handleOf(connection.get()));
-    }
+    stopEventRequests();
 }
 
 std::unique_ptr<core::CommandPath> CommandPath::clone() const
@@ -77,7 +72,7 @@ std::unique_ptr<core::CommandPath> CommandPath::clone() const
 
 void CommandPath::copyFrom(const CommandPath& other)
 {
-    core::CommandPath::copyFrom(other);
+    MiniportPath::copyFrom(other);
 }
 
 void CommandPath::modifyTransferPassthru(core::Payload&, const core::AttributeCollection&) {}
@@ -193,34 +188,6 @@ core::CommandResult CommandPath::sendPassThrough(const commands::nvme::Command& 
     return result;
 }
 
-core::CommandResult CommandPath::queueAsyncEventRequest(const commands::nvme::Command& command,
-                                                        const core::AttributeCollection& deviceAttributes)
-{
-    core::CommandResult result;
-    result.startTime = support::now();
-    result.setCommand(command);
-    DRAVO_LOG(debug) << "Asynchronous command received";
-    DRAVO_LOG(debug) << "Creating async engine command";
-    // The sender thread must take the synchronous road through this path.
-    auto synchronous = command.clone();
-    dynamic_cast<commands::nvme::Command&>(*synchronous).asynchronous = false;
-    auto record = std::make_unique<core::AsyncEngineCommand>(this, *synchronous, core::Payload(), deviceAttributes);
-    core::AsyncEngine* engine = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(engineLock);
-        if (!asyncEngine) {
-            DRAVO_LOG(debug) << "Creating async engine for AER";
-            setAsyncEngine(std::make_unique<AsyncEngine>(ENGINE_THREADS, ENGINE_THREADS));
-        }
-        engine = asyncEngine.get();
-    }
-    engine->add(std::move(record));
-    result.setStatus(core::statuses::aerCommandQueued());
-    support::stampEnd(result);
-    DRAVO_LOG(debug) << "AER command was queued";
-    return result;
-}
-
 core::Status CommandPath::reset()
 {
     DRAVO_FUNCTION_TRACE();
@@ -234,17 +201,6 @@ core::Status CommandPath::reset()
     }
     DRAVO_LOG(debug) << "IOCTL_STORAGE_RESET_BUS sent successfully";
     return core::statuses::success();
-}
-
-bool CommandPath::test(const core::AttributeCollection& deviceAttributes)
-{
-    DRAVO_FUNCTION_TRACE();
-    commands::nvme::Identify identify;
-    identify.setCNS(1);
-    const core::CommandResult result = sendCommand(identify, core::Payload(), deviceAttributes);
-    const bool passed = result.status == core::statuses::success();
-    DRAVO_LOG(debug) << "Test result: " << core::strings::boolToString(passed);
-    return passed;
 }
 
 }  // namespace dravo::command_paths::nvme::vexa

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "dravo/core/device/CommandPath.h"
+#include "dravo/command_paths/win/nvme/command_path_nvme_vexa/MiniportPath.h"
 
 namespace dravo::commands::nvme {
 class Command;
@@ -18,12 +17,11 @@ namespace dravo::command_paths::nvme::vexa {
 // whole, submission entry and data, in one IOCTL_SCSI_MINIPORT request to the drive the device's
 // PathID, TargetID and Lun address on the port. The driver's own Reset command becomes a bus
 // reset; Asynchronous Event Requests wait in the driver on the path's engine.
-class CommandPath : public core::CommandPath {
+class CommandPath : public MiniportPath {
 public:
     static const std::string NAME;
     // Format, sanitize and firmware commits may run long inside the driver.
     static constexpr std::uint64_t TIMEOUT_NS = 60000000000ULL;
-    static constexpr std::uint32_t ENGINE_THREADS = 16;
 
     explicit CommandPath(std::shared_ptr<core::Connection> connection);
     // Cancels the event requests still in the driver before the engine's threads are joined:
@@ -33,9 +31,7 @@ public:
     std::unique_ptr<core::CommandPath> clone() const override;
     core::CommandResult sendCommand(const core::Command& command, const core::Payload& payload,
                                     const core::AttributeCollection& deviceAttributes) override;
-    // An Identify Controller passes through sendCommand with success.
-    bool test(const core::AttributeCollection& deviceAttributes) override;
-    using core::CommandPath::copyFrom;
+    using MiniportPath::copyFrom;
     virtual void copyFrom(const CommandPath& other);
     // Lets a variant adjust a filled request just before it is sent; nothing here.
     virtual void modifyTransferPassthru(core::Payload& request, const core::AttributeCollection& deviceAttributes);
@@ -48,13 +44,8 @@ protected:
     CommandPath(std::shared_ptr<core::Connection> connection, std::string pathName);
 
 private:
-    core::CommandResult queueAsyncEventRequest(const commands::nvme::Command& command,
-                                               const core::AttributeCollection& deviceAttributes);
     core::CommandResult sendPassThrough(const commands::nvme::Command& command, const core::Payload& payload,
                                         const core::AttributeCollection& deviceAttributes);
-
-    // Event requests for one path may come from several threads; only one may create the engine.
-    std::mutex engineLock;
 };
 
 }  // namespace dravo::command_paths::nvme::vexa
