@@ -15,6 +15,7 @@
 #include "platform/sim/qurx/Qurx.h"
 #include "tests/csmi/CsmiMachine.h"
 #include "tests/support/BuiltInProfiles.h"
+#include "tests/support/MachineFile.h"
 #include "tests/support/SimMachine.h"
 #include "tests/support/UpdaterConfiguration.h"
 
@@ -29,20 +30,10 @@ constexpr unsigned char DOWNLOAD_MICROCODE = 0x92;
 constexpr std::size_t STP_ADDRESS = 32, STP_COMMAND = 46;
 
 struct CsmiUpdate : ::testing::Test {
-    testsupport::TempDir dir;
-    std::string file = dir.file("machine.json");
-    std::unique_ptr<testsupport::InstalledMachine> machine;
+    testsupport::MachineFile machine;
 
-    void load(const nlohmann::json& doc)
-    {
-        testsupport::writeFile(file, doc.dump(2));
-        reload();
-    }
-    void reload()
-    {
-        machine.reset();
-        machine = std::make_unique<testsupport::InstalledMachine>(sim::Machine::fromFile(file));
-    }
+    void load(const nlohmann::json& doc) { machine.load(doc); }
+    void reload() { machine.reload(); }
 
     // A scan as the updater makes it, then the device lookup of a drive selector.
     static std::shared_ptr<Device> select(const std::string& kind, const std::string& text)
@@ -116,7 +107,7 @@ TEST_F(CsmiUpdate, AnNvmeMemberOfTheChipsetRaidDriverTakesItsImageThroughTheDriv
     // address.
     std::uint64_t next = 0;
     std::size_t activations = 0;
-    for (const auto& r : sim::qurx::requests(**machine)) {
+    for (const auto& r : sim::qurx::requests(*machine)) {
         if (r.signature != "OrvikFw ") continue;
         EXPECT_EQ(r.targetId, csmitest::QURX_MEMBER_TARGET);
         if (r.function == 2) {

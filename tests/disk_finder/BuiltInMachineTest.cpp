@@ -30,8 +30,11 @@ TEST(BuiltInMachine, EveryDriveOnABuiltStackIsIdentified)
         if (std::find(built.begin(), built.end(), disk.stack) == built.end()) continue;
         const std::string path = "\\\\.\\PHYSICALDRIVE" + std::to_string(disk.number);
         SCOPED_TRACE(path + " on " + disk.stack);
+        // A drive Windows does not show is a RAID member that its driver's CSMI side yields.
         auto found = std::find_if(manager.devices.begin(), manager.devices.end(), [&](const auto& d) {
-            return d->getAttributeString(attributes::DevicePath()) == path;
+            return disk.hidden ? d->getAttributeString(attributes::SerialNumber()) == disk.drive["serial"].get<std::string>() &&
+                                     d->getAttributeBoolean(attributes::RAIDMember())
+                               : d->getAttributeString(attributes::DevicePath()) == path;
         });
         ASSERT_NE(found, manager.devices.end());
         const auto& device = **found;

@@ -16,6 +16,7 @@
 #include "dravo/core/device/Device.h"
 #include "dravo/core/device/DeviceManager.h"
 #include "tests/sim_drives/DriveTestSupport.h"
+#include "tests/support/MachineFile.h"
 #include "tests/support/SimMachine.h"
 #include "tests/support/UpdaterConfiguration.h"
 
@@ -45,20 +46,10 @@ std::shared_ptr<dravo::core::Device> byPath(const dravo::core::DeviceList& devic
 }
 
 struct ChipsetRaidEndToEnd : ::testing::Test {
-    testsupport::TempDir dir;
-    std::string file = dir.file("machine.json");
-    std::unique_ptr<testsupport::InstalledMachine> machine;
+    testsupport::MachineFile machine;
 
-    void load(const nlohmann::json& doc)
-    {
-        testsupport::writeFile(file, doc.dump(2));
-        reload();
-    }
-    void reload()
-    {
-        machine.reset();
-        machine = std::make_unique<testsupport::InstalledMachine>(sim::Machine::fromFile(file));
-    }
+    void load(const nlohmann::json& doc) { machine.load(doc); }
+    void reload() { machine.reload(); }
     void SetUp() override { load(chipsetRaidMachine()); }
 
     dravo::core::DeviceList scan()

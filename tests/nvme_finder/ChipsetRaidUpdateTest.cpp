@@ -17,6 +17,7 @@
 #include "dravo/features/firmware_update/FirmwareUpdate.h"
 #include "platform/sim/qurx/Qurx.h"
 #include "tests/support/BuiltInProfiles.h"
+#include "tests/support/MachineFile.h"
 #include "tests/support/SimMachine.h"
 #include "tests/support/UpdaterConfiguration.h"
 
@@ -74,20 +75,10 @@ const Road ROADS[] = {
 };
 
 struct ChipsetRaidUpdate : ::testing::Test {
-    testsupport::TempDir dir;
-    std::string file = dir.file("machine.json");
-    std::unique_ptr<testsupport::InstalledMachine> machine;
+    testsupport::MachineFile machine;
 
-    void load(const nlohmann::json& doc)
-    {
-        testsupport::writeFile(file, doc.dump(2));
-        reload();
-    }
-    void reload()
-    {
-        machine.reset();
-        machine = std::make_unique<testsupport::InstalledMachine>(sim::Machine::fromFile(file));
-    }
+    void load(const nlohmann::json& doc) { machine.load(doc); }
+    void reload() { machine.reload(); }
     // The module must offer the drive an update; the outcome of running it.
     static dravo::core::Status update(const std::shared_ptr<Device>& device)
     {
@@ -98,7 +89,7 @@ struct ChipsetRaidUpdate : ::testing::Test {
     std::size_t requestsUnder(const std::string& signature) const
     {
         std::size_t n = 0;
-        for (const auto& r : sim::qurx::requests(**machine)) n += r.signature == signature ? 1 : 0;
+        for (const auto& r : sim::qurx::requests(*machine)) n += r.signature == signature ? 1 : 0;
         return n;
     }
 };
