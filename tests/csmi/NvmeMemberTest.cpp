@@ -72,6 +72,26 @@ TEST(CsmiNvmeMember, IsReachedOnTheDriversNvmeInterfaceAtItsAddress)
     }
 }
 
+TEST(CsmiNvmeMember, AMemberNoVolumeTakesGetsNoDriverFamilyMark)
+{
+    // A set the volume disk does not name, under a name that is not the volume's serial, on a
+    // driver whose volumes carry no port number: neither rule ties the member to the volume.
+    auto doc = csmitest::chipsetRaidMachine(
+        testsupport::builtInDriveProfile(testsupport::BUILT_IN_NVME_SERIAL, NVME_MEMBER_SERIAL), "quarnvm");
+    doc["controllers"][1]["settings"] = {
+        {"csmi", {{"sets", {{{"name", "Elsewhere"}, {"drives", {{{"disk", csmitest::QURX_MEMBER}}}}}}}}}};
+    testsupport::InstalledMachine machine(doc);
+    const auto devices = csmitest::scanLikeUpdater();
+    const auto member = csmitest::byPath(devices, "CSMI_C2R0P0P0");
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->getCommandSets().at(commandset::NVME), names::NVME_QURX);
+    const auto volume = csmitest::byPath(devices, "\\\\.\\PHYSICALDRIVE2");
+    ASSERT_NE(volume, nullptr);
+    EXPECT_TRUE(volume->getMemberDevices().empty());
+    EXPECT_FALSE(member->getAttributeBoolean(attrs::IsCommandPathNVMeQurx()));
+    EXPECT_FALSE(member->getAttributeBoolean(attrs::IsCommandPathNVMeQuarnell()));
+}
+
 TEST(CsmiNvmeMember, ADriveThatAnswersNeitherAtaNorNvmeIsLeftOut)
 {
     auto doc = nlohmann::json::parse(sim::Machine::builtInDocument());
