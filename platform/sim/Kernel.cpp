@@ -312,8 +312,15 @@ HANDLE WINAPI GetProcessHeap() {
     return &heap;
 }
 
+namespace {
+std::atomic<bool> failHeapAllocations{false};
+}  // namespace
+
+void sim::setHeapAllocationFailure(bool fail) { failHeapAllocations.store(fail); }
+
 LPVOID WINAPI HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes) {
     if (hHeap != GetProcessHeap()) return sim::kernel::fail(ERROR_INVALID_HANDLE, LPVOID{nullptr});
+    if (failHeapAllocations.load()) return nullptr;
     return LocalAlloc((dwFlags & HEAP_ZERO_MEMORY) != 0 ? LMEM_ZEROINIT : LMEM_FIXED, dwBytes);
 }
 

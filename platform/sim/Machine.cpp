@@ -179,6 +179,10 @@ DWORD Machine::takeFault(const std::string& operation, const std::string& path, 
     for (auto& f : impl_->faults) {
         if (f.operation != operation || (!f.path.empty() && f.path != p)) continue;
         if (f.ioctl && *f.ioctl != ioctl) continue;
+        if (f.after != 0) {
+            --f.after;
+            continue;
+        }
         if (f.times) {
             if (*f.times == 0) continue;
             --*f.times;

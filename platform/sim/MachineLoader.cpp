@@ -303,7 +303,7 @@ void checkMembers(const Machine& m, const JsonReader& root) {
 }
 
 Fault readFault(const JsonReader& r) {
-    JsonReader(r).allow({"operation", "path", "ioctl", "error", "times"});
+    JsonReader(r).allow({"operation", "path", "ioctl", "error", "after", "times"});
     Fault f;
     f.operation = r.member("operation").text();
     // Kernel requests on a device path; device-installer and configuration-manager calls by
@@ -337,6 +337,7 @@ Fault readFault(const JsonReader& r) {
     f.error = static_cast<DWORD>(r.member("error").number(kMaxDword));
     if (f.error == 0) r.member("error").fail("a Windows error code other than 0");
     if (r.has("times")) f.times = static_cast<unsigned>(r.member("times").number(1000000));
+    if (r.has("after")) f.after = static_cast<unsigned>(r.member("after").number(1000000));
     return f;
 }
 

@@ -282,6 +282,11 @@ private:
 
 // Null restores the real clock.
 void setClock(std::shared_ptr<Clock> clock);
+
+// ---- Process heap ----------------------------------------------------------------------------
+
+// While set, HeapAlloc fails as an exhausted heap does (null, no last error).
+void setHeapAllocationFailure(bool fail);
 std::shared_ptr<Clock> clock();
 
 // ---- Console ---------------------------------------------------------------------------------

@@ -121,10 +121,12 @@ AtaDrive::AtaDrive(DriveProfile profile) : profile_(std::move(profile)) {
     applyHealthConditions(profile_);
     if (!profile_.lba48 && profile_.capacityBlocks > 0x0FFFFFFF) profile_.capacityBlocks = 0x0FFFFFFF;
     for (const auto& f : profile_.faults) faults_.add(f);
+    if (profile_.tper) tper_ = std::make_unique<tcg::Tper>(*profile_.tper);
 }
 
 void AtaDrive::powerCycle() {
     present_ = true;
+    if (tper_) tper_->powerCycle();
     download_.clear();
     standby_ = false;
     volatileMax_ = 0;
@@ -526,16 +528,31 @@ AtaResult AtaDrive::trusted(const AtaTaskFile& in, std::span<uint8_t> data) {
     if (!profile_.security && !profile_.tcg) return ataAbort();
     const bool receive = in.command == 0x5C || in.command == 0x5D;
     const uint16_t spSpecific = static_cast<uint16_t>(in.lbaMid | (in.lbaHigh << 8));
-    // Until the TCG engine exists only the security protocol list is answered.
-    if (!receive || in.features != 0x00 || spSpecific != 0x0000) return ataAbort();
-    Bytes list(512, 0);
-    std::vector<uint8_t> protocols{0x00};
-    if (profile_.tcg) protocols.push_back(0x01);
-    if (profile_.security) protocols.push_back(0xEF);
-    putBe(list, 6, protocols.size(), 2);
-    for (std::size_t i = 0; i < protocols.size(); ++i) list[8 + i] = protocols[i];
+    // TRANSFER LENGTH counts 512-byte units: Count holds bits 7:0, LBA Low bits 15:8.
+    const std::size_t blocks = static_cast<std::size_t>(in.count | (in.lbaLow << 8));
+    const std::span<uint8_t> buffer = data.first(std::min(blocks * ata::kBlock, data.size()));
     AtaResult r = ataOk();
-    r.bytesTransferred = copyOut(data, list);
+    if (receive && in.features == 0x00 && spSpecific == 0x0000) {
+        Bytes list;
+        if (tper_) {
+            list = tper_->supportedProtocols(profile_.security ? std::vector<uint8_t>{0xEF} : std::vector<uint8_t>{});
+        } else {
+            std::vector<uint8_t> protocols{0x00};
+            if (profile_.security) protocols.push_back(0xEF);
+            list.assign(8 + protocols.size(), 0);
+            putBe(list, 6, protocols.size(), 2);
+            std::copy(protocols.begin(), protocols.end(), list.begin() + 8);
+        }
+        std::fill(buffer.begin(), buffer.end(), 0);
+        copyOut(buffer, list);
+        r.bytesTransferred = buffer.size();
+        return r;
+    }
+    if (!tper_) return ataAbort();
+    const tcg::TperAnswer answer = receive ? tper_->securityIn(in.features, spSpecific, buffer)
+                                           : tper_->securityOut(in.features, spSpecific, buffer);
+    if (answer == tcg::TperAnswer::Refused) return ataAbort();
+    r.bytesTransferred = buffer.size();
     return r;
 }
 

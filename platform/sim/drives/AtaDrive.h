@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/sim/drives/Faults.h"
 #include "platform/sim/drives/FirmwareStore.h"
 #include "platform/sim/drives/Wire.h"
+#include "platform/sim/tcg/Tper.h"
 
 namespace sim::drives {
 
@@ -84,6 +86,8 @@ public:
     uint64_t nativeCapacity() const { return profile_.capacityBlocks; }
     uint64_t accessibleCapacity() const;  // user addressable sectors after any max address
     bool smartEnabled() const { return profile_.state.smartEnabled; }
+    // The drive's TPer; null for a drive without the TCG storage protocol.
+    tcg::Tper* tper() { return tper_.get(); }
 
     // The current 512 bytes of IDENTIFY DEVICE (also what a SAT layer translates from).
     Bytes identifyDevice() const;
@@ -114,6 +118,7 @@ private:
     bool thresholdExceeded() const;
 
     DriveProfile profile_;
+    std::unique_ptr<tcg::Tper> tper_;
     FaultInjector faults_;
     FirmwareStore download_;
     bool standby_ = false;

@@ -570,6 +570,14 @@ DriveProfile DriveProfile::fromJson(const json& j, const std::filesystem::path& 
             p.nvme.namespaces.push_back(ns);
         }
         p.state = j.contains("state") ? DriveState::fromJson(j["state"]) : DriveState{};
+        if (j.contains("tcg")) {
+            p.tcg = true;
+            p.tper = tcg::TperSettings::fromJson(j["tcg"]);
+        } else if (p.tcg) {
+            p.tper = tcg::TperSettings{};
+        }
+        // Security Send and Receive are optional admin commands; a TPer needs them.
+        if (p.tper && p.protocol == Protocol::Nvme) p.nvme.oacs |= 0x0001;
     } catch (const json::exception& e) {
         throw std::invalid_argument(std::string("drive: ") + e.what());
     }

@@ -14,6 +14,7 @@
 
 #include "platform/sim/drives/Faults.h"
 #include "platform/sim/drives/Wire.h"
+#include "platform/sim/tcg/TperSettings.h"
 
 namespace sim::drives {
 
@@ -305,6 +306,8 @@ struct DriveProfile {
     Recorded recorded;
     std::vector<FaultSpec> faults;
     DriveState state;
+    // The TPer, for a drive with the "tcg" feature or a "tcg" object.
+    std::optional<tcg::TperSettings> tper;
 
     bool supportsDownloadMode(uint8_t mode) const;
 

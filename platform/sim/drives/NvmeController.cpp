@@ -96,6 +96,7 @@ std::array<uint8_t, 16> NvmeCompletion::toBytes() const {
 }
 
 NvmeController::NvmeController(DriveProfile profile) : profile_(std::move(profile)) {
+    if (profile_.tper) tper_ = std::make_unique<tcg::Tper>(*profile_.tper);
     if (profile_.recorded.identifyController) {
         deriveFromIdentify(profile_, *profile_.recorded.identifyController);
     } else if (!profile_.nvme.identifyFields.empty()) {
@@ -167,6 +168,7 @@ void NvmeController::initFeatures() {
 
 void NvmeController::reset(ResetKind kind) {
     present_ = present_ || kind == ResetKind::PowerCycle;
+    if (tper_ && kind == ResetKind::PowerCycle) tper_->powerCycle();
     download_.clear();
     outstandingAers_.clear();
     pendingEvents_.clear();
@@ -662,13 +664,17 @@ NvmeResult NvmeController::formatNvm(const NvmeCommand& c) {
 NvmeResult NvmeController::security(const NvmeCommand& c, std::span<uint8_t> data) {
     const uint8_t secp = static_cast<uint8_t>(c.cdw10() >> 24);
     const uint16_t spsp = static_cast<uint16_t>(c.cdw10() >> 8);
-    // Until the TCG engine exists only the list of security protocols is answered.
-    if (c.opcode != 0x82 || secp != 0x00 || spsp != 0 || !profile_.tcg) return generic(nvme::kScInvalidField);
-    Bytes list(512, 0);
-    putBe(list, 6, 2, 2);
-    list[8] = 0x00;
-    list[9] = 0x01;
-    return success(0, copyOut(data, list));
+    // CDW11: the transfer (Security Send) or allocation (Security Receive) length in bytes.
+    const std::span<uint8_t> buffer = data.first(std::min<std::size_t>(c.cdw11(), data.size()));
+    if (!tper_) return generic(nvme::kScInvalidField);
+    if (c.opcode == 0x82 && secp == 0x00 && spsp == 0) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        return success(0, copyOut(buffer, tper_->supportedProtocols({})));
+    }
+    const tcg::TperAnswer answer =
+        c.opcode == 0x82 ? tper_->securityIn(secp, spsp, buffer) : tper_->securityOut(secp, spsp, buffer);
+    if (answer == tcg::TperAnswer::Refused) return generic(nvme::kScInvalidField);
+    return success(0, buffer.size());
 }
 
 NvmeResult NvmeController::asyncEventRequest(const NvmeCommand& c) {

@@ -6,12 +6,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <deque>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/sim/drives/DriveProfile.h"
+#include "platform/sim/tcg/Tper.h"
 #include "platform/sim/drives/Engine.h"
 #include "platform/sim/drives/Faults.h"
 #include "platform/sim/drives/FirmwareStore.h"
@@ -109,6 +111,8 @@ public:
 
     FaultInjector& faults() { return faults_; }
     const DriveProfile& profile() const { return profile_; }
+    // The controller's TPer; null without the TCG storage protocol.
+    tcg::Tper* tper() { return tper_.get(); }
     const DriveState& state() const { return profile_.state; }
     const std::string& runningFirmware() const { return profile_.state.firmware; }
     const std::vector<NvmeNamespace>& namespaces() const { return namespaces_; }
@@ -154,6 +158,7 @@ private:
     void postEventCompletion(uint16_t cid, uint32_t dw0);
 
     DriveProfile profile_;
+    std::unique_ptr<tcg::Tper> tper_;
     FaultInjector faults_;
     FirmwareStore download_;
     std::vector<NvmeNamespace> namespaces_;

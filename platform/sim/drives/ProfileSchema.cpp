@@ -248,6 +248,24 @@ Check storageSettings() {
                                                                     key("revision", text())})))}))});
 }
 
+// The TPer of a drive that speaks the TCG storage protocol (platform/sim/tcg).
+Check tcgSettings() {
+    Check fault = object({key("method", oneOf({"StartSession", "Get", "EndSession", "any"})),
+                          key("after", number(kDword)), key("times", signedRange(-1, 0xFFFFFFFF)),
+                          key("status", number(kByte)),
+                          key("answer", oneOf({"noEndOfData", "noStatusList", "packetLengthZero", "subPacketPastData",
+                                               "atomPastData", "shortSync", "emptyTokens", "allZeros",
+                                               "notEndOfSession"})),
+                          key("notReady", signedRange(-1, 0xFFFFFFFF)), key("outstanding", number(kDword)),
+                          key("length", number(kDword))});
+    return object({key("ssc", oneOf({"opal1", "opal2", "enterprise", "pyrite1", "pyrite2"})),
+                   key("baseComId", range(2, kWord)), key("msid", text()), key("sidPin", text()),
+                   key("tryLimit", number(kDword)), key("persistence", flag()), key("lockingEnabled", flag()),
+                   key("blockSid", flag()), key("ieee1667", flag()), key("brivel", flag()),
+                   key("descriptors", list(bytes(0, 259))), key("level0Length", number(kDword)),
+                   key("faults", list(fault))});
+}
+
 Check profile() {
     Check flags = object({key("lba48", flag()), key("smart", flag()), key("security", flag()), key("tcg", flag()),
                           key("sanitize", flag()), key("trim", flag()), key("sct", flag()), key("hpa", flag()),
@@ -346,6 +364,7 @@ Check profile() {
                    key("firmwareFamily", text()), key("features", flags), key("ata", ata), key("sct", sct), key("health", health),
                    key("logs", keyedBy(0, kByte, bytes(), kWord)), key("nvme", nvme), key("scsi", scsi),
                    key("recorded", recorded), key("faults", list(fault)), key("state", state),
+                   key("tcg", tcgSettings()),
                    // Read by the driver stacks and the disk class layer.
                    key("inbox", inboxSettings()), key("inboxNvme", inboxNvmeSettings()),
                    key("storage", storageSettings()),

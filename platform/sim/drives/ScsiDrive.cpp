@@ -23,10 +23,12 @@ ScsiDrive::ScsiDrive(DriveProfile profile) : profile_(std::move(profile)) {
         profile_.serial = getAscii(serial->second, 4, static_cast<std::size_t>(getBe(serial->second, 2, 2)));
     if (profile_.state.firmware.empty()) profile_.state.firmware = profile_.firmware;
     for (const auto& f : profile_.faults) faults_.add(f);
+    if (profile_.tper) tper_ = std::make_unique<tcg::Tper>(*profile_.tper);
 }
 
 void ScsiDrive::powerCycle() {
     present_ = true;
+    if (tper_) tper_->powerCycle();
     download_.clear();
     if (profile_.state.activatePending()) microcodeChanged();
 }
@@ -191,13 +193,22 @@ ScsiResult ScsiDrive::writeBuffer(std::span<const uint8_t> cdb, std::span<uint8_
 ScsiResult ScsiDrive::securityProtocol(std::span<const uint8_t> cdb, std::span<uint8_t> data) {
     if (!profile_.tcg) return invalidOpcode();
     if (cdb.size() < 12) return invalidFieldInCdb();
-    // Until the TCG engine exists only the list of security protocols is answered.
-    if (cdb[0] != 0xA2 || cdb[1] != 0x00 || getBe(cdb, 2, 2) != 0) return invalidFieldInCdb();
-    Bytes list(512, 0);
-    putBe(list, 6, 2, 2);
-    list[8] = 0x00;
-    list[9] = 0x01;
-    return scsiGood(copyOut(data.first(std::min<std::size_t>(getBe(cdb, 6, 4), data.size())), list));
+    const bool in = cdb[0] == 0xA2;
+    const uint8_t protocol = cdb[1];
+    const uint16_t specific = static_cast<uint16_t>(getBe(cdb, 2, 2));
+    // TRANSFER/ALLOCATION LENGTH in bytes, or in 512-byte units with INC_512.
+    uint64_t length = getBe(cdb, 6, 4);
+    if ((cdb[4] & 0x80) != 0) length *= 512;
+    const std::span<uint8_t> buffer = data.first(static_cast<std::size_t>(std::min<uint64_t>(length, data.size())));
+    if (!tper_) return invalidFieldInCdb();
+    if (in && protocol == 0x00 && specific == 0x0000) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        return scsiGood(copyOut(buffer, tper_->supportedProtocols({})));
+    }
+    const tcg::TperAnswer answer =
+        in ? tper_->securityIn(protocol, specific, buffer) : tper_->securityOut(protocol, specific, buffer);
+    if (answer == tcg::TperAnswer::Refused) return invalidFieldInCdb();
+    return scsiGood(buffer.size());
 }
 
 }  // namespace sim::drives

@@ -2,9 +2,12 @@
 // download of WRITE BUFFER.
 #pragma once
 
+#include <memory>
+
 #include <optional>
 
 #include "platform/sim/drives/DriveProfile.h"
+#include "platform/sim/tcg/Tper.h"
 #include "platform/sim/drives/Faults.h"
 #include "platform/sim/drives/FirmwareStore.h"
 #include "platform/sim/drives/ScsiPages.h"
@@ -23,6 +26,8 @@ public:
 
     FaultInjector& faults() { return faults_; }
     const DriveProfile& profile() const { return profile_; }
+    // The drive's TPer; null without the TCG storage protocol.
+    tcg::Tper* tper() { return tper_.get(); }
     const DriveState& state() const { return profile_.state; }
     const std::string& runningFirmware() const { return profile_.state.firmware; }
 
@@ -40,6 +45,7 @@ private:
     std::optional<ScsiResult> reportUnitAttention(std::span<const uint8_t> cdb, std::span<uint8_t> data);
 
     DriveProfile profile_;
+    std::unique_ptr<tcg::Tper> tper_;
     FaultInjector faults_;
     FirmwareStore download_;
     scsi::ModeState mode_;

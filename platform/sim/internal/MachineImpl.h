@@ -69,6 +69,7 @@ struct Fault {
     std::optional<DWORD> ioctl;
     DWORD error = 0;
     std::optional<unsigned> times;  // unlimited when empty
+    unsigned after = 0;             // matching calls that pass before the fault fires
 };
 
 // A drive letter's volume: what GetDriveTypeA says of its root and the disk extents the

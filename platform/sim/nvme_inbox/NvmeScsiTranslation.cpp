@@ -1,7 +1,8 @@
 // The inbox NVMe driver's SCSI side on a namespace disk: SCSI pass-through translated to the
 // controller's Identify data as the NVM Express SCSI translation describes it. Hosts send the
-// standard INQUIRY, VPD pages 00h, 80h and 83h, READ CAPACITY (10)/(16), TEST UNIT READY and
-// REQUEST SENSE; everything else, ATA PASS-THROUGH included, is ILLEGAL REQUEST. The driver
+// standard INQUIRY, VPD pages 00h, 80h and 83h, READ CAPACITY (10)/(16), TEST UNIT READY,
+// REQUEST SENSE and the security protocol commands (carried as Security Send and Receive, for
+// the controller's TPer); everything else, ATA PASS-THROUGH included, is ILLEGAL REQUEST. The driver
 // carries neither ATA pass-through nor the SMART interface.
 //
 // The disk profile's "inboxNvme" object may hold "vpd83", which changes page 83h:
@@ -71,11 +72,36 @@ public:
             case 0x9E:
                 if (cdb.size() < 16 || (cdb[1] & 0x1F) != 0x10) return drives::invalidFieldInCdb();
                 return readCapacity16(static_cast<size_t>(be(cdb, 10, 4)), data);
+            case 0xA2:
+            case 0xB5: return securityProtocol(cdb, data);
             default: return drives::invalidOpcode();
         }
     }
 
 private:
+    // SECURITY PROTOCOL IN and OUT become Security Receive and Security Send: the protocol in
+    // SECP, the protocol-specific field in SPSP, the length in bytes (INC_512 multiplied out).
+    ScsiResult securityProtocol(std::span<const BYTE> cdb, std::span<BYTE> data) {
+        if (cdb.size() < 12) return drives::invalidFieldInCdb();
+        if ((drives::getLe(controller_, 256, 2) & 0x0001) == 0) return drives::invalidOpcode();
+        uint64_t length = be(cdb, 6, 4);
+        if ((cdb[4] & 0x80) != 0) length *= 512;
+        if (length > 0xFFFFFFFFu) return drives::invalidFieldInCdb();
+        drives::NvmeCommand command;
+        command.opcode = cdb[0] == 0xA2 ? 0x82 : 0x81;
+        command.cdw[0] = (static_cast<uint32_t>(cdb[1]) << 24) | (static_cast<uint32_t>(be(cdb, 2, 2)) << 8);
+        command.cdw[1] = static_cast<uint32_t>(length);
+        const std::span<BYTE> buffer = data.first(static_cast<size_t>(std::min<uint64_t>(length, data.size())));
+        const drives::NvmeResult r = target_.run(command, buffer);
+        if (r.outcome != drives::Outcome::Completed) {
+            ScsiResult failed;
+            failed.outcome = r.outcome;
+            return failed;
+        }
+        if (!r.cqe.ok()) return drives::invalidFieldInCdb();
+        return drives::scsiGood(buffer.size());
+    }
+
     // The controller and namespace data every answer is made from.
     bool load() {
         controller_.assign(4096, 0);
