@@ -105,7 +105,7 @@ Bytes Tper::level0Discovery() const {
 }
 
 TperAnswer Tper::securityIn(uint8_t protocol, uint16_t specific, std::span<uint8_t> out) {
-    exchanges_.push_back({true, protocol, specific, out.size()});
+    exchanges_.push_back({true, protocol, specific, out.size(), {}});
     std::fill(out.begin(), out.end(), 0);
     if (protocol == 0x00 && specific == 0x0000) return TperAnswer::Ok;  // the carrier fills the list
     if (protocol != 0x01) return TperAnswer::Refused;
@@ -154,7 +154,7 @@ TperAnswer Tper::securityIn(uint8_t protocol, uint16_t specific, std::span<uint8
 }
 
 TperAnswer Tper::securityOut(uint8_t protocol, uint16_t specific, std::span<const uint8_t> in) {
-    exchanges_.push_back({false, protocol, specific, in.size()});
+    exchanges_.push_back({false, protocol, specific, in.size(), Bytes(in.begin(), in.end())});
     if (protocol != 0x01 || specific != settings_.baseComId) return TperAnswer::Refused;
     pending_.clear();
     partFrom_ = 0;

@@ -40,6 +40,7 @@ struct Exchange {
     uint8_t protocol = 0;
     uint16_t specific = 0;
     std::size_t length = 0;  // the transfer or allocation length in bytes
+    Bytes sent;              // an IF-SEND's data as it arrived
 };
 
 class Tper {
