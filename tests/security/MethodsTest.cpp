@@ -189,6 +189,28 @@ TEST(StartSession, RefusalsKeepTheirStatus) {
     }
 }
 
+TEST(StartSession, MalformedAnswersAreFailures) {
+    const struct {
+        const char* answer;
+        bool started;
+    } cases[] = {{"noEndOfData", false},      {"noStatusList", false}, {"packetLengthZero", false},
+                 {"atomPastData", false},     {"allZeros", false},
+                 // Stated past what came, but every token of the answer is there.
+                 {"subPacketPastData", true}, {"emptyTokens", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        SecurityRig rig(Stack::Ata, {{"faults", {{{"method", "StartSession"}, {"answer", c.answer}}}}});
+        ASSERT_TRUE(rig.discover());
+        security::Session session;
+        session.HostSessionID = 1;
+        EXPECT_EQ(rig.methods->StartSession(session, adminArguments()), c.started);
+        EXPECT_EQ(session.TPerSessionID, c.started ? rig.tper().sessionTsn() : 0u);
+        if (!c.started) {
+            EXPECT_NE(rig.context->lastMethodStatus, 0x00);
+        }
+    }
+}
+
 TEST(StartSession, SuccessWithoutTheSessionNumbersLeavesTheTperSessionZero) {
     SecurityRig rig(Stack::Ata, {{"faults", {{{"method", "StartSession"}, {"answer", "shortSync"}}}}});
     ASSERT_TRUE(rig.discover());
@@ -219,6 +241,7 @@ TEST(ReadMsid, PinLengthsUpToThirtyTwoAreRead) {
         const std::string msid(c.length, 'M');
         SecurityRig rig(Stack::Ata, {{"msid", msid}, {"sidPin", "OWNER"}, {"blockSid", false}});
         ASSERT_TRUE(rig.discover());
+        dravo::testsupport::LogCapture log;  // a PIN too long for the credential is a fatal copy refusal
         security::Credential credential;
         EXPECT_EQ(rig.methods->ReadMSID(credential), c.read);
         EXPECT_EQ(credential.pinLength, c.read ? c.length : 0u);
@@ -228,6 +251,14 @@ TEST(ReadMsid, PinLengthsUpToThirtyTwoAreRead) {
         EXPECT_FALSE(rig.tper().sessionOpen()) << "the session is ended either way";
         EXPECT_TRUE(rig.tper().calls().back().endOfSession);
     }
+}
+
+TEST(ReadMsid, EmptyTokensInEveryAnswerChangeNothing) {
+    SecurityRig rig(Stack::NvmeInbox, {{"msid", "MSIDWITHEMPTIES1"}, {"faults", {{{"method", "any"}, {"answer", "emptyTokens"}}}}});
+    ASSERT_TRUE(rig.discover());
+    security::Credential credential;
+    ASSERT_TRUE(rig.methods->ReadMSID(credential));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(credential.pin), credential.pinLength), "MSIDWITHEMPTIES1");
 }
 
 TEST(ReadMsid, OwnedDriveIsNotAsked) {

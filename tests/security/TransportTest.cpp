@@ -187,6 +187,32 @@ TEST(SecurityTransport, WindowsErrorOnIfSendEndsTheExchange) {
 }
 
 // A StartSession of the Admin SP as the methods send it; returns the transport's verdict.
+bool startSession(SecurityRig& rig, security::Session& session);
+
+TEST(SecurityTransport, WindowsErrorOnIfRecvFailsTheExchange) {
+    std::size_t before = 0;
+    {
+        SecurityRig probe(Stack::Ata);
+        ASSERT_TRUE(probe.discover());
+        before = sim::inbox::ioctls(*probe.machine, kAtaPassThroughDirect).size();
+    }
+    // The IF-SEND of the StartSession passes, its IF-RECV fails.
+    json doc = securitytest::tcgMachine(Stack::Ata, securitytest::tcgDrive(Stack::Ata));
+    doc["faults"] = {{{"operation", "ioctl"}, {"ioctl", kAtaPassThroughDirect}, {"error", 31}, {"after", before + 1},
+                      {"times", 1}}};
+    SecurityRig rig(doc);
+    ASSERT_TRUE(rig.discover());
+    rig.tper().forget();
+    security::Session session;
+    dravo::testsupport::LogCapture log;
+    EXPECT_FALSE(startSession(rig, session));
+    EXPECT_TRUE(log.hasMessageContaining("TrustedReceiveSession Failed"));
+    EXPECT_EQ(rig.transport->LastCommandStatus().category, 1);
+    EXPECT_EQ(rig.transport->LastCommandStatus().code, 31);
+    EXPECT_EQ(receives(rig.tper()), 0u) << "the failed IF-RECV never reached the drive, and none followed";
+    EXPECT_EQ(session.TPerSessionID, 0u);
+}
+
 bool startSession(SecurityRig& rig, security::Session& session) {
     dravo::core::AttributeCollection arguments;
     arguments.add(dravo::core::Attribute(security::attributes::SecurityProvider(), security::uids::Admin, 8));
@@ -284,6 +310,30 @@ TEST(SecurityTransport, ReceiveBufferFollowsALargerTperPacketSize) {
     security::Session session;
     ASSERT_TRUE(startSession(rig, session));
     EXPECT_EQ(session.packet->info.MaxPayloadLength, 131072u - 56u);
+}
+
+}  // namespace transport_test_file
+
+namespace transport_test_file {
+
+TEST(SecurityTransport, UnknownProtocolIsRefusedByEveryCommandSet) {
+    for (Stack stack : {Stack::Ata, Stack::Scsi, Stack::NvmeInbox, Stack::NvmeMiniport}) {
+        SCOPED_TRACE(securitytest::stackName(stack));
+        SecurityRig rig(stack);
+        rig.tper().forget();
+        uint8_t buffer[512] = {};
+        EXPECT_NE(rig.transport->SecurityReceive(buffer, 0x05, 0x0000, 1), 0);
+        const auto& status = rig.transport->LastCommandStatus();
+        EXPECT_NE(status.category, 1) << "the drive refused it, not the driver: " << status.toString();
+        ASSERT_EQ(rig.tper().exchanges().size(), 1u);
+        EXPECT_EQ(rig.tper().exchanges().front().protocol, 0x05);
+
+        uint8_t list[512] = {};
+        EXPECT_EQ(rig.transport->SecurityReceive(list, 0x00, 0x0000, 1), 0);
+        EXPECT_EQ(list[7], 3);
+        EXPECT_EQ(list[9], 0x01);
+        EXPECT_EQ(list[10], 0x02);
+    }
 }
 
 }  // namespace transport_test_file

@@ -437,9 +437,10 @@ TEST(AtaCommands, UnknownAndPlaceholderCommandsAbort) {
     AtaDrive t(DriveProfile::fromJson(j));
     AtaResult r = t.execute(tf(0x5C, 0x00, 1), data);
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(getBe(data, 6, 2), 2u);
+    EXPECT_EQ(getBe(data, 6, 2), 3u);
     EXPECT_EQ(data[9], 0x01);
-    EXPECT_FALSE(t.execute(tf(0x5C, 0x01, 1), data).ok());  // TCG sessions are not served yet
+    EXPECT_EQ(data[10], 0x02);
+    EXPECT_FALSE(t.execute(tf(0x5C, 0x01, 1), data).ok());  // ComID 0000h is none of the TPer's
     EXPECT_EQ(getLe(identify(t), 2 * 48, 2), 0x4001u);
 }
 

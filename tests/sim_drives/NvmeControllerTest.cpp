@@ -442,7 +442,9 @@ TEST(NvmeCommands, UnknownVendorAndPlaceholderCommands) {
     NvmeController t(tcg);
     ASSERT_TRUE(t.submitAdmin(cmd(0x82, 0, 0, 512).toBytes(), b).ok());  // protocol list
     EXPECT_EQ(b[9], 0x01);
-    EXPECT_EQ(t.submitAdmin(cmd(0x82, 0x01000100u, 0, 512).toBytes(), b).cqe.sc(), nvme::kScInvalidField);
+    ASSERT_TRUE(t.submitAdmin(cmd(0x82, 0x01000100u, 0, 512).toBytes(), b).ok());  // Level 0 Discovery
+    EXPECT_EQ(b[48 + 1], 0x01) << "the TPer feature descriptor comes first";
+    EXPECT_EQ(t.submitAdmin(cmd(0x82, 0x01000000u, 0, 512).toBytes(), b).cqe.sc(), nvme::kScInvalidField);
 
     NvmeResult v = n.submitAdmin(cmd(0xC2).toBytes(), b);
     ASSERT_TRUE(v.ok());

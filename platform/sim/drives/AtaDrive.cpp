@@ -121,7 +121,7 @@ AtaDrive::AtaDrive(DriveProfile profile) : profile_(std::move(profile)) {
     applyHealthConditions(profile_);
     if (!profile_.lba48 && profile_.capacityBlocks > 0x0FFFFFFF) profile_.capacityBlocks = 0x0FFFFFFF;
     for (const auto& f : profile_.faults) faults_.add(f);
-    if (profile_.tper) tper_ = std::make_unique<tcg::Tper>(*profile_.tper);
+    if (profile_.tcg || profile_.tper) tper_ = std::make_unique<tcg::Tper>(profile_.tper.value_or(tcg::TperSettings{}));
 }
 
 void AtaDrive::powerCycle() {

@@ -96,7 +96,7 @@ std::array<uint8_t, 16> NvmeCompletion::toBytes() const {
 }
 
 NvmeController::NvmeController(DriveProfile profile) : profile_(std::move(profile)) {
-    if (profile_.tper) tper_ = std::make_unique<tcg::Tper>(*profile_.tper);
+    if (profile_.tcg || profile_.tper) tper_ = std::make_unique<tcg::Tper>(profile_.tper.value_or(tcg::TperSettings{}));
     if (profile_.recorded.identifyController) {
         deriveFromIdentify(profile_, *profile_.recorded.identifyController);
     } else if (!profile_.nvme.identifyFields.empty()) {

@@ -23,7 +23,7 @@ ScsiDrive::ScsiDrive(DriveProfile profile) : profile_(std::move(profile)) {
         profile_.serial = getAscii(serial->second, 4, static_cast<std::size_t>(getBe(serial->second, 2, 2)));
     if (profile_.state.firmware.empty()) profile_.state.firmware = profile_.firmware;
     for (const auto& f : profile_.faults) faults_.add(f);
-    if (profile_.tper) tper_ = std::make_unique<tcg::Tper>(*profile_.tper);
+    if (profile_.tcg || profile_.tper) tper_ = std::make_unique<tcg::Tper>(profile_.tper.value_or(tcg::TperSettings{}));
 }
 
 void ScsiDrive::powerCycle() {
