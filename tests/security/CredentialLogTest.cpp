@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dravo/core/Payload.h"
+#include "dravo/core/TestSeams.h"
 #include "tests/security/SecurityRig.h"
 #include "tests/support/LogCapture.h"
 
@@ -14,6 +15,15 @@ namespace credential_log_test_file {
 using securitytest::SecurityRig;
 using securitytest::Stack;
 
+const std::string kSecret = "MSIDSECRET012345";
+int releasedHoldingTheSecret = 0;
+int released = 0;
+
+void watchRelease(const uint8_t* data, uint32_t size) {
+    ++released;
+    if (std::search(data, data + size, kSecret.begin(), kSecret.end()) != data + size) ++releasedHoldingTheSecret;
+}
+
 bool holds(const dravo::core::Payload& payload, const std::string& secret) {
     const uint8_t* begin = payload.data();
     if (begin == nullptr) return false;
@@ -21,12 +31,18 @@ bool holds(const dravo::core::Payload& payload, const std::string& secret) {
 }
 
 TEST(Credentials, MsidNeverReachesTheLogOrTheCopies) {
-    const std::string secret = "MSIDSECRET012345";
+    const std::string secret = kSecret;
     SecurityRig rig(Stack::Ata, {{"msid", secret}});
     ASSERT_TRUE(rig.discover());
     dravo::testsupport::LogCapture log;
     dravo::security::Credential credential;
-    ASSERT_TRUE(rig.methods->ReadMSID(credential));
+    released = releasedHoldingTheSecret = 0;
+    dravo::core::testing::setReleaseObserver(watchRelease);
+    const bool read = rig.methods->ReadMSID(credential);
+    dravo::core::testing::setReleaseObserver(nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_GT(released, 0) << "the exchange's buffers were released";
+    EXPECT_EQ(releasedHoldingTheSecret, 0) << "every buffer that held the PIN was wiped first";
     ASSERT_EQ(std::string(reinterpret_cast<const char*>(credential.pin), credential.pinLength), secret);
 
     const std::string text = log.text();

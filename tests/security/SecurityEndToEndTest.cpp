@@ -2,7 +2,9 @@
 // reads the Level 0 Discovery and the MSID its profile holds, over the road its stack gives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -47,6 +49,11 @@ TEST(SecurityEndToEnd, EveryStackReadsItsDrivesDiscoveryAndMsid) {
         EXPECT_EQ((*selected.at(4) << 8) | *selected.at(5), tcg["baseComId"].get<int>());
         EXPECT_EQ(discovery.FindDescriptor(0x0402) != nullptr, tcg.value("blockSid", true));
         EXPECT_EQ(rig.methods->IsLockingSPActivated(), tcg.value("lockingEnabled", false));
+
+        uint8_t protocols[512] = {};
+        ASSERT_EQ(rig.transport->SecurityReceive(protocols, 0x00, 0x0000, 1), 0);
+        const std::vector<uint8_t> list(protocols + 8, protocols + 8 + protocols[7]);
+        EXPECT_EQ(std::find(list.begin(), list.end(), 0xEE) != list.end(), tcg.value("ieee1667", false));
 
         security::Credential credential;
         ASSERT_TRUE(rig.methods->ReadMSID(credential));
