@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cinttypes>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -164,21 +168,39 @@ BOOL WINAPI GetConsoleScreenBufferInfo(HANDLE hConsoleOutput, PCONSOLE_SCREEN_BU
     return TRUE;
 }
 
-BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE HandlerRoutine, BOOL Add) {
-    startSignalDispatch();
+namespace {
+
+BOOL changeHandlers(PHANDLER_ROUTINE routine, BOOL add) {
     std::lock_guard<std::mutex> guard(handlerLock);
-    if (HandlerRoutine == nullptr) {
-        ignoreCtrlC = Add != 0;
+    if (routine == nullptr) {
+        ignoreCtrlC = add != 0;
         return TRUE;
     }
-    if (Add) {
-        handlers.push_back(HandlerRoutine);
+    if (add) {
+        handlers.push_back(routine);
         return TRUE;
     }
-    auto it = std::find(handlers.rbegin(), handlers.rend(), HandlerRoutine);
+    auto it = std::find(handlers.rbegin(), handlers.rend(), routine);
     if (it == handlers.rend()) return fail(ERROR_INVALID_PARAMETER, FALSE);
     handlers.erase(std::next(it).base());
     return TRUE;
+}
+
+}  // namespace
+
+BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE HandlerRoutine, BOOL Add) {
+    startSignalDispatch();
+    const BOOL done = changeHandlers(HandlerRoutine, Add);
+    // Journaled with its outcome, so that a test can tell a handler that was installed for the
+    // length of an update from one that never was, or whose removal Windows refused.
+    char routine[24];
+    std::snprintf(routine, sizeof routine, "0x%" PRIxPTR, reinterpret_cast<std::uintptr_t>(HandlerRoutine));
+    std::string detail = HandlerRoutine == nullptr ? std::string("null") : std::string(routine);
+    if (!done) detail += " refused";
+    const DWORD error = GetLastError();
+    sim::current()->record("console.handler", Add ? "add" : "remove", detail);
+    SetLastError(error);
+    return done;
 }
 
 HWND WINAPI GetConsoleWindow() { return reinterpret_cast<HWND>(&consoleWindow); }

@@ -20,7 +20,8 @@
 //   Disk::pointer() / Controller::pointer() give the JSON pointer of an element ("/disks/2"),
 //   e.g. persist(disk.pointer() / "drive" / "firmware", "1.2").
 // * Journal. Machine::record appends what the toolkit did to the machine (registry writes,
-//   execution state, disables, rescans, resets); tests read it with Machine::journal.
+//   execution state, console handlers, disables, rescans, resets); tests read it with
+//   Machine::journal.
 // * Devices in code. Machine::addDevice binds any DeviceObject to a path, for unit tests that
 //   drive one command path against one fake driver.
 // * Time. setClock installs a clock; Sleep, the performance counter and timed waits use it, so
@@ -297,7 +298,10 @@ void setConsoleSize(std::optional<std::pair<int, int>> columnsRows);
 // Delivers a console control event to the registered handlers on a thread of their own, as a
 // signal does, and waits for it. Returns true when a handler claimed it.
 bool deliverConsoleEvent(DWORD event);
-// The number of console control handlers registered with SetConsoleCtrlHandler.
+// The number of console control handlers registered with SetConsoleCtrlHandler. Every call of
+// SetConsoleCtrlHandler is journaled as "console.handler": target "add" or "remove", detail the
+// routine's address ("0x..."; "null" for the Ctrl-C switch), followed by " refused" when the
+// call failed.
 size_t consoleHandlerCount();
 
 // ---- System libraries ------------------------------------------------------------------------

@@ -19,6 +19,9 @@ core::Status RecordingSender::sendFirmware(int stage, int stages)
 {
     script->contextSeen = callbackContext;
     script->sent.push_back({stage, stages, firmware.size(), firmware.size() != 0 ? *firmware.at(0) : std::uint8_t{0}, device->getTimeout()});
+    if (script->duringSend) {
+        script->duringSend(stage);
+    }
     const auto index = static_cast<std::size_t>(stage);
     if (index < script->revisionsAfter.size() && !script->revisionsAfter[index].empty()) {
         device->setAttributeString(core::attributes::Firmware(), script->revisionsAfter[index]);

@@ -38,6 +38,8 @@ struct SenderScript {
     // checkImage refuses the image of this index with checkAnswer; -1 none.
     int refuseImage = -1;
     core::Status checkAnswer{10, 223, "Provided firmware binary is too large."};
+    // Runs inside each sendFirmware call, with the stage, before it answers.
+    std::function<void(int)> duringSend;
 
     std::vector<SentImage> sent;
     int canRunCalls = 0;

@@ -16,6 +16,8 @@
 #include "dravo/core/device/DeviceManager.h"
 #include "dravo/device_finder_extensions/common/device_finder_extension_lsi/DeviceFinderExtension_LSI.h"
 #include "dravo/device_finder_extensions/win/device_finder_extension_lsi/DeviceFinderExtension_LSI_Win.h"
+#include "dravo/features/firmware_update/FirmwareUpdate.h"
+#include "lodmera/ImageSizes.h"
 #include "tests/lsi/LsiRig.h"
 #include "tests/sim_drives/DriveTestSupport.h"
 #include "tests/support/SimMachine.h"
@@ -189,6 +191,72 @@ TEST_F(LsiEndToEnd, AtaFirmwareThroughTheAdapterAndALibraryFailureMidway)
     ASSERT_EQ(download(*byPath(devices, "LSI12")), dravo::core::statuses::success());
     EXPECT_EQ(firmwareOnFile(0), "ZKS3");
     EXPECT_EQ(byPath(scan(), "LSI12")->getAttributeString(attrs::Firmware()), "ZKS3");
+}
+
+// A manual clock while it lives: the ATA sender's settle time costs nothing.
+struct ManualTime {
+    ManualTime() { sim::setClock(std::make_shared<sim::ManualClock>()); }
+    ~ManualTime() { sim::setClock(nullptr); }
+};
+
+// The update itself, as `load` runs it: the module from the build's FirmwareModules folder maps
+// each drive to its image, and the senders carry it through the adapter's pass-through.
+TEST_F(LsiEndToEnd, FirmwareUpdateOfTheAdaptersAtaAndNvmeDrives)
+{
+    ManualTime time;
+    struct Case {
+        const char* path;
+        std::size_t physical;  // its record in the machine file
+        const char* oldFirmware;
+        // The requests the library must have carried: the ATA image as DOWNLOAD MICROCODE
+        // pass-through blocks (the command in the H2D FIS), the NVMe one activated by the
+        // controller reset the toolkit asks the adapter for.
+        unsigned type, command;
+        int ataCommand;  // -1: any
+        std::size_t count;
+    };
+    const std::size_t ataChunks = (LODMERA_FIRMWARE_IMAGE_SIZE + 256 * 512 - 1) / (256 * 512);
+    for (const Case& c : {Case{"LSI12", 0, "ZKS2", 6, 2, 0x92, ataChunks}, Case{"LSI14", 2, "ZKS1", 1, 0x1A, -1, 1}}) {
+        SCOPED_TRACE(c.path);
+        auto device = byPath(scan(), c.path);
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->getAttributeString(attrs::Firmware()), c.oldFirmware);
+        (*machine)->clearJournal();
+        dravo::core::Status result;
+        {
+            dravo::features::firmware_update::FirmwareUpdate update(device, {});
+            ASSERT_EQ(update.getUpdateStatus().code, 65);
+            result = update.updateFirmware();
+        }
+        EXPECT_EQ(result, dravo::core::statuses::success()) << result.message;
+        const auto carried = requests(**machine);
+        EXPECT_EQ(std::count_if(carried.begin(), carried.end(),
+                                [&](const Request& r) {
+                                    return r.type == c.type && r.command == c.command &&
+                                           (c.ataCommand < 0 || (r.block.size() > 10 && r.block[10] == c.ataCommand));
+                                }),
+                  static_cast<std::ptrdiff_t>(c.count));
+        EXPECT_EQ(firmwareOnFile(c.physical), "ZKS3");
+        EXPECT_EQ(byPath(scan(), c.path)->getAttributeString(attrs::Firmware()), "ZKS3");
+    }
+}
+
+TEST_F(LsiEndToEnd, ALibraryFailureDuringTheDownloadFailsTheUpdateAndKeepsTheFirmware)
+{
+    ManualTime time;
+    install(withFaults(adapterMachine(), nlohmann::json::array({nlohmann::json{
+                                             {"type", 6}, {"command", 2}, {"device", 12}, {"opcode", 0x92},
+                                             {"after", 2}, {"times", 1}, {"returnCode", 13}}})));
+    dravo::core::Status result;
+    {
+        dravo::features::firmware_update::FirmwareUpdate update(byPath(scan(), "LSI12"), {});
+        ASSERT_EQ(update.getUpdateStatus().code, 65);
+        result = update.updateFirmware();
+    }
+    EXPECT_EQ(result.code, 53);
+    EXPECT_EQ(result.category, 10);
+    EXPECT_EQ(firmwareOnFile(0), "ZKS2");
+    EXPECT_EQ(byPath(scan(), "LSI12")->getAttributeString(attrs::Firmware()), "ZKS2");
 }
 
 }  // namespace end_to_end_test_file

@@ -4,9 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cinttypes>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/sim/Sim.h"
 #include "platform/win/windows.h"
@@ -69,7 +74,14 @@ TEST(ConsoleControl, SigintReachesTheHandlerOnAThreadOfItsOwn) {
     ASSERT_TRUE(SetConsoleCtrlHandler(recordingHandler, FALSE));
 }
 
+std::string address(PHANDLER_ROUTINE routine) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%" PRIxPTR, reinterpret_cast<std::uintptr_t>(routine));
+    return text;
+}
+
 TEST(ConsoleControl, LastAddedHandlerRunsFirstAndRemovalIsChecked) {
+    testsupport::InstalledMachine machine(testsupport::oneDiskMachine());
     ASSERT_TRUE(SetConsoleCtrlHandler(recordingHandler, TRUE));
     ASSERT_TRUE(SetConsoleCtrlHandler(refusingHandler, TRUE));
     handled = -1;
@@ -87,6 +99,14 @@ TEST(ConsoleControl, LastAddedHandlerRunsFirstAndRemovalIsChecked) {
     EXPECT_FALSE(sim::deliverConsoleEvent(CTRL_CLOSE_EVENT));
     ASSERT_TRUE(SetConsoleCtrlHandler(nullptr, FALSE));
     ASSERT_TRUE(SetConsoleCtrlHandler(refusingHandler, FALSE));
+
+    std::vector<std::string> calls;
+    for (const auto& entry : machine->journal())
+        if (entry.action == "console.handler") calls.push_back(entry.target + " " + entry.detail);
+    const std::string recording = address(recordingHandler), refusing = address(refusingHandler);
+    EXPECT_EQ(calls, (std::vector<std::string>{"add " + recording, "add " + refusing, "remove " + recording,
+                                               "remove " + recording + " refused", "add null", "remove null",
+                                               "remove " + refusing}));
 }
 
 TEST(ConsoleWindow, CloseItemIsDisabledAndRestoredAndJournalled) {

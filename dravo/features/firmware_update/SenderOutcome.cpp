@@ -6,38 +6,41 @@
 
 namespace dravo::features::firmware_update {
 
-core::Status ataOutcome(const core::CommandResult& result)
+namespace {
+
+// The path's own failure stands; a path's success is only as good as the drive's answer that it
+// carries back, read with that protocol's verdict.
+template <class Answer>
+core::Status judged(const core::CommandResult& result, core::Status (Answer::*verdict)() const,
+                    const char* complaint)
 {
     const core::Status& status = result.getStatus();
     if (!(status == core::statuses::success())) {
         return status;
     }
-    const auto* registers = dynamic_cast<const protocol_results::ata::ProtocolResult*>(result.protocolResult.get());
-    if (registers == nullptr) {
+    const auto* answer = dynamic_cast<const Answer*>(result.protocolResult.get());
+    if (answer == nullptr) {
         return status;
     }
-    core::Status answer = registers->checkErrorResult();
-    if (!(answer == core::statuses::success())) {
-        DRAVO_LOG(error) << "The path reported success, but the drive's registers show an error";
+    core::Status outcome = (answer->*verdict)();
+    if (!(outcome == core::statuses::success())) {
+        DRAVO_LOG(error) << complaint;
     }
-    return answer;
+    return outcome;
+}
+
+}  // namespace
+
+core::Status ataOutcome(const core::CommandResult& result)
+{
+    return judged(result, &protocol_results::ata::ProtocolResult::checkErrorResult,
+                  "The path reported success, but the drive's registers show an error");
 }
 
 core::Status nvmeOutcome(const core::CommandResult& result)
 {
-    const core::Status& status = result.getStatus();
-    if (!(status == core::statuses::success())) {
-        return status;
-    }
-    const auto* completion = dynamic_cast<const protocol_results::nvme::ProtocolResult*>(result.protocolResult.get());
-    if (completion == nullptr) {
-        return status;
-    }
-    core::Status answer = completion->getStatus();
-    if (!(answer == core::statuses::success())) {
-        DRAVO_LOG(error) << "The path reported success, but the completion says otherwise";
-    }
-    return answer;
+    return judged(result, &protocol_results::nvme::ProtocolResult::getStatus,
+                  "The path reported success, but the completion says otherwise");
 }
 
 }  // namespace dravo::features::firmware_update
