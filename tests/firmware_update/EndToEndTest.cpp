@@ -9,38 +9,26 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/device/Device.h"
-#include "dravo/core/device/DeviceManager.h"
 #include "dravo/features/firmware_update/FirmwareUpdate.h"
 #include "dravo/features/ppid/PPID.h"
 #include "dravo/features/read_log/ATAReadLog.h"
 #include "lodmera/ImageCatalogue.h"
+#include "tests/firmware_update/FirmwareUpdateRig.h"
 #include "tests/firmware_update/ModuleRig.h"
 #include "tests/support/SimMachine.h"
-#include "tests/support/UpdaterConfiguration.h"
 
 namespace end_to_end_test_file {
 
-using dravo::core::Device;
 using dravo::core::Status;
 using dravo::features::firmware_update::FirmwareUpdate;
 using nlohmann::json;
 namespace core_attributes = dravo::core::attributes;
 namespace fw_attributes = dravo::features::firmware_update::attributes;
+using dravo::testsupport::fwu::scanFor;
 
 constexpr const char* kAtaSerial = "QN545A000001";
 constexpr const char* kNvmeSerial = "QN760B000002";
 constexpr const char* kBootLoaderNvmeSerial = "QN860C000003";
-
-std::shared_ptr<Device> scanFor(const std::string& serial)
-{
-    dravo::core::DeviceManager manager;
-    dravo::testsupport::configureLikeUpdater(manager);
-    manager.scan();
-    for (const auto& device : manager.devices) {
-        if (device->getAttributeString(core_attributes::SerialNumber()) == serial) return device;
-    }
-    return nullptr;
-}
 
 std::uint32_t catalogueSize(const std::string& name)
 {

@@ -4,6 +4,8 @@
 
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
+#include "dravo/core/device/DeviceManager.h"
+#include "tests/support/UpdaterConfiguration.h"
 
 namespace dravo::testsupport::fwu {
 
@@ -64,6 +66,17 @@ std::shared_ptr<core::Device> makerDrive(const std::string& commandSet, const st
     device->setAttributeBoolean(core::attributes::Quarnell(), true);
     device->setAttributeString(core::attributes::Firmware(), firmware);
     return device;
+}
+
+std::shared_ptr<core::Device> scanFor(const std::string& serial)
+{
+    core::DeviceManager manager;
+    configureLikeUpdater(manager);
+    manager.scan();
+    for (const auto& device : manager.devices) {
+        if (device->getAttributeString(core::attributes::SerialNumber()) == serial) return device;
+    }
+    return nullptr;
 }
 
 std::vector<core::Payload> images(const std::vector<std::uint32_t>& sizes)

@@ -74,6 +74,10 @@ public:
 // A drive of the maker on a scripted path that carries the given command set.
 std::shared_ptr<core::Device> makerDrive(const std::string& commandSet = "ATA", const std::string& firmware = "ZKS10000");
 
+// The drive of that serial number as the updater's scan of the installed machine finds and
+// identifies it; null when the scan does not find it.
+std::shared_ptr<core::Device> scanFor(const std::string& serial);
+
 // n images of the given sizes, each filled with its own index.
 std::vector<core::Payload> images(const std::vector<std::uint32_t>& sizes);
 

@@ -16,16 +16,13 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/device/Device.h"
-#include "dravo/core/device/DeviceManager.h"
 #include "dravo/features/firmware_update/FirmwareUpdate.h"
 #include "platform/sim/Sim.h"
 #include "tests/firmware_update/FirmwareUpdateRig.h"
 #include "tests/support/SimMachine.h"
-#include "tests/support/UpdaterConfiguration.h"
 
 namespace update_end_to_end_test_file {
 
-using dravo::core::Device;
 using dravo::core::Status;
 using dravo::features::firmware_update::FirmwareUpdate;
 using nlohmann::json;
@@ -96,17 +93,6 @@ struct RoadMachine {
         return actions;
     }
 
-    std::shared_ptr<Device> scan(const std::string& serial)
-    {
-        dravo::core::DeviceManager manager;
-        dravo::testsupport::configureLikeUpdater(manager);
-        manager.scan();
-        for (const auto& device : manager.devices) {
-            if (device->getAttributeString(core_attributes::SerialNumber()) == serial) return device;
-        }
-        return nullptr;
-    }
-
     // What the machine file says the drive runs.
     json driveOnFile(const std::string& serial) const
     {
@@ -130,7 +116,7 @@ TEST(FirmwareUpdateOnTheMachine, EveryStageSentAndTheSecondRunFindsTheFirmwareCu
     for (const Road& road : {ata, inboxNvme, vexaNvme, scsi}) {
         SCOPED_TRACE(road.name);
         RoadMachine machine(road);
-        auto device = machine.scan(road.serial);
+        auto device = dravo::testsupport::fwu::scanFor(road.serial);
         ASSERT_NE(device, nullptr);
         ASSERT_EQ(device->getAttributeString(core_attributes::Firmware()), road.oldFirmware);
         {
@@ -163,7 +149,7 @@ TEST(FirmwareUpdateOnTheMachine, EveryStageSentAndTheSecondRunFindsTheFirmwareCu
             EXPECT_EQ(onFile.value("bootLoader", ""), "54K2263");
         }
 
-        auto again = machine.scan(road.serial);
+        auto again = dravo::testsupport::fwu::scanFor(road.serial);
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->getAttributeString(core_attributes::Firmware()), "ZKS3");
         FirmwareUpdate second(again, {});
@@ -190,7 +176,7 @@ TEST(FirmwareUpdateOnTheMachine, AFaultMidDownloadFailsTheUpdateAndTheOldFirmwar
                                                   {"after", c.road.chunksBeforeTheFault},
                                                   {"times", 1},
                                                   {"action", c.action}}}));
-        auto device = machine.scan(c.road.serial);
+        auto device = dravo::testsupport::fwu::scanFor(c.road.serial);
         ASSERT_NE(device, nullptr);
         Status result;
         {
@@ -205,7 +191,7 @@ TEST(FirmwareUpdateOnTheMachine, AFaultMidDownloadFailsTheUpdateAndTheOldFirmwar
 
         // The next run finds the drive, a dropped one too, on the firmware it ran before.
         machine.reload();
-        auto after = machine.scan(c.road.serial);
+        auto after = dravo::testsupport::fwu::scanFor(c.road.serial);
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(after->getAttributeString(core_attributes::Firmware()), c.road.oldFirmware);
         EXPECT_EQ(FirmwareUpdate(after, {}).getUpdateStatus().code, 65);
