@@ -106,9 +106,16 @@ TEST(FirmwareUpdateEntry, SystemHeldAwakeAndConsoleHandledForTheSendOnly)
     }
 }
 
+// The last thing the update does under its guard is to report 100 %.
+void printFullProgress(std::uint64_t, std::uint8_t percent)
+{
+    if (percent == 100) std::fprintf(stderr, "progress 100\n");
+}
+
 // In a child process, as an operator would see it: the event comes while the first stage is
 // being sent; the handler holds it (its one-second naps run on the manual clock) until the
-// update has ended, and then the program ends the default way.
+// update has ended, and then the program ends the default way, at once: what the update does
+// after its guard may or may not still happen.
 void consoleEventDuringTheUpdate(int signal)
 {
     auto clock = std::make_shared<sim::ManualClock>();
@@ -125,8 +132,9 @@ void consoleEventDuringTheUpdate(int signal)
     };
     rig::SenderInjection injection(script);
     FirmwareUpdate update(rig::makerDrive(), rig::payloadInput(rig::images({16, 16})));
-    const Status result = update.updateFirmware();
-    std::fprintf(stderr, "update ended with %d after %zu stages\n", result.code, script->sent.size());
+    update.callbackContext = 1;
+    update.progressCallback = &printFullProgress;
+    update.updateFirmware();
     ::sleep(5);
     std::fprintf(stderr, "not ended\n");
     std::_Exit(0);
@@ -138,7 +146,7 @@ TEST_P(FirmwareUpdateConsoleEventDeathTest, HeldUntilTheUpdateEndsThenTheProgram
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(consoleEventDuringTheUpdate(GetParam()), ::testing::KilledBySignal(GetParam()),
-                "held for [0-9]+ ms during the send\n(.|\n)*update ended with 0 after 2 stages");
+                "held for [0-9]+ ms during the send\n(.|\n)*progress 100\nprogress 100\n");
 }
 
 // Ctrl-C and closing the console window.
