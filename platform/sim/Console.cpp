@@ -203,7 +203,10 @@ BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE HandlerRoutine, BOOL Add) {
     return done;
 }
 
-HWND WINAPI GetConsoleWindow() { return reinterpret_cast<HWND>(&consoleWindow); }
+HWND WINAPI GetConsoleWindow() {
+    if (!sim::current()->consoleWindow()) return nullptr;
+    return reinterpret_cast<HWND>(&consoleWindow);
+}
 
 HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert) {
     if (hWnd != GetConsoleWindow()) return fail(ERROR_INVALID_HANDLE, HMENU{nullptr});

@@ -351,7 +351,7 @@ std::shared_ptr<Machine> Machine::build(const nlohmann::json& doc, const std::st
     try {
         JsonReader root(doc, "");
         root.allow({"description", "kernelVersion", "kernelFileVersion", "kernelVersionResource", "controllers", "disks", "registry", "faults", "rescanFails",
-                    "volumes", "windowsDirectory", "systemDirectory", "storageSpaces", "lsiAdapter"});
+                    "volumes", "windowsDirectory", "systemDirectory", "storageSpaces", "lsiAdapter", "console"});
         std::shared_ptr<Machine> m(new Machine());
         m->file_ = file;
         auto version = [&root](const char* key, const std::string& fallback) {
@@ -376,6 +376,11 @@ std::shared_ptr<Machine> Machine::build(const nlohmann::json& doc, const std::st
         m->kernelVersion_ = version("kernelVersion", "10.0.19041.1");
         m->kernelFileVersion_ = version("kernelFileVersion", m->kernelVersion_);
         m->kernelVersionResource_ = root.flagOr("kernelVersionResource", true);
+        if (root.has("console")) {
+            JsonReader console = root.member("console");
+            console.allow({"window"});
+            m->consoleWindow_ = console.flagOr("window", true);
+        }
         if (root.has("controllers")) {
             JsonReader list = root.member("controllers");
             size_t n = list.arraySize();

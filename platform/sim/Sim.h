@@ -347,6 +347,8 @@ public:
     const std::string& kernelVersion() const { return kernelVersion_; }
     const std::string& kernelFileVersion() const { return kernelFileVersion_; }
     bool kernelVersionResource() const { return kernelVersionResource_; }
+    // False for a program run without a console window (started detached, or from a service).
+    bool consoleWindow() const { return consoleWindow_; }
     const std::string& file() const { return file_; }  // empty for a machine built in code
     // The Windows and system directories as GetWindowsDirectoryA/GetSystemDirectoryA give them
     // ("C:\\Windows", "C:\\Windows\\system32" unless the machine says otherwise).
@@ -389,6 +391,7 @@ private:
     std::string kernelVersion_;
     std::string kernelFileVersion_;
     bool kernelVersionResource_ = true;
+    bool consoleWindow_ = true;
     std::string file_;
     // fromJson and fromFile: `file` is where recorded files are found and state goes back.
     static std::shared_ptr<Machine> build(const nlohmann::json& doc, const std::string& origin, const std::string& file);

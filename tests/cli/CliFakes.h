@@ -12,6 +12,7 @@
 #include "dravo/interfaces/cli/cliframework/Framework.h"
 #include "dravo/interfaces/cli/cliframework/HelpFeature.h"
 #include "dravo/interfaces/cli/cliframework/SimpleResult.h"
+#include "pemlox/OptionRecords.h"
 
 namespace cli::framework::testing {
 
@@ -28,11 +29,11 @@ inline CommandPart part(std::string name, std::string valueText, bool valueRequi
     return p;
 }
 
-inline const CommandPart ssdTarget = part("-ssd", "Index|SerialNumber", false, "Device index or serial number");
-inline const CommandPart logTarget = part("-log", "Filename", true, "A filename is required.");
-inline const CommandPart sourceOption = part("-source", "path", true, "Path to the source file.");
-inline const CommandPart powerOption =
-    part("-AllowPowerTransitions", "", false, "Allow Host Power transition.", "-p", true);
+// The program's own records of the parts only its tool feature declares.
+using pemlox::ssd::logTarget;
+using pemlox::ssd::sourceOption;
+using pemlox::ssd::ssdTarget;
+inline const CommandPart& powerOption = pemlox::ssd::allowPowerTransitionsOption;
 
 inline CommandSpec showSpec() {
     CommandSpec spec(0, "QuarnellSSD", "show", "Get a list of Quarnell SSDs attached to a system.");

@@ -6,10 +6,10 @@ class DeviceManager;
 
 namespace dravo::testsupport {
 
-// Configures a fresh manager the way the updater's tool feature does right after creating it:
-// identification on, then the product identifier, the "DiskDrives" finder (logical-device scan
-// on) and the extensions "CSMI", "LSI::Win" and "NVME", in that order, as far as those classes
-// are built.
+// Configures a fresh manager exactly as the updater's tool feature does right after creating
+// it: identification on, the product identifier, the "DiskDrives" finder (logical-device scan
+// on) and the extensions "CSMI", "LSI::Win" (given the adapter library when it lies beside the
+// program) and "NVME".
 void configureLikeUpdater(core::DeviceManager& manager);
 
 }  // namespace dravo::testsupport

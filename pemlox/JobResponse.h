@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dravo/core/Status.h"
+#include "dravo/interfaces/cli/cliframework/CliFrameworkTypes.h"
+#include "dravo/interfaces/cli/cliframework/ResultBase.h"
+
+namespace dravo::core::xml {
+class XmlElement;
+class XmlObject;
+}  // namespace dravo::core::xml
+
+// Reading the job interface's reports: the drive selector, the job's own status and single
+// properties.
+namespace pemlox::ssd {
+
+// Attribute names that a converted report never shows.
+const std::vector<std::string>& hiddenProperties();
+
+// Copies the -ssd target's value into target when the target was given.
+void getSsdTarget(const cli::framework::ParsedCommand& parsedCommand, std::string& target);
+
+// The job's status from its one status object (the report itself or one level below); an
+// error result (code 2) when the job failed or the report holds no single readable status.
+std::unique_ptr<cli::framework::ResultBase> jobStatusToResult(const dravo::core::xml::XmlObject& report,
+                                                              dravo::core::Status& status);
+
+// True when exactly one property of that name lies within two levels below the object; then
+// property holds a copy of it.
+bool findProperty(const std::string& name, const dravo::core::xml::XmlObject& object,
+                  std::unique_ptr<dravo::core::xml::XmlElement>& property);
+
+}  // namespace pemlox::ssd

@@ -1,0 +1,342 @@
+#include <iostream>
+#include <map>
+
+#include "dravo/core/Logging.h"
+#include "dravo/core/Status.h"
+#include "dravo/core/FeatureStatuses.h"
+#include "dravo/core/Strings.h"
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/attributes/FeatureAttributes.h"
+#include "dravo/core/device/Device.h"
+#include "dravo/core/device/DeviceManager.h"
+#include "dravo/core/xml/XmlElement.h"
+#include "dravo/interfaces/cli/cliframework/ErrorResult.h"
+#include "dravo/interfaces/cli/cliframework/Logger.h"
+#include "dravo/interfaces/cli/cliframework/SimpleResult.h"
+#include "dravo/interfaces/dravoi/interface/DRAVOInterface.h"
+#include "dravo/interfaces/dravoi/interface/JobRequest.h"
+#include "pemlox/CloseButtonGuard.h"
+#include "pemlox/JobResponse.h"
+#include "pemlox/OrvikSSDFeature.h"
+#include "pemlox/UpdatePrompt.h"
+
+namespace pemlox::ssd {
+
+namespace xml = dravo::core::xml;
+namespace strings = dravo::core::strings;
+namespace attributes = dravo::core::attributes;
+namespace fwattributes = dravo::features::firmware_update::attributes;
+namespace dravoi = dravo::interfaces::dravoi;
+using cli::framework::ErrorResult;
+using cli::framework::stringsIEqual;
+
+namespace {
+
+constexpr char BANNER_RULE[] = "=================================================";
+
+// The value of the one property of that name among the object's own properties; "" unless
+// there is exactly one.
+std::string ownProperty(const XmlObject& object, const std::string& name, uint8_t depth = 1)
+{
+    const xml::ElementList found = object.find(xml::PROPERTY, xml::NAME, name, depth);
+    return found.size() == 1 ? found.front()->getAttribute(xml::VALUE) : std::string();
+}
+
+bool hasOneOwnProperty(const XmlObject& object, const std::string& name)
+{
+    return object.find(xml::PROPERTY, xml::NAME, name, 1).size() == 1;
+}
+
+std::unique_ptr<XmlObject> wrap(const XmlObject& drive)
+{
+    auto wrapper = std::make_unique<XmlObject>();
+    auto copy = drive.clone();
+    wrapper->objects.emplace_back(static_cast<XmlObject*>(copy.release()));
+    return wrapper;
+}
+
+const XmlObject* outputOf(const XmlObject& response)
+{
+    for (const auto& child : response.objects) {
+        if (stringsIEqual(child->getAttribute(xml::CATEGORY), "output")) {
+            return child.get();
+        }
+    }
+    return nullptr;
+}
+
+std::string optionValue(const std::map<std::string, std::string>& map, const std::string& key)
+{
+    const auto found = map.find(key);
+    return found == map.end() ? std::string() : found->second;
+}
+
+// A turn that the job interface itself failed (the report could not be fetched) carries code 1
+// like a foreign drive does; only the kind of result tells them apart.
+bool isInterfaceFailure(const ResultBase& result)
+{
+    return result.getErrorCode() == 1 && dynamic_cast<const ErrorResult*>(&result) != nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand& parsedCommand)
+{
+    CLI_LOG_SCOPE("pemlox::ssd::QuarnellSSDFeature::loadFirmware");
+    std::string target;
+    getSsdTarget(parsedCommand, target);
+
+    std::unique_ptr<XmlObject> request;
+    dravoi::createJobRequest(request, "QuarnellSSD", dravoi::GET_PROPERTIES, "");
+    for (const auto& property : displayProperties) {
+        dravoi::addRequestProperty(*request, dravo::core::Attribute(property, "", "string"));
+    }
+    auto response = std::make_unique<XmlObject>();
+    dravoi::JobIdentity job = 0;
+    dravoInterface->submitJob(*request, job);
+    std::unique_ptr<ResultBase> held = getJobResponse(job, response);
+    if (held) {
+        return held;
+    }
+
+    if (!target.empty() && !strings::isNumber(target)) {
+        if ((held = targetToIndex(target))) {
+            return held;
+        }
+    }
+
+    // Keys compare as plain text, so drives go in the text order of their Index values.
+    std::map<std::string, std::unique_ptr<XmlObject>> selection;
+    for (const auto& output : response->objects) {
+        if (!stringsIEqual(output->getAttribute(xml::CATEGORY), "output")) {
+            continue;
+        }
+        const XmlObject* selected = nullptr;
+        for (const auto& drive : output->objects) {
+            if (!hasOneOwnProperty(*drive, attributes::Index().getName())) {
+                continue;
+            }
+            const std::string index = ownProperty(*drive, attributes::Index().getName());
+            if (target.empty()) {
+                selection[index] = wrap(*drive);
+            } else if (index == target) {
+                selection[index] = wrap(*drive);
+                selected = drive.get();
+                break;
+            }
+        }
+        if (selected == nullptr || parsedCommand.options.count("-source") != 0) {
+            continue;
+        }
+        // A multi-component drive is updated with all its components, which carry the
+        // selected serial number's prefix and a dash.
+        const XmlObject& wrapper = *selection[target];
+        if (ownProperty(wrapper, attributes::MultiComponentDevice().getName(), 2) != "True") {
+            continue;
+        }
+        const std::string serial = ownProperty(wrapper, attributes::SerialNumber().getName(), 2);
+        const auto dash = serial.find('-');
+        if (dash == std::string::npos || dash == 0) {
+            continue;
+        }
+        const std::string prefix = serial.substr(0, dash + 1);
+        for (const auto& drive : output->objects) {
+            if (!hasOneOwnProperty(*drive, attributes::SerialNumber().getName()) ||
+                !hasOneOwnProperty(*drive, attributes::Index().getName())) {
+                continue;
+            }
+            const std::string other = ownProperty(*drive, attributes::SerialNumber().getName());
+            if (other != serial && other.compare(0, prefix.size(), prefix) == 0) {
+                selection[ownProperty(*drive, attributes::Index().getName())] = wrap(*drive);
+            }
+        }
+    }
+    // A number that names no listed drive is as wrong as an unknown serial number.
+    if (!target.empty() && selection.empty()) {
+        const dravo::core::Status notFound = dravo::core::statuses::deviceNotFound();
+        return std::make_unique<ErrorResult>(notFound.code, notFound.message, "");
+    }
+
+    std::vector<int> codes;
+    interfaceFailureTurns.clear();
+    {
+        CloseButtonGuard guard;
+        for (auto entry = selection.begin(); entry != selection.end(); entry = selection.erase(entry)) {
+            if (held) {
+                const std::string text = held->output();
+                if (!silent) {
+                    std::cout << text << "\n";
+                }
+                DRAVO_LOG(debug) << text;
+                held.reset();
+            }
+            held = updateDrive(entry->first, *entry->second, parsedCommand);
+            if (held) {
+                if (isInterfaceFailure(*held)) {
+                    interfaceFailureTurns.insert(codes.size());
+                }
+                codes.push_back(held->getErrorCode());
+            }
+        }
+    }
+
+    if (!codes.empty()) {
+        // An ineligible last drive must not swallow an earlier drive's failure.
+        if (!held) {
+            held = std::make_unique<cli::framework::SimpleResult>("");
+        }
+        held->setErrorCode(SummarizeReturnCode(codes));
+    }
+    return held;
+}
+
+std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& index, const XmlObject& drive,
+                                                            const ParsedCommand& parsedCommand)
+{
+    CLI_LOG_SCOPE("pemlox::ssd::QuarnellSSDFeature::updateDrive");
+    {
+        auto listed = xmlToObjectResult(drive);
+        listed->setOutputOption(parsedCommand.options);
+        if (!silent) {
+            std::cout << listed->output() << "\n";
+        }
+    }
+    if (!isDriveEligible(drive)) {
+        return nullptr;
+    }
+    std::unique_ptr<ResultBase> result;
+    if (parsedCommand.options.count("-force") == 0) {
+        result = confirmUpdate(drive);
+    }
+
+    const std::string source = optionValue(parsedCommand.options, "-source");
+    const std::string slot = optionValue(parsedCommand.properties, "Slot");
+    const std::string action = optionValue(parsedCommand.properties, "Action");
+    const std::string jobName = !slot.empty() && source.empty() ? "FirmwareActivate" : "FirmwareUpdate";
+
+    std::unique_ptr<XmlObject> request;
+    dravoi::createJobRequest(request, jobName, dravoi::METHOD, index);
+    if (!slot.empty()) {
+        dravoi::setRequestProperty(*request, fwattributes::FirmwareSlot(), slot);
+    }
+    if (!action.empty() && !slot.empty()) {
+        dravoi::setRequestProperty(*request, fwattributes::CommitAction(), action);
+    } else if (!action.empty()) {
+        result = std::make_unique<ErrorResult>(6, "Must specify slot number with activate action property.", "");
+    }
+    if (!source.empty()) {
+        dravoi::setRequestProperty(*request, fwattributes::FirmwareFile(), source);
+    }
+    if (parsedCommand.options.count("-AllowPowerTransitions") != 0) {
+        dravoi::setRequestProperty(*request, fwattributes::AllowPowerTransitions(), "true");
+    }
+    // load expands multi-component drives itself; the job must not add them a second time.
+    dravoi::setRequestProperty(*request, fwattributes::SkipMembers(), "true");
+    if (const auto noReset = parsedCommand.properties.find(fwattributes::NoReset().getName());
+        noReset != parsedCommand.properties.end()) {
+        dravoi::setRequestProperty(*request, fwattributes::NoReset(), noReset->second);
+    }
+    if (result) {
+        return result;
+    }
+
+    if (!silent) {
+        std::cout << "Updating firmware...\n\n";
+    }
+    auto response = std::make_unique<XmlObject>();
+    dravoi::JobIdentity job = 0;
+    dravoInterface->submitJob(*request, job);
+    if (auto failure = getJobResponse(job, response)) {
+        return failure;
+    }
+    const XmlObject* output = outputOf(*response);
+    if (output == nullptr || output->objects.empty()) {
+        DRAVO_LOG(error) << "The " << jobName << " job for drive " << index << " answered without a drive";
+        return nullptr;
+    }
+    const XmlObject& outcome = *output->objects.front();
+    std::unique_ptr<ObjectResult> outcomeResult = xmlToObjectResult(outcome);
+    dravo::core::Status status = dravo::core::statuses::notRun();
+    jobStatusToResult(outcome, status);
+
+    if (!silent) {
+        if (status == dravo::core::statuses::success()) {
+            std::cout << outcomeResult->outputText() << "\n"
+                      << BANNER_RULE << "\n"
+                      << "            S U C C E S S             \n"
+                      << BANNER_RULE << "\n";
+        } else if (status == dravo::features::statuses::firmwareUpdateFailed()) {
+            std::cout << BANNER_RULE << "\n"
+                      << "            F A I L E D               \n"
+                      << BANNER_RULE << "\n";
+            std::unique_ptr<xml::XmlElement> multiComponent;
+            if (findProperty(attributes::MultiComponentDevice().getName(), drive, multiComponent) &&
+                stringsIEqual(multiComponent->getAttribute(xml::VALUE), "True")) {
+                std::cout << "FAILED UPDATE ASSOCIATED WITH MULTI-COMPONENT DEVICE.\n"
+                          << "PLEASE ENSURE ALL COMPONENTS ARE UP TO DATE.\n"
+                          << BANNER_RULE << "\n";
+            }
+        }
+    }
+    return outcomeResult;
+}
+
+bool QuarnellSSDFeature::isDriveEligible(const XmlObject&) { return true; }
+
+std::unique_ptr<ResultBase> QuarnellSSDFeature::confirmUpdate(const XmlObject&)
+{
+    return UpdatePrompt("WARNING! You have selected to update the drives firmware! ", "Proceed with the update?").ask();
+}
+
+std::unique_ptr<ResultBase> QuarnellSSDFeature::targetToIndex(std::string& target)
+{
+    CLI_LOG_SCOPE("pemlox::ssd::QuarnellSSDFeature::targetToIndex");
+    const dravo::core::DeviceManager& manager = *dravoInterface->deviceManager;
+    std::shared_ptr<dravo::core::Device> device = manager.findDeviceByDriveId(target);
+    if (!device) {
+        device = manager.findDeviceBySerialNumber(target);
+    }
+    if (!device) {
+        const std::vector<std::string> parts = strings::split(target, ",");
+        if (parts.size() == 2) {
+            const auto port = static_cast<int32_t>(strings::toInt<uint64_t>(parts[0]));
+            // Typed most significant byte first; the drive stores the address bytes in wire order.
+            const uint64_t address = __builtin_bswap64(strings::hexToInt<uint64_t>("0x" + parts[1]));
+            device = manager.findDeviceByCSMIIdentifiers(port, address);
+        }
+    }
+    if (!device) {
+        const dravo::core::Status notFound = dravo::core::statuses::deviceNotFound();
+        return std::make_unique<ErrorResult>(notFound.code, notFound.message, "");
+    }
+    const dravo::core::Attribute index = device->getAttribute(attributes::Index());
+    int32_t value = -1;
+    if (index.getSize() > 0) {
+        uint32_t raw = 0;
+        for (uint32_t i = 0; i < index.getSize() && i < 4; ++i) {
+            raw |= static_cast<uint32_t>(index.getValue().data()[i]) << (8 * i);
+        }
+        value = static_cast<int32_t>(raw);
+    }
+    target = std::to_string(value);
+    return nullptr;
+}
+
+std::string QuarnellSSDFeature::getLoadHelp()
+{
+    return "Update the device's firmware. See the device's FirmwareUpdateAvailable property for any eligible updates\n"
+           "By default no parameters are needed, it will automatically update the firmware on all drives that have "
+           "update available in the package.\n"
+           "Source option allows firmware to be updated directly by binary. Note: Source option must be used with "
+           "caution.\n"
+           "\n"
+           "Examples:\n"
+           "  pemlox.exe  (Update the firmware if available)\n"
+           "  pemlox.exe show -ssd  (List the drives)\n"
+           "  pmelox.exe -log Logfile.txt (Update the firmware if available. Create a log file)\n"
+           "  pemlox.exe -silent  (Update the firmware if available. No output to screen)\n"
+           "  pmelox.exe -silent -log LogFile.txt  (Update the firmware if available. No outout to screen. Create a "
+           "log file)";
+}
+
+}  // namespace pemlox::ssd

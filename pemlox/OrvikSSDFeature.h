@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dravo/interfaces/cli/cliframework/CliFrameworkTypes.h"
+#include "dravo/interfaces/cli/cliframework/CommandSpec.h"
+#include "dravo/interfaces/cli/cliframework/FeatureBase.h"
+#include "dravo/interfaces/cli/cliframework/ObjectResult.h"
+#include "dravo/interfaces/cli/cliframework/ResultBase.h"
+#include "dravo/interfaces/dravoi/interface/Job.h"
+
+namespace dravo::core {
+class DeviceManager;
+namespace xml {
+class XmlObject;
+}
+}  // namespace dravo::core
+namespace dravo::interfaces::dravoi {
+class DRAVOInterface;
+}
+
+namespace pemlox::ssd {
+
+using cli::framework::CommandSpec;
+using cli::framework::ObjectResult;
+using cli::framework::ParsedCommand;
+using cli::framework::ResultBase;
+using dravo::core::xml::XmlObject;
+
+// The program's command-line feature: `show` lists the maker's drives, `load` updates their
+// firmware drive by drive, both through the toolkit's job interface, which it owns.
+class QuarnellSSDFeature : public cli::framework::FeatureBase {
+public:
+    // Configures the toolkit for the whole run; touches no drive.
+    QuarnellSSDFeature();
+    ~QuarnellSSDFeature() override;
+    QuarnellSSDFeature(const QuarnellSSDFeature&) = delete;
+    QuarnellSSDFeature& operator=(const QuarnellSSDFeature&) = delete;
+
+    std::unique_ptr<ResultBase> run(const CommandSpec& spec, const ParsedCommand& parsedCommand) override;
+    void getPaths(std::vector<CommandSpec>& paths) override;
+
+    // The run's exit code from the drives' codes, in update order.
+    virtual int SummarizeReturnCode(const std::vector<int>& codes);
+    // The drive passed to these is its wrapper from the selection.
+    virtual bool isDriveEligible(const XmlObject& drive);
+    virtual std::unique_ptr<ResultBase> updateDrive(const std::string& index, const XmlObject& drive,
+                                                    const ParsedCommand& parsedCommand);
+    // No result to proceed.
+    virtual std::unique_ptr<ResultBase> confirmUpdate(const XmlObject& drive);
+    virtual std::string getLoadHelp();
+
+    // An error result only when the -log value is refused.
+    std::unique_ptr<ResultBase> handleLogOption(const ParsedCommand& parsedCommand);
+    std::unique_ptr<ResultBase> show(std::string jobName, const ParsedCommand& parsedCommand);
+    std::unique_ptr<ResultBase> loadFirmware(const ParsedCommand& parsedCommand);
+
+    // Fetches the job's report into response; an error result when that fails or the job failed.
+    std::unique_ptr<ResultBase> getJobResponse(dravo::interfaces::dravoi::JobIdentity job,
+                                               std::unique_ptr<XmlObject>& response);
+    static std::unique_ptr<ObjectResult> responseToResult(const std::unique_ptr<XmlObject>& response);
+    static std::unique_ptr<ObjectResult> xmlToObjectResult(const XmlObject& object);
+    // Replaces a drive id, serial number or "port,SAS address" by the drive's Index text.
+    std::unique_ptr<ResultBase> targetToIndex(std::string& target);
+
+    std::string name;
+    std::vector<std::string> displayProperties;
+    std::unique_ptr<dravo::interfaces::dravoi::DRAVOInterface> dravoInterface;
+    bool silent = false;
+
+protected:
+    // Turns of the current load whose job report could not be fetched, by position in the code
+    // list: their code 1 is the job interface's failure, not a foreign drive.
+    std::set<std::size_t> interfaceFailureTurns;
+};
+
+// The edition the program's entry runs: only drives with an update are offered, and the prompt
+// names the firmware change.
+class ZkQuarnellSSDFeature : public QuarnellSSDFeature {
+public:
+    bool isDriveEligible(const XmlObject& drive) override;
+    std::unique_ptr<ResultBase> confirmUpdate(const XmlObject& drive) override;
+    std::string getLoadHelp() override;
+
+    // The value text of the first listed attribute of that name (any case); "" when none.
+    static std::string getPropertyValue(const XmlObject& drive, const std::string& propertyName);
+};
+
+// How the program sets up the device manager of its job interface; the tests' updater-like
+// managers are configured by the same function.
+void configureDeviceManager(dravo::core::DeviceManager& manager);
+// The adapter library's place beside the program, fixed on first use.
+const std::string& lsiLibraryPath();
+
+}  // namespace pemlox::ssd

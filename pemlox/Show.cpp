@@ -1,0 +1,35 @@
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/xml/XmlElement.h"
+#include "dravo/interfaces/cli/cliframework/Logger.h"
+#include "dravo/interfaces/dravoi/interface/DRAVOInterface.h"
+#include "dravo/interfaces/dravoi/interface/JobRequest.h"
+#include "pemlox/JobResponse.h"
+#include "pemlox/OrvikSSDFeature.h"
+
+namespace pemlox::ssd {
+
+namespace dravoi = dravo::interfaces::dravoi;
+
+std::unique_ptr<ResultBase> QuarnellSSDFeature::show(std::string jobName, const ParsedCommand& parsedCommand)
+{
+    CLI_LOG_SCOPE("pemlox::ssd::QuarnellSSDFeature::show");
+    std::string selector;
+    getSsdTarget(parsedCommand, selector);
+
+    std::unique_ptr<XmlObject> request;
+    dravoi::createJobRequest(request, jobName, dravoi::GET_PROPERTIES, selector);
+    if (jobName == "QuarnellSSD") {
+        for (const auto& property : displayProperties) {
+            dravoi::addRequestProperty(*request, dravo::core::Attribute(property, "", "string"));
+        }
+    }
+    auto response = std::make_unique<XmlObject>();
+    dravoi::JobIdentity job = 0;
+    dravoInterface->submitJob(*request, job);
+    if (auto failure = getJobResponse(job, response)) {
+        return failure;
+    }
+    return responseToResult(response);
+}
+
+}  // namespace pemlox::ssd
