@@ -1,7 +1,7 @@
 # The two set-up commands of the README: `make demo` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: setup demo test fuzz clang clean
+.PHONY: setup demo test bench fuzz clang clean
 
 setup:
 	@bash tools/setup
@@ -15,6 +15,12 @@ test: setup
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset dev -j $(JOBS)
+
+# Timings of `vantrel show` over 1, 8 and 64 drives (release build); BENCH_REPS runs each.
+bench: setup
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target vantrel
+	@bash tools/bench build/release $${BENCH_REPS:-5}
 
 # Short libFuzzer runs of every fuzz target (clang 14).
 fuzz: setup

@@ -158,8 +158,27 @@ nlohmann::json Machine::document() const {
     return impl_->document;
 }
 
+namespace {
+
+// A program run in its own process cannot hand its journal to the test that started it; with
+// DRAVO_SIM_JOURNAL set, every entry is also appended to that file, one "action<TAB>target<TAB>
+// detail" line each.
+std::FILE* journalFile() {
+    static std::FILE* file = [] {
+        const char* name = std::getenv("DRAVO_SIM_JOURNAL");
+        return name != nullptr && name[0] != 0 ? std::fopen(name, "a") : nullptr;
+    }();
+    return file;
+}
+
+}  // namespace
+
 void Machine::record(std::string action, std::string target, std::string detail) {
     std::lock_guard<std::mutex> guard(impl_->lock);
+    if (std::FILE* file = journalFile()) {
+        std::fprintf(file, "%s\t%s\t%s\n", action.c_str(), target.c_str(), detail.c_str());
+        std::fflush(file);
+    }
     impl_->journal.push_back({std::move(action), std::move(target), std::move(detail)});
 }
 

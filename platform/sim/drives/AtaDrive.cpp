@@ -440,6 +440,7 @@ AtaResult AtaDrive::downloadMicrocode(const AtaTaskFile& in, std::span<uint8_t> 
         download_.clear();
         return ataAbort();
     }
+    firmwareChunkTaken(mode == 0x07 ? 0 : static_cast<std::size_t>(offset) * ata::kBlock, bytes);
     AtaResult r = ataOk(kDmMoreExpected);
     r.bytesTransferred = bytes;
     if (mode != 0x07 && !download_.complete()) {

@@ -49,19 +49,26 @@ std::filesystem::path baseOf(const Machine& machine) {
 AttachedDrive::AttachedDrive(DriveProfile profile, std::weak_ptr<Machine> machine,
                              nlohmann::json::json_pointer statePointer)
     : protocol_(profile.protocol), machine_(std::move(machine)), statePointer_(std::move(statePointer)) {
+    const std::string serial = profile.serial;
+    auto journalFirmware = [this, serial](const std::string& detail) {
+        if (auto m = machine_.lock()) m->record("drive.firmware", serial, detail);
+    };
     switch (protocol_) {
         case Protocol::Ata:
             ata_ = std::make_unique<AtaDrive>(std::move(profile));
             sat_ = std::make_unique<SatLayer>(*ata_);
             ata_->setStateListener([this] { writeBack(); });
+            ata_->setFirmwareListener(journalFirmware);
             break;
         case Protocol::Nvme:
             nvme_ = std::make_unique<NvmeController>(std::move(profile));
             nvme_->setStateListener([this] { writeBack(); });
+            nvme_->setFirmwareListener(journalFirmware);
             break;
         case Protocol::Scsi:
             scsi_ = std::make_unique<ScsiDrive>(std::move(profile));
             scsi_->setStateListener([this] { writeBack(); });
+            scsi_->setFirmwareListener(journalFirmware);
             break;
     }
 }

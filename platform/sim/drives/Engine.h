@@ -2,7 +2,9 @@
 // vanish from the bus, and a hook that the machine uses to write changed state back.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <string>
 
 namespace sim::drives {
 
@@ -19,15 +21,26 @@ public:
     // Called after any change of the persistent state (firmware, slots, max address, saved
     // features, written logs), so that the owner can write it back at once.
     void setStateListener(std::function<void()> listener) { listener_ = std::move(listener); }
+    // Called with each firmware chunk the drive takes ("chunk offset=n length=n"), so that the
+    // machine's journal shows which drive received firmware, in what order and in how many
+    // commands, whatever the transport that carried it.
+    void setFirmwareListener(std::function<void(const std::string&)> listener) {
+        firmwareListener_ = std::move(listener);
+    }
 
 protected:
     void stateChanged() {
         if (listener_) listener_();
     }
+    void firmwareChunkTaken(std::size_t offset, std::size_t length) {
+        if (firmwareListener_)
+            firmwareListener_("chunk offset=" + std::to_string(offset) + " length=" + std::to_string(length));
+    }
     bool present_ = true;
 
 private:
     std::function<void()> listener_;
+    std::function<void(const std::string&)> firmwareListener_;
 };
 
 }  // namespace sim::drives

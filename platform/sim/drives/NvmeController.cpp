@@ -502,7 +502,7 @@ NvmeResult NvmeController::firmwareDownload(const NvmeCommand& c, std::span<uint
         if (offset % g != 0 || bytes % g != 0) return generic(nvme::kScInvalidField);
     }
     switch (download_.addChunk(offset, std::span<const uint8_t>(data.data(), bytes))) {
-        case ChunkResult::Accepted: return success(0, bytes);
+        case ChunkResult::Accepted: firmwareChunkTaken(offset, bytes); return success(0, bytes);
         case ChunkResult::Overlap: return specific(nvme::kScOverlappingRange);
         case ChunkResult::Gap:
         case ChunkResult::TooLarge: return generic(nvme::kScInvalidField);

@@ -173,6 +173,7 @@ ScsiResult ScsiDrive::writeBuffer(std::span<const uint8_t> cdb, std::span<uint8_
         download_.clear();
         return invalidFieldInCdb();
     }
+    firmwareChunkTaken(offset, length);
     if (mode != 0x05 && !download_.complete()) {
         if (download_.size() >= 64 && download_.check(profile_.firmwareFamily).result == ImageCheck::Foreign) {
             download_.clear();

@@ -1,0 +1,163 @@
+// One drive's turn of load against scripted firmware jobs: the request it builds, the banners
+// and the result it hands back.
+#include <gtest/gtest.h>
+
+#include "dravo/core/FeatureStatuses.h"
+#include "dravo/core/xml/XmlConverter.h"
+#include "dravo/interfaces/dravoi/interface/DRAVOInterface.h"
+#include "dravo/interfaces/dravoi/interface/Job.h"
+#include "dravo/interfaces/dravoi/jobs/QuarnellSSDJob.h"
+#include "tests/app/AppFixture.h"
+
+namespace turn_test_file {
+
+namespace xml = dravo::core::xml;
+using apptest::Captured;
+using dravo::core::Status;
+
+struct Script {
+    Status outcome;
+    bool writesDrive = true;
+    std::string jobName;
+    std::vector<std::pair<std::string, std::string>> requestProperties;
+};
+
+// Answers a "Method" request as the firmware jobs do: one status object per drive.
+class ScriptedJob : public dravo::interfaces::dravoi::Job {
+public:
+    ScriptedJob(std::string name, std::shared_ptr<Script> script) : Job(std::move(name)), script(std::move(script)) {}
+    std::unique_ptr<Job> clone() const override
+    {
+        auto job = std::make_unique<ScriptedJob>(name, script);
+        job->copy(*this);
+        return job;
+    }
+    std::unique_ptr<xml::XmlObject> describe() const override { return xml::createObject(); }
+    Status runMethod(xml::XmlObject& output) override
+    {
+        script->jobName = name;
+        for (const auto& property : request->properties) {
+            script->requestProperties.emplace_back(property->getAttribute(xml::NAME), property->getAttribute(xml::VALUE));
+        }
+        if (script->writesDrive) {
+            auto status = xml::convert::statusToXml(script->outcome);
+            status->attribute(xml::NAME) = "Saldrick";
+            status->attribute(xml::KEY) = "QN545A000001";
+            output.objects.push_back(std::move(status));
+        }
+        return script->outcome;
+    }
+    std::shared_ptr<Script> script;
+};
+
+class Turn {
+public:
+    explicit Turn(std::shared_ptr<Script> script) : script(std::move(script))
+    {
+        feature->dravoInterface->registerJob(ScriptedJob("FirmwareUpdate", this->script));
+        feature->dravoInterface->registerJob(ScriptedJob("FirmwareActivate", this->script));
+    }
+    std::unique_ptr<cli::framework::ResultBase> run(const cli::framework::ParsedCommand& command, bool multiComponent = false)
+    {
+        std::vector<std::pair<std::string, std::string>> values{{"Index", "0"}, {"SerialNumber", "QN545A000001"}};
+        if (multiComponent) values.emplace_back("MultiComponentDevice", "True");
+        auto drive = apptest::wrapper(*apptest::listedDrive("QN545A000001", values));
+        Captured out(std::cout);
+        auto result = feature->updateDrive("0", *drive, command);
+        printed = out.text();
+        return result;
+    }
+    std::shared_ptr<Script> script;
+    // The built-in machine, so that Index 0 names a drive when the job selects it.
+    apptest::Feature feature{nlohmann::json::parse(sim::Machine::builtInDocument())};
+    std::string printed;
+};
+
+TEST(DriveTurn, TheOutcomeDecidesTheBannerAndTheCode)
+{
+    struct Case {
+        Status outcome;
+        bool multiComponent;
+        int code;
+        std::vector<std::string> lines;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {Status(), false, 0, {"Updating firmware...", "            S U C C E S S             "}, {"F A I L E D"}},
+        {dravo::features::statuses::firmwareUpdateFailed(), false, 53, {"            F A I L E D               "},
+         {"S U C C E S S", "MULTI-COMPONENT"}},
+        {dravo::features::statuses::firmwareUpdateFailed(), true, 53,
+         {"FAILED UPDATE ASSOCIATED WITH MULTI-COMPONENT DEVICE.", "PLEASE ENSURE ALL COMPONENTS ARE UP TO DATE."}, {}},
+        {dravo::features::statuses::firmwareIsCurrent(), false, 64, {"Updating firmware..."},
+         {"S U C C E S S", "F A I L E D"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome.message);
+        auto script = std::make_shared<Script>();
+        script->outcome = c.outcome;
+        Turn turn(script);
+        auto result = turn.run(apptest::parsed({{"-force", ""}}), c.multiComponent);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->getErrorCode(), c.code);
+        for (const auto& line : c.lines) EXPECT_NE(turn.printed.find(line + "\n"), std::string::npos) << turn.printed;
+        for (const auto& line : c.absent) EXPECT_EQ(turn.printed.find(line), std::string::npos) << turn.printed;
+    }
+}
+
+TEST(DriveTurn, TheRequestCarriesWhatTheCommandLineGave)
+{
+    using Props = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        std::map<std::string, std::string> options;
+        std::map<std::string, std::string> properties;
+        std::string job;
+        Props sent;
+    } cases[] = {
+        {{{"-force", ""}}, {}, "FirmwareUpdate", Props{{"SkipMembers", "true"}}},
+        {{{"-force", ""}, {"-AllowPowerTransitions", ""}},
+         {{"NoReset", "true"}},
+         "FirmwareUpdate",
+         Props{{"AllowPowerTransitions", "true"}, {"SkipMembers", "true"}, {"NoReset", "true"}}},
+        {{{"-force", ""}}, {{"Slot", "2"}, {"Action", "3"}}, "FirmwareActivate",
+         Props{{"FirmwareSlot", "2"}, {"CommitAction", "3"}, {"SkipMembers", "true"}}},
+        {{{"-force", ""}, {"-source", "image.bin"}},
+         {{"Slot", "2"}},
+         "FirmwareUpdate",
+         Props{{"FirmwareSlot", "2"}, {"FirmwareFile", "image.bin"}, {"SkipMembers", "true"}}},
+    };
+    for (const auto& c : cases) {
+        auto script = std::make_shared<Script>();
+        Turn turn(script);
+        turn.run(apptest::parsed(c.options, {}, c.properties));
+        EXPECT_EQ(script->jobName, c.job);
+        Props sent;
+        for (const auto& property : script->requestProperties) {
+            if (property.first != "Scan") sent.push_back(property);
+        }
+        EXPECT_EQ(sent, c.sent) << c.job;
+    }
+}
+
+TEST(DriveTurn, AJobThatNamesNoDriveEndsTheTurnWithoutAResult)
+{
+    auto script = std::make_shared<Script>();
+    script->writesDrive = false;
+    Turn turn(script);
+    EXPECT_FALSE(turn.run(apptest::parsed({{"-force", ""}})));
+    EXPECT_NE(turn.printed.find("Updating firmware..."), std::string::npos);
+}
+
+TEST(DriveTurn, ADriveGoneBeforeItsJobIsAFailureOfTwo)
+{
+    auto script = std::make_shared<Script>();
+    Turn turn(script);
+    std::vector<std::pair<std::string, std::string>> values{{"Index", "99"}};
+    auto drive = apptest::wrapper(*apptest::listedDrive("QNGONE", values));
+    Captured out(std::cout);
+    auto result = turn.feature->updateDrive("99", *drive, apptest::parsed({{"-force", ""}}));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->getErrorCode(), 2);
+    EXPECT_NE(result->outputText().find("Invalid drive identifier"), std::string::npos) << result->outputText();
+    EXPECT_TRUE(script->jobName.empty()) << "the job never ran";
+}
+
+}  // namespace turn_test_file

@@ -1,0 +1,140 @@
+#include "tests/e2e/ProgramRig.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace programrig {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+void linkOrCopy(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    fs::remove(to, error);
+    fs::create_hard_link(from, to, error);
+    if (error) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+std::string stageProgram(bool lsi)
+{
+    const fs::path program = VANTREL_PROGRAM;
+    const fs::path stage = fs::path(VANTREL_BINARY_DIR) / "e2e-stage" / (lsi ? "lsi" : "plain");
+    fs::create_directories(stage);
+    linkOrCopy(program, stage / "vantrel");
+    std::error_code error;
+    if (!fs::exists(stage / "FirmwareModules")) {
+        fs::create_directory_symlink(program.parent_path() / "FirmwareModules", stage / "FirmwareModules", error);
+    }
+    if (lsi) linkOrCopy(VANTREL_LSI_LIBRARY, stage / "LSI.AdapterAPI.4.02.dll");
+    return stage.string();
+}
+
+Machine::Machine(const std::string& name)
+{
+    testsupport::writeFile(file(), testsupport::readFile(std::string(VANTREL_SOURCE_DIR) + "/tests/machines/" + name));
+}
+
+Machine::Machine(const nlohmann::json& document) { testsupport::writeFile(file(), document.dump(2)); }
+
+Run Machine::run(const std::vector<std::string>& arguments, const std::string& input, bool lsi)
+{
+    static const std::string plainStage = stageProgram(false);
+    static const std::string lsiStage = stageProgram(true);
+    const std::string in = dir.file("stdin");
+    const std::string out = dir.file("stdout");
+    const std::string err = dir.file("stderr");
+    testsupport::writeFile(in, input);
+    std::string command = "cd " + quoted(dir.path()) + " && env DRAVO_SIM_MACHINE=" + quoted(file()) +
+                          " DRAVO_SIM_JOURNAL=" + quoted(dir.file("journal")) + " " +
+                          quoted((lsi ? lsiStage : plainStage) + "/vantrel");
+    for (const auto& argument : arguments) command += " " + quoted(argument);
+    command += " <" + quoted(in) + " >" + quoted(out) + " 2>" + quoted(err);
+    const int status = std::system(command.c_str());
+    Run run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = testsupport::readFile(out);
+    run.err = testsupport::readFile(err);
+    return run;
+}
+
+nlohmann::json Machine::document() const { return nlohmann::json::parse(testsupport::readFile(file())); }
+
+std::vector<JournalLine> Machine::journal() const
+{
+    std::vector<JournalLine> lines;
+    std::ifstream in(dir.file("journal"));
+    for (std::string line; std::getline(in, line);) {
+        const auto first = line.find('\t');
+        const auto second = line.find('\t', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        lines.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1), line.substr(second + 1)});
+    }
+    return lines;
+}
+
+std::vector<JournalLine> Machine::journal(const std::string& action) const
+{
+    std::vector<JournalLine> lines = journal();
+    std::erase_if(lines, [&](const JournalLine& line) { return line.action != action; });
+    return lines;
+}
+
+nlohmann::json driveOf(const nlohmann::json& machine, const std::string& serial)
+{
+    for (const auto& disk : machine["disks"]) {
+        if (disk["drive"].value("serial", "") == serial) return disk["drive"];
+    }
+    throw std::runtime_error("no drive " + serial + " in the machine file");
+}
+
+std::string runningFirmware(const nlohmann::json& machine, const std::string& serial)
+{
+    const nlohmann::json drive = driveOf(machine, serial);
+    if (drive.contains("state") && drive["state"].contains("firmware")) return drive["state"]["firmware"];
+    return drive.value("firmware", "");
+}
+
+std::string shownValue(const std::string& listing, const std::string& serial, const std::string& property)
+{
+    const auto header = listing.find("- " + serial + " -");
+    if (header == std::string::npos) return "<no drive>";
+    const auto next = listing.find("\n- ", header + 1);
+    const std::string block = listing.substr(header, next == std::string::npos ? std::string::npos : next - header);
+    const auto line = block.find("\n" + property + " : ");
+    if (line == std::string::npos) return "<absent>";
+    const auto start = line + property.size() + 4;
+    return block.substr(start, block.find('\n', start) - start);
+}
+
+std::vector<std::string> drivesSentFirmware(const std::vector<JournalLine>& journal)
+{
+    std::vector<std::string> drives;
+    for (const auto& line : journal) {
+        if (line.action == "drive.firmware" && std::find(drives.begin(), drives.end(), line.target) == drives.end())
+            drives.push_back(line.target);
+    }
+    return drives;
+}
+
+}  // namespace programrig

@@ -1,0 +1,58 @@
+// Runs the built vantrel as its own process over a copy of a machine file, and reads what it
+// left behind: its output, exit code, the machine file and the machine's journal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/SimMachine.h"
+
+namespace programrig {
+
+struct Run {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+struct JournalLine {
+    std::string action;
+    std::string target;
+    std::string detail;
+};
+
+// One program directory: the program (a hard link, so that it finds what lies beside it),
+// FirmwareModules/ with lodmera, and with `lsi` the adapter library under its file name.
+std::string stageProgram(bool lsi);
+
+// A scratch copy of tests/machines/<name>, or of a document, for one test.
+class Machine {
+public:
+    explicit Machine(const std::string& name);
+    explicit Machine(const nlohmann::json& document);
+
+    // Runs the program with the arguments in the scratch directory; `input` is its standard input.
+    Run run(const std::vector<std::string>& arguments, const std::string& input = "", bool lsi = false);
+    nlohmann::json document() const;
+    // The journal of every run so far.
+    std::vector<JournalLine> journal() const;
+    std::vector<JournalLine> journal(const std::string& action) const;
+    const std::string& directory() const { return dir.path(); }
+    std::string file() const { return dir.file("machine.json"); }
+
+private:
+    testsupport::TempDir dir;
+};
+
+// The disk's drive profile as the file holds it now.
+nlohmann::json driveOf(const nlohmann::json& machine, const std::string& serial);
+// The firmware the drive runs: what its state says, else its profile's revision.
+std::string runningFirmware(const nlohmann::json& machine, const std::string& serial);
+// The value that the text listing shows for one drive ("Firmware : ZKS2").
+std::string shownValue(const std::string& listing, const std::string& serial, const std::string& property);
+// The drives the firmware chunks went to, in the order their first chunk arrived.
+std::vector<std::string> drivesSentFirmware(const std::vector<JournalLine>& journal);
+
+}  // namespace programrig

@@ -1,0 +1,204 @@
+// `show`, `version`, `help`, syntax errors, `-log` and the exports, through the built program.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/e2e/ProgramRig.h"
+
+namespace show_test_file {
+
+using programrig::Machine;
+using programrig::Run;
+
+// Runs a checker (jq, xmllint) on a text; its exit code.
+int check(const std::string& tool, const std::string& text, const std::string& directory)
+{
+    const std::string file = directory + "/checked";
+    testsupport::writeFile(file, text);
+    return WEXITSTATUS(std::system((tool + " '" + file + "' >/dev/null 2>&1").c_str()));
+}
+
+std::string jq(const std::string& filter, const std::string& text, const std::string& directory)
+{
+    const std::string file = directory + "/query";
+    testsupport::writeFile(file, text);
+    const std::string result = directory + "/answer";
+    std::system(("jq -r '" + filter + "' '" + file + "' >'" + result + "' 2>&1").c_str());
+    std::string answer = testsupport::readFile(result);
+    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    return answer;
+}
+
+TEST(Show, EveryStackListsItsDrivesAsTheMachineFileHoldsThem)
+{
+    for (const char* name : {"app-ata.json", "app-nvme.json", "app-scsi.json", "app-miniport.json", "app-qurx.json",
+                             "app-strings.json"}) {
+        SCOPED_TRACE(name);
+        Machine machine(name);
+        const Run text = machine.run({"show"});
+        EXPECT_EQ(text.code, 0) << text.out << text.err;
+        const Run json = machine.run({"show", "-output", "json"});
+        EXPECT_EQ(json.code, 0);
+        EXPECT_EQ(check("jq -e .", json.out, machine.directory()), 0) << json.out;
+        const Run xml = machine.run({"show", "-output", "nvmxml"});
+        EXPECT_EQ(xml.code, 0);
+        EXPECT_EQ(check("xmllint --noout", xml.out, machine.directory()), 0) << xml.out;
+
+        for (const auto& disk : machine.document()["disks"]) {
+            const std::string serial = disk["drive"]["serial"];
+            SCOPED_TRACE(serial);
+            for (const auto& [property, key] : {std::pair{"ModelNumber", "model"}, {"SerialNumber", "serial"},
+                                                {"Firmware", "firmware"}}) {
+                const std::string expected = disk["drive"][key];
+                EXPECT_EQ(programrig::shownValue(text.out, serial, property), expected) << property;
+                EXPECT_EQ(jq(".[\"" + serial + "\"]." + property, json.out, machine.directory()), expected) << property;
+            }
+            EXPECT_EQ(programrig::shownValue(text.out, serial, "MultiComponentDevice"), "<absent>");
+        }
+    }
+}
+
+TEST(Show, DrivesBehindTheLsiAdapterNeedItsLibraryBesideTheProgram)
+{
+    Machine machine("app-lsi.json");
+    const Run with = machine.run({"show"}, "", true);
+    EXPECT_EQ(with.code, 0) << with.out << with.err;
+    for (const char* serial : {"QN545L000131", "QN760L000132"}) {
+        EXPECT_EQ(programrig::shownValue(with.out, serial, "SerialNumber"), serial) << with.out;
+    }
+    EXPECT_EQ(programrig::shownValue(with.out, "QN545L000131", "Firmware"), "ZKS2");
+    const Run without = machine.run({"show"});
+    EXPECT_EQ(without.code, 0);
+    EXPECT_NE(without.out.find("No results"), std::string::npos) << without.out;
+}
+
+TEST(Show, CsmiMembersAndTheirVolumeAreListed)
+{
+    Machine machine("app-csmi.json");
+    const Run run = machine.run({"show"});
+    EXPECT_EQ(run.code, 0) << run.out;
+    for (const char* serial : {"QN545R000121", "QN545R000122", "K2X000000005"}) {
+        EXPECT_EQ(programrig::shownValue(run.out, serial, "SerialNumber"), serial) << run.out;
+    }
+}
+
+TEST(Show, TheDriveSelectorPicksOneDriveOrFails)
+{
+    Machine machine("app-ata.json");
+    const Run all = machine.run({"show", "-ssd"});
+    EXPECT_EQ(all.code, 0);
+    EXPECT_NE(all.out.find("- QN545A000101 -"), std::string::npos);
+    EXPECT_NE(all.out.find("- K2X000000005 -"), std::string::npos) << "-ssd without a value selects nothing";
+    const std::string index = programrig::shownValue(all.out, "K2X000000005", "Index");
+
+    struct Case {
+        std::string selector;
+        int code;
+        bool foreignShown;
+    } cases[] = {{index, 0, true}, {"k2x000000005", 0, true}, {"QN545A000101", 0, false}, {"42", 2, false},
+                 {"NOSUCHDRIVE", 2, false}};
+    for (const auto& c : cases) {
+        const Run run = machine.run({"show", "-ssd", c.selector});
+        EXPECT_EQ(run.code, c.code) << c.selector << run.out;
+        EXPECT_EQ(run.out.find("- K2X000000005 -") != std::string::npos, c.foreignShown) << c.selector;
+        if (c.code == 2) EXPECT_NE(run.out.find("Invalid drive identifier"), std::string::npos) << run.out;
+    }
+}
+
+TEST(Show, NoDrivesIsNoResultsAndSuccess)
+{
+    Machine machine("app-none.json");
+    const Run run = machine.run({"show"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_NE(run.out.find("No results"), std::string::npos) << run.out;
+}
+
+TEST(Commands, HelpVersionAndSyntaxErrorsInEveryFormat)
+{
+    Machine machine("app-none.json");
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        std::string shown;
+    } cases[] = {
+        {{"version"}, 0, "Version: 1.1 Build 1"},
+        {{"version", "-all"}, 0, "License: "},
+        {{"help"}, 0, "load"},
+        {{"show", "-help"}, 0, "show"},
+        {{"bogus"}, 201, "Syntax Error"},
+        {{"load", "-force", "Slot=2"}, 201, "Syntax Error"},
+        {{"-force"}, 201, "Syntax Error"},
+        {{"show", "-all"}, 201, "Syntax Error"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& word : c.arguments) line += word + " ";
+        SCOPED_TRACE(line);
+        const Run text = machine.run(c.arguments);
+        EXPECT_EQ(text.code, c.code) << text.out;
+        EXPECT_NE(text.out.find(c.shown), std::string::npos) << text.out;
+        for (const auto& [format, checker] : {std::pair{"json", "jq -e ."}, {"nvmxml", "xmllint --noout"}}) {
+            std::vector<std::string> arguments = c.arguments;
+            arguments.insert(arguments.begin() + 1, {"-output", format});
+            if (c.arguments.size() == 1 && c.arguments[0] == "-force") continue;
+            const Run run = machine.run(arguments);
+            EXPECT_EQ(run.code, c.code) << format << run.out;
+            EXPECT_EQ(check(checker, run.out, machine.directory()), 0) << format << "\n" << run.out;
+        }
+    }
+    EXPECT_TRUE(machine.journal("ioctl").empty()) << "no command touches a drive";
+}
+
+TEST(DebugLog, ABareNameIsTruncatedAndFilledWithTheToolkitsRecords)
+{
+    Machine machine("app-ata.json");
+    const std::string log = machine.directory() + "/debug.log.txt";
+    testsupport::writeFile(log, "OLD CONTENT\n");
+    const Run run = machine.run({"show", "-log", "debug.log.txt"});
+    EXPECT_EQ(run.code, 0) << run.out;
+    const std::string records = testsupport::readFile(log);
+    EXPECT_EQ(records.find("OLD CONTENT"), std::string::npos);
+    EXPECT_NE(records.find("[debug]"), std::string::npos) << records.substr(0, 400);
+    EXPECT_NE(records.find("Entering"), std::string::npos);
+    // The older form names the log in one word.
+    const Run older = machine.run({"show", "-log=other.log"});
+    EXPECT_EQ(older.code, 0);
+    EXPECT_TRUE(std::filesystem::exists(machine.directory() + "/other.log"));
+}
+
+TEST(DebugLog, RefusedNamesStopTheCommandBeforeAnyDriveIsScanned)
+{
+    Machine machine("app-ata.json");
+    std::filesystem::create_directory(machine.directory() + "/sub");
+    for (const std::string name : {"bad name.log", ".hidden", "end.", "nodir/x.log", "sub", "/dev/null", "..",
+                                   "sub/"}) {
+        SCOPED_TRACE(name);
+        for (const char* verb : {"show", "load"}) {
+            const Run run = machine.run({verb, "-log", name});
+            EXPECT_EQ(run.code, 3) << run.out;
+            EXPECT_NE(run.out.find("Invalid debug LogFile given: " + name), std::string::npos) << run.out;
+        }
+    }
+    EXPECT_TRUE(machine.journal("ioctl").empty());
+    EXPECT_EQ(programrig::runningFirmware(machine.document(), "QN545A000101"), "ZKS2");
+}
+
+TEST(Exports, TheProgramPublishesExactlyItsFourEntryPoints)
+{
+    const testsupport::TempDir dir;
+    const std::string listing = dir.file("symbols");
+    ASSERT_EQ(std::system(("nm -D --defined-only '" VANTREL_PROGRAM "' >'" + listing + "'").c_str()), 0);
+    std::istringstream lines(testsupport::readFile(listing));
+    std::vector<std::string> functions;
+    for (std::string address, type, name; lines >> address >> type >> name;) {
+        // Vague-linkage definitions (W, V, u) are shared with the C++ and Boost libraries and
+        // the sanitizer's data (B) is its own; the program's own code is T.
+        if (type == "T") functions.push_back(name);
+    }
+    std::sort(functions.begin(), functions.end());
+    EXPECT_EQ(functions, (std::vector<std::string>{"mainPemlox", "redirectStdCerrStream", "redirectStdCinStream",
+                                                   "redirectStdCoutStream"}));
+}
+
+}  // namespace show_test_file
