@@ -297,13 +297,10 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::targetToIndex(std::string& targe
         device = manager.findDeviceBySerialNumber(target);
     }
     if (!device) {
-        const std::vector<std::string> parts = strings::split(target, ",");
-        if (parts.size() == 2) {
-            const auto port = static_cast<int32_t>(strings::toInt<uint64_t>(parts[0]));
-            // Typed most significant byte first; the drive stores the address bytes in wire order.
-            const uint64_t address = __builtin_bswap64(strings::hexToInt<uint64_t>("0x" + parts[1]));
-            device = manager.findDeviceByCSMIIdentifiers(port, address);
-        }
+        // "port,address": the address typed most significant byte first, as the drive stores
+        // its bytes. The manager's own reading refuses an address that is not hexadecimal, which
+        // would otherwise read as all ones and could meet a drive whose address is all ones.
+        device = manager.GetDevice(dravo::core::Attribute(dravo::core::Attribute("CSMIIdentifiers", "", "string"), target));
     }
     if (!device) {
         const dravo::core::Status notFound = dravo::core::statuses::deviceNotFound();

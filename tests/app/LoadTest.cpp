@@ -119,6 +119,27 @@ TEST(LoadSelection, ADriveIdOrSerialResolvesToTheDrivesIndex)
             EXPECT_EQ(target, index) << typed;
         }
     }
+    // A CSMI member as the CSMI extension describes it: port and the SAS address bytes in the
+    // order the drive reports them.
+    auto member = std::make_shared<dravo::core::Device>();
+    member->setAttributeBoolean(dravo::core::attributes::CSMI(), true);
+    member->getAttributes().add(dravo::core::Attribute(dravo::core::attributes::SCSIPortNumber(), uint32_t{2}));
+    const uint8_t address[8] = {0x50, 0x00, 0xC5, 0x00, 0x12, 0x34, 0x56, 0x78};
+    member->getAttributes().add(dravo::core::Attribute(dravo::core::attributes::SASAddress(), address, 8));
+    member->getAttributes().add(dravo::core::Attribute(dravo::core::attributes::Index(), uint32_t{7}));
+    feature->dravoInterface->deviceManager->devices.push_back(member);
+    struct Pair {
+        std::string target;
+        std::string index;  // "": not found
+    } pairs[] = {{"2,5000C50012345678", "7"}, {"2,5000c50012345678", "7"}, {"3,5000C50012345678", ""},
+                 {"2,78563412 0C50050", ""}, {"2,7856341200C50050", ""}, {"2,5000C50012345678,1", ""}};
+    for (const auto& pair : pairs) {
+        std::string target = pair.target;
+        auto refused = feature->targetToIndex(target);
+        EXPECT_EQ(!refused, !pair.index.empty()) << pair.target;
+        EXPECT_EQ(target, pair.index.empty() ? pair.target : pair.index);
+    }
+
     std::string unknown = "5,5000C50012345678";
     auto result = feature->targetToIndex(unknown);
     ASSERT_TRUE(result);

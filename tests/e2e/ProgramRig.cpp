@@ -55,9 +55,14 @@ Machine::Machine(const std::string& name)
     testsupport::writeFile(file(), testsupport::readFile(std::string(VANTREL_SOURCE_DIR) + "/tests/machines/" + name));
 }
 
-Machine::Machine(const nlohmann::json& document) { testsupport::writeFile(file(), document.dump(2)); }
+std::unique_ptr<Machine> Machine::fromDocument(const nlohmann::json& document)
+{
+    std::unique_ptr<Machine> machine(new Machine());
+    testsupport::writeFile(machine->file(), document.dump(2));
+    return machine;
+}
 
-Run Machine::run(const std::vector<std::string>& arguments, const std::string& input, bool lsi)
+ProgramRun Machine::run(const std::vector<std::string>& arguments, const std::string& input, bool lsi)
 {
     static const std::string plainStage = stageProgram(false);
     static const std::string lsiStage = stageProgram(true);
@@ -71,7 +76,7 @@ Run Machine::run(const std::vector<std::string>& arguments, const std::string& i
     for (const auto& argument : arguments) command += " " + quoted(argument);
     command += " <" + quoted(in) + " >" + quoted(out) + " 2>" + quoted(err);
     const int status = std::system(command.c_str());
-    Run run;
+    ProgramRun run;
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = testsupport::readFile(out);
     run.err = testsupport::readFile(err);

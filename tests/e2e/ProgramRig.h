@@ -2,6 +2,7 @@
 // left behind: its output, exit code, the machine file and the machine's journal.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 
 namespace programrig {
 
-struct Run {
+struct ProgramRun {
     int code = -1;
     std::string out;
     std::string err;
@@ -31,10 +32,10 @@ std::string stageProgram(bool lsi);
 class Machine {
 public:
     explicit Machine(const std::string& name);
-    explicit Machine(const nlohmann::json& document);
+    static std::unique_ptr<Machine> fromDocument(const nlohmann::json& document);
 
     // Runs the program with the arguments in the scratch directory; `input` is its standard input.
-    Run run(const std::vector<std::string>& arguments, const std::string& input = "", bool lsi = false);
+    ProgramRun run(const std::vector<std::string>& arguments, const std::string& input = "", bool lsi = false);
     nlohmann::json document() const;
     // The journal of every run so far.
     std::vector<JournalLine> journal() const;
@@ -43,6 +44,7 @@ public:
     std::string file() const { return dir.file("machine.json"); }
 
 private:
+    Machine() = default;
     testsupport::TempDir dir;
 };
 

@@ -1,15 +1,17 @@
 // `show`, `version`, `help`, syntax errors, `-log` and the exports, through the built program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "tests/e2e/ProgramRig.h"
 
 namespace show_test_file {
 
 using programrig::Machine;
-using programrig::Run;
+using programrig::ProgramRun;
 
 // Runs a checker (jq, xmllint) on a text; its exit code.
 int check(const std::string& tool, const std::string& text, const std::string& directory)
@@ -36,16 +38,17 @@ TEST(Show, EveryStackListsItsDrivesAsTheMachineFileHoldsThem)
                              "app-strings.json"}) {
         SCOPED_TRACE(name);
         Machine machine(name);
-        const Run text = machine.run({"show"});
+        const ProgramRun text = machine.run({"show"});
         EXPECT_EQ(text.code, 0) << text.out << text.err;
-        const Run json = machine.run({"show", "-output", "json"});
+        const ProgramRun json = machine.run({"show", "-output", "json"});
         EXPECT_EQ(json.code, 0);
         EXPECT_EQ(check("jq -e .", json.out, machine.directory()), 0) << json.out;
-        const Run xml = machine.run({"show", "-output", "nvmxml"});
+        const ProgramRun xml = machine.run({"show", "-output", "nvmxml"});
         EXPECT_EQ(xml.code, 0);
         EXPECT_EQ(check("xmllint --noout", xml.out, machine.directory()), 0) << xml.out;
 
-        for (const auto& disk : machine.document()["disks"]) {
+        const nlohmann::json document = machine.document();
+        for (const auto& disk : document["disks"]) {
             const std::string serial = disk["drive"]["serial"];
             SCOPED_TRACE(serial);
             for (const auto& [property, key] : {std::pair{"ModelNumber", "model"}, {"SerialNumber", "serial"},
@@ -62,31 +65,32 @@ TEST(Show, EveryStackListsItsDrivesAsTheMachineFileHoldsThem)
 TEST(Show, DrivesBehindTheLsiAdapterNeedItsLibraryBesideTheProgram)
 {
     Machine machine("app-lsi.json");
-    const Run with = machine.run({"show"}, "", true);
+    const ProgramRun with = machine.run({"show"}, "", true);
     EXPECT_EQ(with.code, 0) << with.out << with.err;
     for (const char* serial : {"QN545L000131", "QN760L000132"}) {
         EXPECT_EQ(programrig::shownValue(with.out, serial, "SerialNumber"), serial) << with.out;
     }
     EXPECT_EQ(programrig::shownValue(with.out, "QN545L000131", "Firmware"), "ZKS2");
-    const Run without = machine.run({"show"});
+    const ProgramRun without = machine.run({"show"});
     EXPECT_EQ(without.code, 0);
     EXPECT_NE(without.out.find("No results"), std::string::npos) << without.out;
 }
 
-TEST(Show, CsmiMembersAndTheirVolumeAreListed)
+// The set's members are the volume's member devices, not drives of their own in the listing.
+TEST(Show, ACsmiVolumeIsListedWithoutItsMembers)
 {
     Machine machine("app-csmi.json");
-    const Run run = machine.run({"show"});
+    const ProgramRun run = machine.run({"show"});
     EXPECT_EQ(run.code, 0) << run.out;
-    for (const char* serial : {"QN545R000121", "QN545R000122", "K2X000000005"}) {
-        EXPECT_EQ(programrig::shownValue(run.out, serial, "SerialNumber"), serial) << run.out;
-    }
+    EXPECT_EQ(programrig::shownValue(run.out, "Volume0", "ModelNumber"), "RAID1 Volume") << run.out;
+    EXPECT_EQ(programrig::shownValue(run.out, "K2X000000005", "Firmware"), "K2.1");
+    EXPECT_EQ(programrig::shownValue(run.out, "QN545R000121", "Firmware"), "<no drive>");
 }
 
 TEST(Show, TheDriveSelectorPicksOneDriveOrFails)
 {
     Machine machine("app-ata.json");
-    const Run all = machine.run({"show", "-ssd"});
+    const ProgramRun all = machine.run({"show", "-ssd"});
     EXPECT_EQ(all.code, 0);
     EXPECT_NE(all.out.find("- QN545A000101 -"), std::string::npos);
     EXPECT_NE(all.out.find("- K2X000000005 -"), std::string::npos) << "-ssd without a value selects nothing";
@@ -99,17 +103,19 @@ TEST(Show, TheDriveSelectorPicksOneDriveOrFails)
     } cases[] = {{index, 0, true}, {"k2x000000005", 0, true}, {"QN545A000101", 0, false}, {"42", 2, false},
                  {"NOSUCHDRIVE", 2, false}};
     for (const auto& c : cases) {
-        const Run run = machine.run({"show", "-ssd", c.selector});
+        const ProgramRun run = machine.run({"show", "-ssd", c.selector});
         EXPECT_EQ(run.code, c.code) << c.selector << run.out;
         EXPECT_EQ(run.out.find("- K2X000000005 -") != std::string::npos, c.foreignShown) << c.selector;
-        if (c.code == 2) EXPECT_NE(run.out.find("Invalid drive identifier"), std::string::npos) << run.out;
+        if (c.code == 2) {
+            EXPECT_NE(run.out.find("Invalid drive identifier"), std::string::npos) << run.out;
+        }
     }
 }
 
 TEST(Show, NoDrivesIsNoResultsAndSuccess)
 {
     Machine machine("app-none.json");
-    const Run run = machine.run({"show"});
+    const ProgramRun run = machine.run({"show"});
     EXPECT_EQ(run.code, 0);
     EXPECT_NE(run.out.find("No results"), std::string::npos) << run.out;
 }
@@ -135,14 +141,14 @@ TEST(Commands, HelpVersionAndSyntaxErrorsInEveryFormat)
         std::string line;
         for (const auto& word : c.arguments) line += word + " ";
         SCOPED_TRACE(line);
-        const Run text = machine.run(c.arguments);
+        const ProgramRun text = machine.run(c.arguments);
         EXPECT_EQ(text.code, c.code) << text.out;
         EXPECT_NE(text.out.find(c.shown), std::string::npos) << text.out;
         for (const auto& [format, checker] : {std::pair{"json", "jq -e ."}, {"nvmxml", "xmllint --noout"}}) {
             std::vector<std::string> arguments = c.arguments;
             arguments.insert(arguments.begin() + 1, {"-output", format});
             if (c.arguments.size() == 1 && c.arguments[0] == "-force") continue;
-            const Run run = machine.run(arguments);
+            const ProgramRun run = machine.run(arguments);
             EXPECT_EQ(run.code, c.code) << format << run.out;
             EXPECT_EQ(check(checker, run.out, machine.directory()), 0) << format << "\n" << run.out;
         }
@@ -155,14 +161,14 @@ TEST(DebugLog, ABareNameIsTruncatedAndFilledWithTheToolkitsRecords)
     Machine machine("app-ata.json");
     const std::string log = machine.directory() + "/debug.log.txt";
     testsupport::writeFile(log, "OLD CONTENT\n");
-    const Run run = machine.run({"show", "-log", "debug.log.txt"});
+    const ProgramRun run = machine.run({"show", "-log", "debug.log.txt"});
     EXPECT_EQ(run.code, 0) << run.out;
     const std::string records = testsupport::readFile(log);
     EXPECT_EQ(records.find("OLD CONTENT"), std::string::npos);
     EXPECT_NE(records.find("[debug]"), std::string::npos) << records.substr(0, 400);
     EXPECT_NE(records.find("Entering"), std::string::npos);
     // The older form names the log in one word.
-    const Run older = machine.run({"show", "-log=other.log"});
+    const ProgramRun older = machine.run({"show", "-log=other.log"});
     EXPECT_EQ(older.code, 0);
     EXPECT_TRUE(std::filesystem::exists(machine.directory() + "/other.log"));
 }
@@ -175,7 +181,7 @@ TEST(DebugLog, RefusedNamesStopTheCommandBeforeAnyDriveIsScanned)
                                    "sub/"}) {
         SCOPED_TRACE(name);
         for (const char* verb : {"show", "load"}) {
-            const Run run = machine.run({verb, "-log", name});
+            const ProgramRun run = machine.run({verb, "-log", name});
             EXPECT_EQ(run.code, 3) << run.out;
             EXPECT_NE(run.out.find("Invalid debug LogFile given: " + name), std::string::npos) << run.out;
         }
