@@ -16,8 +16,9 @@
 #include "dravo/interfaces/cli/cliframework/ErrorResult.h"
 #include "dravo/interfaces/cli/cliframework/Logger.h"
 #include "dravo/interfaces/dravoi/interface/DRAVOInterface.h"
+#include "dravo/interfaces/dravoi/jobs/FirmwareActivateJob.h"
+#include "dravo/interfaces/dravoi/jobs/FirmwareUpdateJob.h"
 #include "dravo/interfaces/dravoi/jobs/QuarnellSSDJob.h"
-#include "pemlox/FirmwareJobs.h"
 #include "pemlox/OptionRecords.h"
 
 namespace pemlox::ssd {
@@ -88,7 +89,8 @@ QuarnellSSDFeature::QuarnellSSDFeature()
     dravo::core::logging::initialize();
     dravoInterface = std::make_unique<dravoi::DRAVOInterface>();
     dravoInterface->registerJob(dravoi::QuarnellSSDJob());
-    registerFirmwareJobs(*dravoInterface);
+    dravoInterface->registerJob(dravoi::FirmwareUpdateJob());
+    dravoInterface->registerJob(dravoi::FirmwareActivateJob());
     configureDeviceManager(*dravoInterface->deviceManager);
 }
 
