@@ -29,6 +29,20 @@ core::Status OCPFeature::canRun()
 
 std::uint8_t OCPFeature::selection() const { return attributes.getUInt8(attributes::Select()); }
 
+core::Status OCPFeature::describeSetting(core::AttributeCollection& properties, const core::Attribute& key,
+                                         std::uint32_t mask, const char* valueLog, const TextChooser& choose) const
+{
+    if (completion.size() < 4) return statuses::failedToRetrieveData();
+    const std::uint32_t value = completionDword0() & mask;
+    const std::uint8_t select = selection();
+    if (valueLog != nullptr) {
+        DRAVO_LOG(info) << "Selection: " << static_cast<unsigned>(select);
+        DRAVO_LOG(info) << valueLog << value;
+    }
+    if (const auto text = choose(select, value)) properties.setString(key, *text);
+    return core::statuses::success();
+}
+
 // ---- C1h -----------------------------------------------------------------------------------
 
 core::Status NVMeFeature_OCPClearFirmwareUpdateHistory::canRun()

@@ -5,7 +5,10 @@
 // first. The job's factory builds them only for such drives.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "dravo/features/nvme_features/NVMeFeature.h"
 
@@ -27,6 +30,11 @@ protected:
     // Select 3 answers the capabilities; the texts call a feature saveable and changeable only
     // for exactly that pair (101b).
     static bool saveableAndChangeableOnly(std::uint32_t capabilities) { return capabilities == 5; }
+    // The readable settings show one text chosen by Select and the value (dword 0 AND `mask`);
+    // no text, no property. With `valueLog` the selection and the value are logged at info.
+    using TextChooser = std::function<std::optional<std::string>(std::uint8_t select, std::uint32_t value)>;
+    core::Status describeSetting(core::AttributeCollection& properties, const core::Attribute& key, std::uint32_t mask,
+                                 const char* valueLog, const TextChooser& choose) const;
 };
 
 // C0h: the armed error injections, read only; the general set path is refused.

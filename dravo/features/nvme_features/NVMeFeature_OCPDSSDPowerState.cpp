@@ -62,19 +62,15 @@ NVMeFeature_OCPDSSDPowerState::NVMeFeature_OCPDSSDPowerState(std::shared_ptr<cor
 core::Status NVMeFeature_OCPDSSDPowerState::getProperties(core::AttributeCollection& properties)
 {
     DRAVO_FUNCTION_TRACE();
-    if (completion.size() < 4) return statuses::failedToRetrieveData();
-    const std::uint32_t watts = completionDword0() & kDssdMaxWatts;
-    const std::uint8_t select = selection();
-    DRAVO_LOG(info) << "Selection: " << static_cast<unsigned>(select);
-    DRAVO_LOG(info) << "DSSD Power State : " << watts;
-    std::string text = kDssdNotFound;
-    if (select < std::size(kDssdPowerTexts)) {
-        text = kDssdPowerTexts[select].before + std::to_string(watts) + kDssdPowerTexts[select].after;
-    } else if (select == kDssdCapabilitiesSelect && saveableAndChangeableOnly(watts)) {
-        text = kDssdCapabilitiesText;
-    }
-    properties.setString(attributes::DSSDPowerState(), text);
-    return core::statuses::success();
+    return describeSetting(properties, attributes::DSSDPowerState(), kDssdMaxWatts, "DSSD Power State : ",
+                           [](std::uint8_t select, std::uint32_t watts) -> std::optional<std::string> {
+                               if (select < std::size(kDssdPowerTexts))
+                                   return kDssdPowerTexts[select].before + std::to_string(watts) +
+                                          kDssdPowerTexts[select].after;
+                               if (select == kDssdCapabilitiesSelect && saveableAndChangeableOnly(watts))
+                                   return kDssdCapabilitiesText;
+                               return kDssdNotFound;
+                           });
 }
 
 core::Status NVMeFeature_OCPDSSDPowerState::setProperty(const core::Attribute& property)

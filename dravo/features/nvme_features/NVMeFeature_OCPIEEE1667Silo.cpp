@@ -39,17 +39,14 @@ core::Status NVMeFeature_OCPIEEE1667Silo::canRun() { return ocpReadiness(); }
 
 core::Status NVMeFeature_OCPIEEE1667Silo::getProperties(core::AttributeCollection& properties)
 {
-    if (completion.size() < 4) return statuses::failedToRetrieveData();
-    const std::uint32_t state = completion.data()[0] & 0x7;
-    const std::uint8_t select = selection();
-    std::string text;
-    if (select < std::size(kSiloTexts)) {
-        text = state == 0 ? kSiloTexts[select].disabled : kSiloTexts[select].enabled;
-    } else if (select == kSiloCapabilitiesSelect) {
-        text = saveableAndChangeableOnly(state) ? kSiloCapabilitiesText : kSiloOtherCapabilitiesText;
-    }
-    properties.setString(siloProperty(), text);
-    return core::statuses::success();
+    return describeSetting(properties, siloProperty(), 0x7, nullptr,
+                           [](std::uint8_t select, std::uint32_t state) -> std::optional<std::string> {
+                               if (select < std::size(kSiloTexts))
+                                   return state == 0 ? kSiloTexts[select].disabled : kSiloTexts[select].enabled;
+                               if (select == kSiloCapabilitiesSelect)
+                                   return saveableAndChangeableOnly(state) ? kSiloCapabilitiesText : kSiloOtherCapabilitiesText;
+                               return std::string();
+                           });
 }
 
 }  // namespace dravo::features::nvme_features

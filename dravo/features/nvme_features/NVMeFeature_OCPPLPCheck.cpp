@@ -42,22 +42,17 @@ NVMeFeature_OCPPLPCheck::NVMeFeature_OCPPLPCheck(std::shared_ptr<core::Device> d
 core::Status NVMeFeature_OCPPLPCheck::getProperties(core::AttributeCollection& properties)
 {
     DRAVO_FUNCTION_TRACE();
-    if (completion.size() < 4) return statuses::failedToRetrieveData();
-    const std::uint32_t minutes = completionDword0() & 0xFFFF;
-    const std::uint8_t select = selection();
-    DRAVO_LOG(info) << "Selection: " << static_cast<unsigned>(select);
-    DRAVO_LOG(info) << "PLP Interval Value: " << minutes;
-    std::string text;
-    if (select < std::size(kPlpIntervalTexts)) {
-        const PlpIntervalTexts& texts = kPlpIntervalTexts[select];
-        text = minutes == 0 ? std::string(texts.disabled) : texts.before + std::to_string(minutes) + kPlpAfterInterval;
-    } else if (select == kPlpCapabilitiesSelect) {
-        text = saveableAndChangeableOnly(minutes) ? kPlpCapabilitiesText : kPlpNotFound;
-    } else {
-        return core::statuses::success();
-    }
-    properties.setString(attributes::PLPCheckInterval(), text);
-    return core::statuses::success();
+    return describeSetting(properties, attributes::PLPCheckInterval(), 0xFFFF, "PLP Interval Value: ",
+                           [](std::uint8_t select, std::uint32_t minutes) -> std::optional<std::string> {
+                               if (select < std::size(kPlpIntervalTexts)) {
+                                   const PlpIntervalTexts& texts = kPlpIntervalTexts[select];
+                                   if (minutes == 0) return texts.disabled;
+                                   return texts.before + std::to_string(minutes) + kPlpAfterInterval;
+                               }
+                               if (select == kPlpCapabilitiesSelect)
+                                   return saveableAndChangeableOnly(minutes) ? kPlpCapabilitiesText : kPlpNotFound;
+                               return std::nullopt;
+                           });
 }
 
 core::Status NVMeFeature_OCPPLPCheck::setCheckInterval(std::uint32_t minutes)

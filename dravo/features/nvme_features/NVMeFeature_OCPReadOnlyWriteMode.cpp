@@ -43,22 +43,17 @@ NVMeFeature_OCPReadOnlyWriteMode::NVMeFeature_OCPReadOnlyWriteMode(std::shared_p
 core::Status NVMeFeature_OCPReadOnlyWriteMode::getProperties(core::AttributeCollection& properties)
 {
     DRAVO_FUNCTION_TRACE();
-    if (completion.size() < 4) return statuses::failedToRetrieveData();
-    const std::uint32_t mode = completionDword0() & 0x7;
-    const std::uint8_t select = selection();
-    DRAVO_LOG(info) << "Selection: " << static_cast<unsigned>(select);
-    DRAVO_LOG(info) << "Mode: " << mode;
-    std::string text = kModeNotFound;
-    if (select < std::size(kModeTexts)) {
-        if (mode == kModeReadOnly) text = kModeTexts[select].readOnly;
-        if (mode == kModeWriteThrough) text = kModeTexts[select].writeThrough;
-    } else if (select == kModeCapabilitiesSelect) {
-        if (saveableAndChangeableOnly(mode)) text = kModeCapabilitiesText;
-    } else {
-        return core::statuses::success();
-    }
-    properties.setString(attributes::Mode(), text);
-    return core::statuses::success();
+    return describeSetting(properties, attributes::Mode(), 0x7, "Mode: ",
+                           [](std::uint8_t select, std::uint32_t mode) -> std::optional<std::string> {
+                               if (select < std::size(kModeTexts)) {
+                                   if (mode == kModeReadOnly) return kModeTexts[select].readOnly;
+                                   if (mode == kModeWriteThrough) return kModeTexts[select].writeThrough;
+                                   return kModeNotFound;
+                               }
+                               if (select == kModeCapabilitiesSelect)
+                                   return saveableAndChangeableOnly(mode) ? kModeCapabilitiesText : kModeNotFound;
+                               return std::nullopt;
+                           });
 }
 
 core::Status NVMeFeature_OCPReadOnlyWriteMode::setMode(std::uint32_t mode)

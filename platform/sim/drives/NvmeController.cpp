@@ -8,13 +8,7 @@ namespace sim::drives {
 
 namespace {
 
-NvmeResult success(uint32_t dw0 = 0, std::size_t bytes = 0) {
-    NvmeResult r;
-    r.cqe.dw0 = dw0;
-    r.bytesTransferred = bytes;
-    return r;
-}
-
+NvmeResult success(uint32_t dw0 = 0, std::size_t bytes = 0) { return nvmeSuccess(dw0, bytes); }
 NvmeResult generic(uint8_t sc) { return nvmeStatus(nvme::kSctGeneric, sc); }
 NvmeResult specific(uint8_t sc) { return nvmeStatus(nvme::kSctCommandSpecific, sc); }
 
@@ -59,6 +53,13 @@ void deriveNamespace(NvmeNamespace& ns, const Bytes& b) {
 }
 
 }  // namespace
+
+NvmeResult nvmeSuccess(uint32_t dw0, std::size_t bytes) {
+    NvmeResult r;
+    r.cqe.dw0 = dw0;
+    r.bytesTransferred = bytes;
+    return r;
+}
 
 NvmeResult nvmeStatus(uint8_t sct, uint8_t sc, bool dnr) {
     NvmeResult r;

@@ -193,6 +193,7 @@ private:
     uint32_t vendorAdminDword_ = 0;
 };
 
+NvmeResult nvmeSuccess(uint32_t dw0 = 0, std::size_t bytes = 0);
 NvmeResult nvmeStatus(uint8_t sct, uint8_t sc, bool dnr = true);
 
 }  // namespace sim::drives

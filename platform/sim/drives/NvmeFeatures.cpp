@@ -12,13 +12,6 @@ namespace sim::drives {
 
 namespace {
 
-NvmeResult featureAnswer(uint32_t dw0 = 0, std::size_t bytes = 0) {
-    NvmeResult r;
-    r.cqe.dw0 = dw0;
-    r.bytesTransferred = bytes;
-    return r;
-}
-
 NvmeResult featureRefusal(uint8_t sc) { return nvmeStatus(nvme::kSctGeneric, sc); }
 NvmeResult featureSpecificRefusal(uint8_t sc) { return nvmeStatus(nvme::kSctCommandSpecific, sc); }
 
@@ -92,7 +85,7 @@ NvmeResult NvmeController::checkFeatureNamespace(uint8_t fid, const NvmeFeature&
         // A Get of a controller-wide feature ignores the NSID; a Set names the wrong scope.
         return featureSpecificRefusal(nvme::kScFeatureNotNamespaceSpecific);
     }
-    return featureAnswer();
+    return nvmeSuccess();
 }
 
 // TMPSEL (bits 19:16) picks the composite (0), a sensor (1-8) or, for a Set, all of them (Fh);
@@ -116,10 +109,10 @@ std::optional<NvmeResult> NvmeController::temperatureThreshold(const NvmeCommand
     const auto kelvin = static_cast<uint16_t>(c.cdw11() & 0xFFFF);
     for (uint8_t sensor = all ? 1 : tmpsel; sensor <= (all ? sensors : tmpsel); ++sensor)
         if (sensor != 0 || thsel != 0) tempThresholds_[key(sensor)] = kelvin;
-    if (tmpsel != 0 && !all) return featureAnswer();
+    if (tmpsel != 0 && !all) return nvmeSuccess();
     if (thsel != 0) {
         tempThresholds_[key(0)] = kelvin;
-        return featureAnswer();
+        return nvmeSuccess();
     }
     value = kelvin;
     return std::nullopt;
@@ -133,13 +126,13 @@ NvmeResult NvmeController::timestamp(const NvmeCommand& c, std::span<uint8_t> da
         timestampMs_ = getLe(Bytes(data.begin(), data.begin() + 6), 0, 6);
         timestampAtNs_ = sim::clock()->nowNanoseconds();
         timestampOrigin_ = 1;
-        return featureAnswer(0, kTimestampBytes);
+        return nvmeSuccess(0, kTimestampBytes);
     }
     const uint64_t elapsed = nowMs() - timestampAtNs_ / 1000000u;
     Bytes out(kTimestampBytes, 0);
     putLe(out, 0, (timestampMs_ + elapsed) & 0xFFFFFFFFFFFFull, 6);
     out[6] = static_cast<uint8_t>(timestampOrigin_ << 1);  // Synch 0: the clock never stopped
-    return featureAnswer(0, copyOut(data, out));
+    return nvmeSuccess(0, copyOut(data, out));
 }
 
 // Set: CDW11 bits 5:0 are the entries less one, the data holds them.
@@ -149,7 +142,7 @@ NvmeResult NvmeController::setLbaRanges(const NvmeCommand& c, NvmeFeature& f, st
     f.data.assign(kLbaRangeEntry * kLbaRangeEntries, 0);
     std::copy_n(data.begin(), entries * kLbaRangeEntry, f.data.begin());
     f.current = static_cast<uint32_t>(entries - 1);
-    return featureAnswer();
+    return nvmeSuccess();
 }
 
 NvmeResult NvmeController::getFeatures(const NvmeCommand& c, std::span<uint8_t> data) {
@@ -173,13 +166,13 @@ NvmeResult NvmeController::getFeatures(const NvmeCommand& c, std::span<uint8_t> 
             break;
         case 3:
             if (!saveSelect) return featureRefusal(nvme::kScInvalidField);
-            return featureAnswer((saveable ? 1u : 0u) | (f.namespaceSpecific ? 2u : 0u) | (f.changeable ? 4u : 0u));
+            return nvmeSuccess((saveable ? 1u : 0u) | (f.namespaceSpecific ? 2u : 0u) | (f.changeable ? 4u : 0u));
         default: return featureRefusal(nvme::kScInvalidField);
     }
     if (fid == kTimestamp) return timestamp(c, data, false);
     if (fid == kTemperatureThreshold)
         if (auto refused = temperatureThreshold(c, value, false)) return *refused;
-    NvmeResult r = featureAnswer(value);
+    NvmeResult r = nvmeSuccess(value);
     if (!f.data.empty()) r.bytesTransferred = copyOut(data, f.data);
     return r;
 }
@@ -240,7 +233,7 @@ NvmeResult NvmeController::setFeatures(const NvmeCommand& c, std::span<uint8_t> 
         profile_.state.savedFeatures[fid] = value;
         stateChanged();
     }
-    return featureAnswer(dw0, f.data.size());
+    return nvmeSuccess(dw0, f.data.size());
 }
 
 }  // namespace sim::drives

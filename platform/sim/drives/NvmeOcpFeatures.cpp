@@ -23,7 +23,6 @@ constexpr std::size_t kInjectionEntry = 32;
 constexpr std::size_t kInjectionData = 4096;
 constexpr uint32_t kClearBit = 0x80000000u;
 
-NvmeResult ocpAnswer() { return NvmeResult{}; }
 NvmeResult ocpInvalidField() { return nvmeStatus(nvme::kSctGeneric, nvme::kScInvalidField); }
 
 }  // namespace
@@ -68,20 +67,20 @@ std::optional<NvmeResult> NvmeController::ocpSetFeature(const NvmeCommand& c, Nv
             f.data.assign(kInjectionData, 0);
             std::copy_n(data.begin(), entries * kInjectionEntry, f.data.begin());
             f.current = static_cast<uint32_t>(entries);
-            return ocpAnswer();
+            return nvmeSuccess();
         }
         case kClearFirmwareHistory:
             if (cdw11 & kClearBit) {
                 profile_.state.ocpFirmwareUpdateHistory = 0;
                 stateChanged();
             }
-            return ocpAnswer();
+            return nvmeSuccess();
         case kClearPcieCorrectable:
             if (cdw11 & kClearBit) {
                 profile_.state.ocpPcieCorrectableErrors = 0;
                 stateChanged();
             }
-            return ocpAnswer();
+            return nvmeSuccess();
         case kFailureMode: {
             const uint32_t mode = cdw11 >> 30;
             if (mode != 1 && mode != 2) return ocpInvalidField();
