@@ -2,6 +2,7 @@
 // maker's that no command reaches, and a record of what the status callback saw.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>

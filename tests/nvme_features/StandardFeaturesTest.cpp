@@ -3,7 +3,9 @@
 // and a simulated controller that records what it was sent.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -102,8 +102,8 @@ TEST(NvmeFeatureRules, TemperatureThresholdsPerSensorAndKind) {
     EXPECT_EQ(c.get(0x04, cdw11(0, 2, 0)).cqe.dw0 & 0xFFFF, 343u) << "untouched sensors keep the default";
     EXPECT_EQ(c.get(0x04).cqe.dw0, 343u) << "the composite's over threshold is its own";
     ASSERT_TRUE(c.set(0x04, cdw11(330, 0xF, 0)).ok());
-    for (uint8_t sensor : {0, 1, 2}) EXPECT_EQ(c.get(0x04, cdw11(0, sensor, 0)).cqe.dw0 & 0xFFFF, 330u) << int(sensor);
-    for (uint32_t bad : {cdw11(300, 3, 0), cdw11(300, 9, 0), cdw11(300, 0, 2)}) {
+    for (uint8_t sensor : {0, 1, 8}) EXPECT_EQ(c.get(0x04, cdw11(0, sensor, 0)).cqe.dw0 & 0xFFFF, 330u) << int(sensor);
+    for (uint32_t bad : {cdw11(300, 9, 0), cdw11(300, 0xE, 0), cdw11(300, 0, 2)}) {
         expectStatus(c.set(0x04, bad), nvme::kSctGeneric, nvme::kScInvalidField);
         expectStatus(c.get(0x04, bad), nvme::kSctGeneric, nvme::kScInvalidField);
     }

@@ -1,3 +1,5 @@
+#include "dravo/features/nvme_features/NVMeFeature_OCP.h"
+
 #include <cstring>
 #include <string>
 
@@ -7,7 +9,6 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/xml/XmlElement.h"
-#include "dravo/features/nvme_features/NVMeFeature_OCP.h"
 
 namespace dravo::features::nvme_features {
 

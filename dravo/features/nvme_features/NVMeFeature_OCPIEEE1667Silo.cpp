@@ -1,7 +1,12 @@
+#include "dravo/features/nvme_features/NVMeFeature_OCP.h"
+
+#include <iterator>
+#include <optional>
+#include <string>
+
 #include "dravo/core/FeatureStatuses.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
-#include "dravo/features/nvme_features/NVMeFeature_OCP.h"
 
 namespace dravo::features::nvme_features {
 

@@ -1,3 +1,7 @@
+#include "dravo/features/nvme_features/NVMeFeature_OCP.h"
+
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "dravo/core/FeatureStatuses.h"
@@ -5,7 +9,6 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/features/nvme_features/FeatureSupport.h"
-#include "dravo/features/nvme_features/NVMeFeature_OCP.h"
 
 namespace dravo::features::nvme_features {
 

@@ -21,6 +21,9 @@ constexpr uint8_t kTimestamp = 0x0E;
 constexpr std::size_t kLbaRangeEntry = 64;
 constexpr std::size_t kLbaRangeEntries = 64;
 constexpr std::size_t kTimestampBytes = 8;
+// TMPSEL names the composite (0) and up to eight sensors, whether the health log reports them
+// or not.
+constexpr uint8_t kTemperatureSensors = 8;
 constexpr uint16_t kOncsSaveSelect = 0x0010;
 constexpr uint16_t kOncsTimestamp = 0x0040;
 constexpr uint32_t kAllNamespaces = 0xFFFFFFFF;
@@ -94,9 +97,8 @@ NvmeResult NvmeController::checkFeatureNamespace(uint8_t fid, const NvmeFeature&
 std::optional<NvmeResult> NvmeController::temperatureThreshold(const NvmeCommand& c, uint32_t& value, bool set) {
     const uint8_t tmpsel = (c.cdw11() >> 16) & 0xF;
     const uint8_t thsel = (c.cdw11() >> 20) & 0x3;
-    const std::size_t sensors = profile_.health.temperatureSensorsC.size();
     const bool all = tmpsel == 0xF;
-    if (thsel > 1 || (all && !set) || (!all && tmpsel > sensors)) return featureRefusal(nvme::kScInvalidField);
+    if (thsel > 1 || (all && !set) || (!all && tmpsel > kTemperatureSensors)) return featureRefusal(nvme::kScInvalidField);
     auto key = [thsel](uint8_t sensor) { return static_cast<uint8_t>(sensor << 1 | thsel); };
     if (!set) {
         if (tmpsel != 0 || thsel != 0) {
@@ -107,7 +109,7 @@ std::optional<NvmeResult> NvmeController::temperatureThreshold(const NvmeCommand
         return std::nullopt;
     }
     const auto kelvin = static_cast<uint16_t>(c.cdw11() & 0xFFFF);
-    for (uint8_t sensor = all ? 1 : tmpsel; sensor <= (all ? sensors : tmpsel); ++sensor)
+    for (uint8_t sensor = all ? 1 : tmpsel; sensor <= (all ? kTemperatureSensors : tmpsel); ++sensor)
         if (sensor != 0 || thsel != 0) tempThresholds_[key(sensor)] = kelvin;
     if (tmpsel != 0 && !all) return nvmeSuccess();
     if (thsel != 0) {
