@@ -14,6 +14,7 @@
 #include "dravo/core/device/Device.h"
 #include "dravo/core/xml/XmlConverter.h"
 #include "dravo/core/xml/XmlElement.h"
+#include "dravo/features/nvme_features/FeatureSupport.h"
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductVocabulary.h"
 #include "dravo/protocol_results/nvme/ProtocolResult.h"
 
@@ -225,11 +226,27 @@ std::uint32_t NVMeFeature::completionDword0() const
     return dword0;
 }
 
+void NVMeFeature::addDword0(core::AttributeCollection& properties) const
+{
+    properties.setString(attributes::DWORD0(), "0x" + core::strings::toHex(completionDword0(), 0));
+}
+
+// Shared by the seven decoders: nothing without a completion, then the optional raw dword and
+// the class's fields.
+core::Status NVMeFeature::decodeDword0(core::AttributeCollection& properties, std::span<const support::DwordField> fields,
+                                       bool withDword0) const
+{
+    if (completion.size() == 0) return statuses::failedToRetrieveData();
+    if (withDword0) addDword0(properties);
+    support::addDwordFields(properties, completionDword0(), fields);
+    return core::statuses::success();
+}
+
 core::Status NVMeFeature::getProperties(core::AttributeCollection& properties)
 {
     core::Status result;
     if (completion.size() >= 4) {
-        properties.setString(attributes::DWORD0(), "0x" + core::strings::toHex(completionDword0(), 0));
+        addDword0(properties);
     } else {
         result = statuses::failedToRetrieveData();
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "dravo/core/Attribute.h"
@@ -18,6 +19,10 @@ class Command;
 }
 
 namespace dravo::features::nvme_features {
+
+namespace support {
+struct DwordField;
+}
 
 // Picks the constructor that addresses the device's own namespace instead of namespace 0.
 struct NamespaceScoped {};
@@ -57,6 +62,12 @@ protected:
     // Store and report, and the status text at info.
     core::Status record(const core::Status& result);
     std::uint32_t completionDword0() const;
+    // DWORD0 as "0x" and its hexadecimal digits.
+    void addDword0(core::AttributeCollection& properties) const;
+    // The decoders whose whole value is dword 0: nothing without a completion, then the
+    // optional raw DWORD0 and the fields in table order.
+    core::Status decodeDword0(core::AttributeCollection& properties, std::span<const support::DwordField> fields,
+                              bool withDword0) const;
 
 private:
     core::Status send(bool get);

@@ -8,6 +8,7 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/features/nvme_features/FeatureSupport.h"
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductVocabulary.h"
 
 namespace dravo::features::nvme_features {
@@ -18,24 +19,13 @@ namespace products = product_identifiers::products;
 namespace oems = product_identifiers::oems;
 using core::strings::contains;
 using core::strings::equals;
+using support::matches;
+using support::succeeded;
+using support::truthOf;
 
 constexpr std::int32_t kMaxLbaTimeoutSeconds = 30;
 // This family rebuilds its mapping tables when the maximum changes, which takes minutes.
 constexpr std::int32_t kMaxLbaSlowTimeoutSeconds = 600;
-
-bool succeeded(const core::Status& status) { return status == core::statuses::success(); }
-
-// A property is the descriptor's when the keys match ignoring case and the types exactly.
-bool matches(const core::Attribute& property, const core::Attribute& descriptor)
-{
-    return equals(property.getName(), descriptor.getName(), true) && property.getType() == descriptor.getType();
-}
-
-bool truthOf(const core::Attribute& property)
-{
-    const core::Payload& value = property.getValue();
-    return value.size() >= 1 && value.data()[0] == 1;
-}
 
 std::uint64_t firstQword(const core::Payload& payload)
 {

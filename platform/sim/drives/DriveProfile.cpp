@@ -305,6 +305,14 @@ void parseNvme(const json& n, const std::filesystem::path& base, NvmeProfile& ou
         }
     }
     out.ppidHighByteFirst = jsonBool(n, "ppidHighByteFirst", false);
+    if (n.contains("ocp")) {
+        const json& o = n["ocp"];
+        out.ocp.enabled = o.is_boolean() ? o.get<bool>() : true;
+        if (o.is_object()) {
+            out.ocp.firmwareUpdateHistory = static_cast<uint32_t>(jsonUnsigned(o, "firmwareUpdateHistory", 0));
+            out.ocp.pcieCorrectableErrors = jsonUnsigned(o, "pcieCorrectableErrors", 0);
+        }
+    }
     parseNvmeVendor(n, out, out.vendor);
 }
 
@@ -458,6 +466,8 @@ json DriveState::toJson() const {
     }
     if (namespaces) j["namespaces"] = namespacesToJson(*namespaces);
     if (!ppid.empty()) j["ppid"] = ppid;
+    if (ocpFirmwareUpdateHistory) j["ocpFirmwareUpdateHistory"] = *ocpFirmwareUpdateHistory;
+    if (ocpPcieCorrectableErrors) j["ocpPcieCorrectableErrors"] = *ocpPcieCorrectableErrors;
     return j;
 }
 
@@ -487,6 +497,10 @@ DriveState DriveState::fromJson(const json& j) {
                 static_cast<uint16_t>(parseUnsigned(v, "sctFeatures"));
     if (j.contains("namespaces")) s.namespaces = parseNamespaces(j["namespaces"], {});
     s.ppid = jsonString(j, "ppid");
+    if (j.contains("ocpFirmwareUpdateHistory"))
+        s.ocpFirmwareUpdateHistory = static_cast<uint32_t>(parseUnsigned(j["ocpFirmwareUpdateHistory"], "ocpFirmwareUpdateHistory"));
+    if (j.contains("ocpPcieCorrectableErrors"))
+        s.ocpPcieCorrectableErrors = parseUnsigned(j["ocpPcieCorrectableErrors"], "ocpPcieCorrectableErrors");
     if (s.ppid.size() > 3) throw std::invalid_argument("ppid: more than 3 characters");
     return s;
 }

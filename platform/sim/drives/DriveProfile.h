@@ -124,6 +124,15 @@ struct NvmeVendor {
     uint32_t crcErrors = 0;              // D5h reads the count, a set of 2 clears it
 };
 
+// The cloud SSD features C0h-C7h (nvme "ocp"): answered only on a profile marked OCP, where
+// C1h and C2h are these features instead of the maker's vendor ones. The counters are what C1h
+// and C3h clear.
+struct NvmeOcp {
+    bool enabled = false;
+    uint32_t firmwareUpdateHistory = 0;  // entries of the firmware update history
+    uint64_t pcieCorrectableErrors = 0;
+};
+
 struct NvmeProfile {
     uint16_t vid = 0;
     uint16_t ssvid = 0;
@@ -172,6 +181,7 @@ struct NvmeProfile {
     // first in CDW13 on most controllers; these take the first character in bits 23:16.
     bool ppidHighByteFirst = false;
     NvmeVendor vendor;
+    NvmeOcp ocp;
 };
 
 // IDENTIFY DEVICE words of a SATA drive beyond identity and the feature set: link, power
@@ -260,6 +270,8 @@ struct DriveState {
     std::string ppid;                            // NVMe: the three characters of the last PPID command
     std::map<uint16_t, uint16_t> sctFeatures;    // SCT feature states set to survive power cycles
     std::optional<std::vector<NvmeNamespace>> namespaces;  // after namespace management
+    std::optional<uint32_t> ocpFirmwareUpdateHistory;     // after a clear by feature C1h
+    std::optional<uint64_t> ocpPcieCorrectableErrors;     // after a clear by feature C3h
 
     nlohmann::json toJson() const;
     static DriveState fromJson(const nlohmann::json& j);

@@ -8,13 +8,7 @@ namespace sim::drives {
 
 namespace {
 
-NvmeResult success(uint32_t dw0 = 0, std::size_t bytes = 0) {
-    NvmeResult r;
-    r.cqe.dw0 = dw0;
-    r.bytesTransferred = bytes;
-    return r;
-}
-
+NvmeResult success(uint32_t dw0 = 0, std::size_t bytes = 0) { return nvmeSuccess(dw0, bytes); }
 NvmeResult generic(uint8_t sc) { return nvmeStatus(nvme::kSctGeneric, sc); }
 NvmeResult specific(uint8_t sc) { return nvmeStatus(nvme::kSctCommandSpecific, sc); }
 
@@ -59,6 +53,13 @@ void deriveNamespace(NvmeNamespace& ns, const Bytes& b) {
 }
 
 }  // namespace
+
+NvmeResult nvmeSuccess(uint32_t dw0, std::size_t bytes) {
+    NvmeResult r;
+    r.cqe.dw0 = dw0;
+    r.bytesTransferred = bytes;
+    return r;
+}
 
 NvmeResult nvmeStatus(uint8_t sct, uint8_t sc, bool dnr) {
     NvmeResult r;
@@ -134,38 +135,6 @@ NvmeController::NvmeController(DriveProfile profile) : profile_(std::move(profil
     for (const auto& f : profile_.faults) faults_.add(f);
 }
 
-void NvmeController::initFeatures() {
-    features_.clear();
-    auto std_ = [&](uint8_t fid, uint32_t value, bool saveable = true) {
-        NvmeFeature f;
-        f.current = f.defaultValue = value;
-        f.saveable = saveable;
-        features_[fid] = f;
-    };
-    std_(0x01, 0);                 // arbitration
-    std_(0x02, 0);                 // power management
-    std_(0x04, 343);               // temperature threshold: over, composite, kelvin
-    std_(0x05, 0);                 // error recovery
-    if (profile_.nvme.vwc & 1) std_(0x06, 1);  // volatile write cache
-    std_(0x07, 0x003F003F, false); // number of queues
-    std_(0x08, 0);                 // interrupt coalescing
-    std_(0x09, 0);                 // interrupt vector configuration
-    std_(0x0A, 0);                 // write atomicity normal
-    std_(0x0B, 0);                 // asynchronous event configuration
-    NvmeFeature ts;                // timestamp: an 8-byte data structure, never saved
-    ts.data = Bytes(8, 0);
-    features_[0x0E] = ts;
-    initVendorFeatures();
-    for (const auto& [fid, f] : profile_.nvme.features) features_[fid] = f;
-    for (auto& [fid, f] : features_) {
-        if (auto saved = profile_.state.savedFeatures.find(fid); saved != profile_.state.savedFeatures.end()) {
-            f.saved = saved->second;
-            f.current = saved->second;
-        }
-    }
-    tempUnderThreshold_ = 0;
-}
-
 void NvmeController::reset(ResetKind kind) {
     present_ = present_ || kind == ResetKind::PowerCycle;
     if (tper_ && kind == ResetKind::PowerCycle) tper_->powerCycle();
@@ -202,10 +171,11 @@ NvmeResult NvmeController::submitAdmin(std::span<const uint8_t> sqe, std::span<u
 
 NvmeResult NvmeController::submitAdmin(const NvmeCommand& c, std::span<uint8_t> data) {
     if (!present_) return NvmeResult{Outcome::Gone, {}, 0};
+    std::optional<std::size_t> shortBytes;
     if (auto fault = faults_.check(c.opcode, static_cast<uint16_t>(c.cdw10() & 0xFF))) {
         switch (fault->action) {
-            // Short transfers are modelled on ATA drives only; here the command runs whole.
-            case FaultAction::Short: break;
+            // The command runs whole, but its data stops short on the way to the host.
+            case FaultAction::Short: shortBytes = fault->bytes; break;
             case FaultAction::Timeout: return NvmeResult{Outcome::TimedOut, {}, 0};
             case FaultAction::Disappear:
                 present_ = false;
@@ -220,6 +190,10 @@ NvmeResult NvmeController::submitAdmin(const NvmeCommand& c, std::span<uint8_t> 
     }
     NvmeResult r = dispatch(c, data);
     r.cqe.cid = c.cid;
+    if (shortBytes && *shortBytes < data.size()) {
+        std::fill(data.begin() + static_cast<std::ptrdiff_t>(*shortBytes), data.end(), uint8_t{0});
+        r.bytesTransferred = std::min(r.bytesTransferred, *shortBytes);
+    }
     return r;
 }
 
@@ -405,89 +379,6 @@ NvmeResult NvmeController::getLogPage(const NvmeCommand& c, std::span<uint8_t> d
     Bytes out(std::min<std::size_t>(want, data.size()), 0);
     for (std::size_t i = 0; i < out.size() && offset + i < page->size(); ++i) out[i] = (*page)[offset + i];
     return success(0, copyOut(data, out));
-}
-
-NvmeResult NvmeController::getFeatures(const NvmeCommand& c, std::span<uint8_t> data) {
-    const uint8_t fid = static_cast<uint8_t>(c.cdw10() & 0xFF);
-    const uint8_t sel = static_cast<uint8_t>((c.cdw10() >> 8) & 7);
-    auto it = features_.find(fid);
-    if (it == features_.end()) return generic(nvme::kScInvalidField);
-    if (sel == 0)
-        if (auto vendor = vendorGetFeature(c, data)) return *vendor;
-    const NvmeFeature& f = it->second;
-    const bool saveSelect = profile_.nvme.oncs & 0x0010;
-    const bool saveable = f.saveable && saveSelect;
-    uint32_t value;
-    switch (sel) {
-        case 0: value = f.current; break;
-        case 1: value = f.defaultValue; break;
-        case 2:
-            if (!saveSelect) return generic(nvme::kScInvalidField);
-            value = f.saved.value_or(f.defaultValue);
-            break;
-        case 3:
-            if (!saveSelect) return generic(nvme::kScInvalidField);
-            return success((saveable ? 1u : 0u) | (f.namespaceSpecific ? 2u : 0u) | (f.changeable ? 4u : 0u));
-        default: return generic(nvme::kScInvalidField);
-    }
-    if (fid == 0x04) {  // temperature threshold: THSEL picks over (0) or under (1)
-        const uint32_t thsel = (c.cdw11() >> 20) & 3;
-        if (thsel > 1) return generic(nvme::kScInvalidField);
-        if (thsel == 1) value = tempUnderThreshold_;
-        value = (value & 0xFFFF) | (c.cdw11() & 0x003F0000);
-    }
-    NvmeResult r = success(value);
-    if (!f.data.empty()) r.bytesTransferred = copyOut(data, f.data);
-    return r;
-}
-
-NvmeResult NvmeController::setFeatures(const NvmeCommand& c, std::span<uint8_t> data) {
-    const uint8_t fid = static_cast<uint8_t>(c.cdw10() & 0xFF);
-    const bool save = (c.cdw10() >> 31) & 1;
-    auto it = features_.find(fid);
-    if (it == features_.end()) return generic(nvme::kScInvalidField);
-    NvmeFeature& f = it->second;
-    if (!f.changeable) return specific(nvme::kScFeatureNotChangeable);
-    if (save && !(f.saveable && (profile_.nvme.oncs & 0x0010))) return specific(nvme::kScFeatureNotSaveable);
-    uint32_t value = c.cdw11();
-    uint32_t dw0 = 0;
-    switch (fid) {
-        case 0x02:  // power management: the controller reports a single power state
-            if ((value & 0x1F) != 0) return generic(nvme::kScInvalidField);
-            break;
-        case 0x04: {
-            const uint32_t thsel = (value >> 20) & 3;
-            if (thsel > 1) return generic(nvme::kScInvalidField);
-            if (thsel == 1) {
-                tempUnderThreshold_ = static_cast<uint16_t>(value);
-                return success();
-            }
-            value &= 0xFFFF;
-            break;
-        }
-        case 0xC1: case 0xC8: case 0xCB: case 0xD5: case 0xD9:
-            if (auto vendor = vendorSetFeature(c, f, value)) return *vendor;
-            break;
-        case 0x07: {  // number of queues: the controller answers what it allocated
-            uint32_t nsq = std::min<uint32_t>(value & 0xFFFF, 0x3F), ncq = std::min<uint32_t>(value >> 16, 0x3F);
-            if ((value & 0xFFFF) == 0xFFFF || (value >> 16) == 0xFFFF) return generic(nvme::kScInvalidField);
-            dw0 = nsq | (ncq << 16);
-            value = 0x003F003F;
-            break;
-        }
-        default: break;
-    }
-    if (!f.data.empty()) {
-        if (data.size() < f.data.size()) return generic(nvme::kScInvalidField);
-        std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(f.data.size()), f.data.begin());
-    }
-    f.current = value;
-    if (save) {
-        f.saved = value;
-        profile_.state.savedFeatures[fid] = value;
-        stateChanged();
-    }
-    return success(dw0, f.data.size());
 }
 
 NvmeResult NvmeController::firmwareDownload(const NvmeCommand& c, std::span<uint8_t> data) {

@@ -41,6 +41,7 @@ inline constexpr uint8_t kScInvalidLogPage = 0x09;
 inline constexpr uint8_t kScActivationNeedsConventionalReset = 0x0B;
 inline constexpr uint8_t kScFeatureNotSaveable = 0x0D;
 inline constexpr uint8_t kScFeatureNotChangeable = 0x0E;
+inline constexpr uint8_t kScFeatureNotNamespaceSpecific = 0x0F;
 inline constexpr uint8_t kScActivationNeedsSubsystemReset = 0x10;
 inline constexpr uint8_t kScActivationNeedsReset = 0x11;
 inline constexpr uint8_t kScOverlappingRange = 0x14;
@@ -117,6 +118,10 @@ public:
     const std::string& runningFirmware() const { return profile_.state.firmware; }
     const std::vector<NvmeNamespace>& namespaces() const { return namespaces_; }
 
+    // The OCP counters that features C1h and C3h clear.
+    uint32_t ocpFirmwareUpdateHistory() const;
+    uint64_t ocpPcieCorrectableErrors() const;
+
     Bytes identifyController() const;
     Bytes identifyNamespace(uint32_t nsid) const;  // empty when nsid names no allocated namespace
 
@@ -143,6 +148,16 @@ private:
     std::optional<NvmeResult> vendorSetFeature(const NvmeCommand& c, NvmeFeature& f, uint32_t& value);
     NvmeResult vendorAdmin(const NvmeCommand& c, std::span<uint8_t> data);
     uint64_t nativeMaxLba512() const;
+    // Standard features with rules of their own (NvmeFeatures.cpp), and the OCP cloud features
+    // C0h-C7h of a profile marked OCP (NvmeOcpFeatures.cpp).
+    NvmeResult checkFeatureNamespace(uint8_t fid, const NvmeFeature& f, uint32_t nsid, bool set) const;
+    std::optional<NvmeResult> temperatureThreshold(const NvmeCommand& c, uint32_t& value, bool set);
+    NvmeResult timestamp(const NvmeCommand& c, std::span<uint8_t> data, bool set);
+    NvmeResult setLbaRanges(const NvmeCommand& c, NvmeFeature& f, std::span<uint8_t> data);
+    void initOcpFeatures();
+    bool isOcpFeature(uint8_t fid) const;
+    std::optional<NvmeResult> ocpSetFeature(const NvmeCommand& c, NvmeFeature& f, std::span<uint8_t> data,
+                                            uint32_t& value);
 
     std::optional<Bytes> logPage(uint8_t lid, uint32_t nsid) const;
     Bytes healthLog() const;
@@ -163,7 +178,14 @@ private:
     FirmwareStore download_;
     std::vector<NvmeNamespace> namespaces_;
     std::map<uint8_t, NvmeFeature> features_;
-    uint16_t tempUnderThreshold_ = 0;
+    // Temperature thresholds other than the composite's over threshold (the feature's own
+    // value): by TMPSEL << 1 | THSEL.
+    std::map<uint8_t, uint16_t> tempThresholds_;
+    // The timestamp: the milliseconds it held at a clock reading, and where it came from
+    // (0 reset, 1 set by the host).
+    uint64_t timestampMs_ = 0;
+    uint64_t timestampAtNs_ = 0;
+    uint8_t timestampOrigin_ = 0;
     std::deque<uint16_t> outstandingAers_;
     std::deque<uint32_t> pendingEvents_;
     std::vector<NvmeCompletion> asyncCompletions_;
@@ -171,6 +193,7 @@ private:
     uint32_t vendorAdminDword_ = 0;
 };
 
+NvmeResult nvmeSuccess(uint32_t dw0 = 0, std::size_t bytes = 0);
 NvmeResult nvmeStatus(uint8_t sct, uint8_t sc, bool dnr = true);
 
 }  // namespace sim::drives

@@ -190,6 +190,13 @@ Check nvmeFeature() {
     };
 }
 
+Check ocpSettings() {
+    Check settings = object({key("firmwareUpdateHistory", number(kDword)), key("pcieCorrectableErrors", number(kQword))});
+    return [settings](const JsonReader& r, const std::filesystem::path& base) {
+        if (!r.value().is_boolean()) settings(r, base);
+    };
+}
+
 Check nvmeVendor() {
     Check settings = object({key("nativeMaxIn", oneOf({"data", "completion"})), key("nativeMaxLba", number(kQword)),
                              key("smbusAddress", number(kByte)), key("dynamicMmio", flag()),
@@ -327,6 +334,7 @@ Check profile() {
              keyedBy(0xC0, 0xFF, object({key("data", bytes()), key("dw0", number(kDword)), key("cdw12", number(kDword)),
                                          key("sct", number(7)), key("sc", number(kByte))}))),
          key("uuids", list(bytes(16), 127)), key("vendorIdentify", bytes(0, 1024)), key("ppidHighByteFirst", flag()),
+         key("ocp", ocpSettings()),
          // The maker's vendor features and logs.
          key("vendor", nvmeVendor()), key("vendorLogUuid", bytes(16)), key("marketingName", text()),
          key("commandEffects", keyedBy(0, kByte, number(kDword))),
@@ -356,7 +364,8 @@ Check profile() {
                           key("smartEnabled", flag()), key("savedFeatures", keyedBy(0, kByte, number(kDword))),
                           key("writtenLogs", keyedBy(0, kByte, bytes(), kWord)),
                           key("sctFeatures", keyedBy(0, kWord, number(kWord))),
-                          key("namespaces", list(namespaceEntry())), key("ppid", text())});
+                          key("namespaces", list(namespaceEntry())), key("ppid", text()),
+                          key("ocpFirmwareUpdateHistory", number(kDword)), key("ocpPcieCorrectableErrors", number(kQword))});
     return object({key("protocol", oneOf({"ATA", "SATA", "SCSI", "SAS", "NVMe"}, true)), key("model", text()),
                    key("serial", text()), key("firmware", text()), key("vendor", text()), key("wwn", number(kQword)),
                    key("capacityBlocks", number(kQword)), key("logicalSectorSize", range(512, 65536)),
