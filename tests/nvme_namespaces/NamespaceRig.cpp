@@ -6,6 +6,7 @@
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/features/identify/Identify.h"
 #include "dravo/features/identify/NVMeIdentify.h"
+#include "tests/nvme_identify/IdentifyMachine.h"
 #include "tests/support/UpdaterConfiguration.h"
 
 namespace nstest {
@@ -46,15 +47,7 @@ json scannedMachine(const json& miniportNvme, bool windowsPe)
 {
     json document = {{"description", "namespace management"},
                      {"kernelVersion", "10.0.19041.1"},
-                     {"controllers", json::parse(R"([
-      {"name": "nvme0", "pci": {"vendor": "2B1A", "device": "F1A8", "subsystem": "39002B1A", "revision": "03"},
-       "service": "stornvme", "mode": "nvme", "personality": "inbox-nvme", "description": "Standard NVM Express Controller",
-       "manufacturer": "Standard NVM Express Controller",
-       "driver": {"version": "10.0.19041.1", "date": "2006-06-21", "provider": "System"}},
-      {"name": "nvme1", "pci": {"vendor": "2B1A", "device": "F1A6", "subsystem": "39012B1A", "revision": "01"},
-       "service": "vexanvme", "mode": "nvme", "personality": "vexa", "description": "Quarnell NVMe Controller",
-       "manufacturer": "Orvik Corporation",
-       "driver": {"version": "1.9.0.1003", "date": "2021-03-15", "provider": "Orvik Corporation"}}])")}};
+                     {"controllers", identifymachine::machineControllers()}};
     document["disks"] = json::array({
         {{"controller", "nvme1"}, {"stack", "vexa"}, {"sectors", 2000000}, {"drive", namespaceDrive(MINIPORT_SERIAL, miniportNvme)}},
         {{"controller", "nvme0"}, {"stack", "inbox-nvme"}, {"sectors", 2000000}, {"drive", namespaceDrive(INBOX_SERIAL)}},
