@@ -2,6 +2,7 @@
 
 #include "dravo/features/nvme_get_log/NVMeGetLogMarketingDescription.h"
 #include "dravo/features/nvme_get_log/NVMeGetLog_CommandsEffects.h"
+#include "dravo/features/nvme_get_log/NVMeGetLog_LatencyTracking.h"
 #include "dravo/features/nvme_get_log/NVMeGetLog_SMARTAttribute.h"
 #include "dravo/features/nvme_get_log/NVMeGetLog_SMARTHealthLog.h"
 #include "dravo/features/nvme_get_log/NVMeGetLog_TempStatistics.h"
@@ -19,6 +20,8 @@ void registerLogPages(LogPageRegistry& registry)
     registry["SmartHealthInfo"] = LogPageCreator(&NVMeGetLog_SMARTHealthLog::create);
     registry["TemperatureStatistics"] = LogPageCreator(&NVMeGetLog_TempStatistics::create);
     registry["SmartAttributes"] = LogPageCreator(&NVMeGetLog_SMARTAttribute::create);
+    registry["LatencyReads"] = LogPageCreator(&NVMeGetLog_LatencyTrackingRead::create);
+    registry["LatencyWrites"] = LogPageCreator(&NVMeGetLog_LatencyTrackingWrite::create);
 }
 
 }  // namespace

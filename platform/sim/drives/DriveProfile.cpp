@@ -215,6 +215,28 @@ void parseNvmeVendor(const json& n, const NvmeProfile& profile, NvmeVendor& out)
     out.crcErrors = static_cast<uint32_t>(jsonUnsigned(v, "crcErrors", out.crcErrors));
 }
 
+std::map<uint8_t, std::map<uint32_t, uint64_t>> parseLatencyGroups(const json& groups) {
+    std::map<uint8_t, std::map<uint32_t, uint64_t>> out;
+    for (const auto& [group, buckets] : groups.items()) {
+        auto& counts = out[static_cast<uint8_t>(parseUnsigned(json(group), "latency group"))];
+        for (const auto& [bucket, count] : buckets.items())
+            counts[static_cast<uint32_t>(parseUnsigned(json(bucket), "latency bucket"))] = parseUnsigned(count, "latency count");
+    }
+    return out;
+}
+
+LatencyPages parseLatency(const json& l) {
+    LatencyPages pages;
+    pages.major = static_cast<uint16_t>(jsonUnsigned(l, "major", pages.major));
+    pages.minor = static_cast<uint16_t>(jsonUnsigned(l, "minor", pages.minor));
+    if (l.contains("reads")) pages.reads = parseLatencyGroups(l["reads"]);
+    if (l.contains("writes")) pages.writes = parseLatencyGroups(l["writes"]);
+    pages.readAverage = jsonUnsigned(l, "readAverage", 0);
+    pages.writeAverage = jsonUnsigned(l, "writeAverage", 0);
+    if (l.contains("bytes")) pages.bytes = static_cast<uint32_t>(parseUnsigned(l["bytes"], "latency bytes"));
+    return pages;
+}
+
 void parseNvme(const json& n, const std::filesystem::path& base, NvmeProfile& out) {
     out.vid = static_cast<uint16_t>(jsonUnsigned(n, "vid", out.vid));
     out.ssvid = static_cast<uint16_t>(jsonUnsigned(n, "ssvid", out.ssvid));
@@ -246,6 +268,9 @@ void parseNvme(const json& n, const std::filesystem::path& base, NvmeProfile& ou
     out.pels = static_cast<uint32_t>(jsonUnsigned(n, "pels", out.pels));
     out.elpe = static_cast<uint8_t>(jsonUnsigned(n, "elpe", out.elpe));
     out.totalCapacityBytes = jsonUnsigned(n, "totalCapacityBytes", out.totalCapacityBytes);
+    out.assignNsid = static_cast<uint32_t>(jsonUnsigned(n, "assignNsid", out.assignNsid));
+    out.thinProvisioning = jsonBool(n, "thinProvisioning", out.thinProvisioning);
+    if (n.contains("latency")) out.latency = parseLatency(n["latency"]);
     out.subnqn = jsonString(n, "subnqn", out.subnqn);
     if (n.contains("namespaces")) out.namespaces = parseNamespaces(n["namespaces"], base);
     if (n.contains("features"))

@@ -133,6 +133,22 @@ struct NvmeOcp {
     uint64_t pcieCorrectableErrors = 0;
 };
 
+// The maker's latency statistics pages (C1h reads, C2h writes): a version header and, for each
+// statistics group the host selects with the Log Specific Field, the count of each bucket. The
+// version decides where bucket n lies: 4.0 has 97 32-bit counters (n = 1..97) from byte 4,
+// 1000.0 eight 64-bit ones (n = 0..7) from byte 4 and the average at byte 68, every other
+// version the 1216 32-bit counters (n = 1..1216) from byte 4 with the average at byte 4868.
+struct LatencyPages {
+    uint16_t major = 4;
+    uint16_t minor = 9;
+    std::map<uint8_t, std::map<uint32_t, uint64_t>> reads;   // group -> bucket -> count
+    std::map<uint8_t, std::map<uint32_t, uint64_t>> writes;
+    uint64_t readAverage = 0;
+    uint64_t writeAverage = 0;
+    // A page cut short: the controller moves only this many bytes of it.
+    std::optional<uint32_t> bytes;
+};
+
 struct NvmeProfile {
     uint16_t vid = 0;
     uint16_t ssvid = 0;
@@ -159,6 +175,12 @@ struct NvmeProfile {
     uint32_t pels = 0;    // persistent event log size, 64 KiB units
     uint8_t elpe = 63;    // error log page entries, zero-based
     uint64_t totalCapacityBytes = 0;  // TNVMCAP; 0 means derived from the namespaces
+    // The identifier a Namespace Management create assigns while it is free (0: the lowest
+    // free one), so that a test can meet a drive that does not hand out namespace 1.
+    uint32_t assignNsid = 0;
+    // Whether a namespace may be created with a capacity below its size.
+    bool thinProvisioning = false;
+    std::optional<LatencyPages> latency;
     std::string subnqn;
     std::vector<NvmeNamespace> namespaces;
     std::map<uint8_t, NvmeFeature> features;           // vendor and overridden standard features

@@ -360,6 +360,7 @@ NvmeResult NvmeController::identify(const NvmeCommand& c, std::span<uint8_t> dat
 }
 
 NvmeResult NvmeController::getLogPage(const NvmeCommand& c, std::span<uint8_t> data) {
+    if (auto latency = latencyLogPage(c, data)) return *latency;
     const uint8_t lid = static_cast<uint8_t>(c.cdw10() & 0xFF);
     const uint32_t numd = ((c.cdw10() >> 16) | ((c.cdw11() & 0xFFFF) << 16)) + 1u;
     const uint64_t offset = static_cast<uint64_t>(c.cdw12()) | (static_cast<uint64_t>(c.cdw13()) << 32);
@@ -474,63 +475,6 @@ NvmeResult NvmeController::commitBootPackage(const std::string& revision, uint8_
         case ResetKind::Controller: break;
     }
     return ca == 3 ? specific(nvme::kScActivationNeedsReset) : success();
-}
-
-NvmeResult NvmeController::namespaceManagement(const NvmeCommand& c, std::span<uint8_t> data) {
-    const uint8_t sel = static_cast<uint8_t>(c.cdw10() & 0xF);
-    if (sel == 0) {
-        if (data.size() < 384) return generic(nvme::kScInvalidField);
-        NvmeNamespace ns;
-        ns.sizeBlocks = getLe(data, 0, 8);
-        ns.capacityBlocks = getLe(data, 8, 8);
-        const uint8_t fmt = data[26] & 0x0F;
-        auto formats = lbaFormats();
-        if (fmt >= formats.size()) return specific(nvme::kScInvalidFormat);
-        ns.lbaSize = formats[fmt];
-        ns.attached = false;
-        if (ns.sizeBlocks == 0 || ns.capacityBlocks > ns.sizeBlocks) return generic(nvme::kScInvalidField);
-        if (allocatedBytes() + ns.capacityBlocks * ns.lbaSize > totalCapacityBytes())
-            return specific(nvme::kScNamespaceInsufficientCapacity);
-        uint32_t id = 0;
-        for (uint32_t i = 1; i <= profile_.nvme.maxNamespaces && id == 0; ++i)
-            if (!findNamespace(i)) id = i;
-        if (id == 0) return specific(nvme::kScNamespaceIdUnavailable);
-        ns.nsid = id;
-        namespaces_.push_back(ns);
-        std::sort(namespaces_.begin(), namespaces_.end(), [](const auto& a, const auto& b) { return a.nsid < b.nsid; });
-        namespacesChanged();
-        return success(id);
-    }
-    if (sel == 1) {
-        if (c.nsid == 0xFFFFFFFFu) {
-            namespaces_.clear();
-        } else {
-            auto it = std::find_if(namespaces_.begin(), namespaces_.end(), [&](const auto& n) { return n.nsid == c.nsid; });
-            if (it == namespaces_.end()) return generic(nvme::kScInvalidNamespace);
-            namespaces_.erase(it);
-        }
-        namespacesChanged();
-        return success();
-    }
-    return generic(nvme::kScInvalidField);
-}
-
-NvmeResult NvmeController::namespaceAttachment(const NvmeCommand& c, std::span<uint8_t> data) {
-    const uint8_t sel = static_cast<uint8_t>(c.cdw10() & 0xF);
-    if (sel > 1) return generic(nvme::kScInvalidField);
-    auto it = std::find_if(namespaces_.begin(), namespaces_.end(), [&](const auto& n) { return n.nsid == c.nsid; });
-    if (it == namespaces_.end()) return generic(nvme::kScInvalidNamespace);
-    if (data.size() < 2) return specific(nvme::kScControllerListInvalid);
-    const std::size_t count = getLe(data, 0, 2);
-    bool ours = false;
-    for (std::size_t i = 0; i < count && 2 + 2 * i + 1 < data.size(); ++i)
-        ours = ours || getLe(data, 2 + 2 * i, 2) == profile_.nvme.controllerId;
-    if (count == 0 || !ours) return specific(nvme::kScControllerListInvalid);
-    if (sel == 0 && it->attached) return specific(nvme::kScNamespaceAlreadyAttached);
-    if (sel == 1 && !it->attached) return specific(nvme::kScNamespaceNotAttached);
-    it->attached = sel == 0;
-    namespacesChanged();
-    return success();
 }
 
 NvmeResult NvmeController::formatNvm(const NvmeCommand& c) {

@@ -48,7 +48,9 @@ inline constexpr uint8_t kScOverlappingRange = 0x14;
 inline constexpr uint8_t kScNamespaceInsufficientCapacity = 0x15;
 inline constexpr uint8_t kScNamespaceIdUnavailable = 0x16;
 inline constexpr uint8_t kScNamespaceAlreadyAttached = 0x18;
+inline constexpr uint8_t kScNamespaceIsPrivate = 0x19;
 inline constexpr uint8_t kScNamespaceNotAttached = 0x1A;
+inline constexpr uint8_t kScThinProvisioningNotSupported = 0x1B;
 inline constexpr uint8_t kScControllerListInvalid = 0x1C;
 }  // namespace nvme
 
@@ -138,7 +140,9 @@ private:
     // 27h), CDW13 three characters; kept in the vendor area of Identify Controller.
     NvmeResult setPpid(const NvmeCommand& c);
     NvmeResult namespaceManagement(const NvmeCommand& c, std::span<uint8_t> data);
-    NvmeResult namespaceAttachment(const NvmeCommand& c, std::span<uint8_t> data);
+    NvmeResult namespaceAttachment(const NvmeCommand& c, std::span<uint8_t> data);  // NvmeNamespaces.cpp
+    // The maker's latency statistics pages C1h/C2h (NvmeLatencyPages.cpp): nullopt for another page.
+    std::optional<NvmeResult> latencyLogPage(const NvmeCommand& c, std::span<uint8_t> data) const;
     NvmeResult asyncEventRequest(const NvmeCommand& c);
     NvmeResult formatNvm(const NvmeCommand& c);
     NvmeResult security(const NvmeCommand& c, std::span<uint8_t> data);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -232,7 +233,10 @@ private:
         // The driver keeps the asynchronous events and the security protocols to itself, and this
         // controller has no I/O queues behind the protocol command.
         const bool admin = le(in, CommandSpecific, 4) == 1;
-        if (admin && c.opcode != 0x0C && c.opcode != 0x81 && c.opcode != 0x82) {
+        // Namespace Management and Attachment pass only in Windows PE; the full system's driver
+        // keeps the namespaces of a running disk stack to itself.
+        const bool namespaceCommand = c.opcode == 0x0D || c.opcode == 0x15;
+        if (admin && c.opcode != 0x0C && c.opcode != 0x81 && c.opcode != 0x82 && (!namespaceCommand || windowsPe())) {
             drives::Bytes data(std::max(toLength, fromLength));
             if (toLength) std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(toOffset), toLength, data.begin());
             NvmeResult r = run(c, data);
@@ -249,6 +253,20 @@ private:
         put(out, ErrorCode, errorCode, 4);
         put(out, FixedReturn, dw0, 4);
         return {ERROR_SUCCESS, static_cast<DWORD>(out.size())};
+    }
+
+    // A machine is Windows PE while its registry has the WinPE key.
+    bool windowsPe() const {
+        static const std::string kWinPe = "software\\microsoft\\windows nt\\currentversion\\winpe";
+        const nlohmann::json document = machine_.document();
+        const auto registry = document.find("registry");
+        if (registry == document.end() || !registry->is_object()) return false;
+        for (const auto& [path, values] : registry->items()) {
+            std::string key = path;
+            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+            if (key.rfind(kWinPe, 0) == 0 && (key.size() == kWinPe.size() || key[kWinPe.size()] == '\\')) return true;
+        }
+        return false;
     }
 
     IoResult setFeatures(NvmeCommand c, std::span<uint8_t> data) {
