@@ -90,29 +90,29 @@ TEST(SecurityInformation, RefusalsFlagsAndTcgAnswers) {
     const auto none = [](Device&) {};
     namespace fs = dravo::features::statuses;
     const std::vector<Case> cases = {
-        {"foreign drive", Stack::Ata, {}, quarnell(false), Ask::Tcg, fs::notQuarnellSsd(), "Unknown"},
-        {"foreign drive, flag", Stack::Ata, {}, quarnell(false), Ask::Frozen, fs::notQuarnellSsd(), "unchanged"},
-        {"RAID volume", Stack::Ata, {}, [](Device& d) { d.setAttributeBoolean(attrs::RAID(), true); }, Ask::Tcg,
+        {"foreign drive", Stack::Ata, json::object(), quarnell(false), Ask::Tcg, fs::notQuarnellSsd(), "Unknown"},
+        {"foreign drive, flag", Stack::Ata, json::object(), quarnell(false), Ask::Frozen, fs::notQuarnellSsd(), "unchanged"},
+        {"RAID volume", Stack::Ata, json::object(), [](Device& d) { d.setAttributeBoolean(attrs::RAID(), true); }, Ask::Tcg,
          fs::raidVolumeNotAllowed(), "Unknown"},
-        {"error string", Stack::Ata, {}, [](Device& d) { d.setAttributeString(attrs::ErrorString(), "locked out"); },
+        {"error string", Stack::Ata, json::object(), [](Device& d) { d.setAttributeString(attrs::ErrorString(), "locked out"); },
          Ask::Edrive, fs::disabledLogicalState(), "unchanged"},
-        {"frozen", Stack::Ata, {}, [](Device& d) { d.setAttributeBoolean(attrs::SecurityFrozen(), true); }, Ask::Frozen,
+        {"frozen", Stack::Ata, json::object(), [](Device& d) { d.setAttributeBoolean(attrs::SecurityFrozen(), true); }, Ask::Frozen,
          Status(), "true"},
-        {"locked not reported", Stack::Ata, {}, [](Device& d) { d.removeAttribute(attrs::SecurityLocked()); },
+        {"locked not reported", Stack::Ata, json::object(), [](Device& d) { d.removeAttribute(attrs::SecurityLocked()); },
          Ask::Locked, fs::invalidProperty(), "unchanged"},
         {"eDrive attribute 0", Stack::Ata, {{"ieee1667", true}},
          [](Device& d) { d.setAttributeBoolean(attrs::EDriveSupported(), false); }, Ask::Edrive, Status(), "false"},
         {"eDrive from IEEE 1667", Stack::NvmeMiniport, {{"ieee1667", true}}, none, Ask::Edrive, Status(), "true"},
-        {"eDrive without IEEE 1667", Stack::NvmeInbox, {}, none, Ask::Edrive, Status(), "false"},
+        {"eDrive without IEEE 1667", Stack::NvmeInbox, json::object(), none, Ask::Edrive, Status(), "false"},
         {"eDrive, failing path", Stack::NvmeMiniport, {{"ieee1667", true}}, breakPaths, Ask::Edrive,
          security::statuses::genericTcgSecurityFailure(), "unchanged"},
-        {"TCG state, failing path", Stack::NvmeMiniport, {}, breakPaths, Ask::Tcg, Status(), "Unsupported"},
-        {"no TCG: state", Stack::Ata, {}, [](Device& d) { d.setAttributeBoolean(attrs::TCGSupported(), false); },
+        {"TCG state, failing path", Stack::NvmeMiniport, json::object(), breakPaths, Ask::Tcg, Status(), "Unsupported"},
+        {"no TCG: state", Stack::Ata, json::object(), [](Device& d) { d.setAttributeBoolean(attrs::TCGSupported(), false); },
          Ask::Tcg, Status(), "Unsupported"},
-        {"no TCG: eDrive", Stack::NvmeInbox, {},
+        {"no TCG: eDrive", Stack::NvmeInbox, json::object(),
          [](Device& d) { d.setAttributeBoolean(attrs::TCGSupported(), false); }, Ask::Edrive, fs::invalidProperty(),
          "unchanged"},
-        {"factory TPer", Stack::NvmeInbox, {}, none, Ask::Tcg, Status(), "Supported"},
+        {"factory TPer", Stack::NvmeInbox, json::object(), none, Ask::Tcg, Status(), "Supported"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -138,7 +138,9 @@ TEST(SecurityInformation, RefusalsFlagsAndTcgAnswers) {
         EXPECT_EQ(status.message, c.status.message);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(feature.getStatus(), c.status);
-        if (c.label == std::string("eDrive attribute 0")) EXPECT_TRUE(rig.tper().exchanges().empty());
+        if (c.label == std::string("eDrive attribute 0")) {
+            EXPECT_TRUE(rig.tper().exchanges().empty());
+        }
     }
 }
 

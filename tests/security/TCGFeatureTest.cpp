@@ -75,7 +75,7 @@ TEST(TCGFeatureInitialize, ReadsTheWholeDiscoveryAndRefusesOversizedLengths) {
         bool accepted;
         int32_t blocks;
     };
-    for (const Case c : {Case{508, true, 1}, Case{509, true, 2}, Case{1020, true, 2}, Case{65020, true, 128},
+    for (const Case c : {Case{508, true, 1}, Case{509, true, 2}, Case{1020, true, 2}, Case{65532, true, 128},
                          Case{65533, false, 0}, Case{0xFFFFFE00u, false, 0}, Case{0xFFFFFFFFu, false, 0}}) {
         SCOPED_TRACE(c.length);
         SecurityRig rig(Stack::NvmeMiniport, {{"level0Length", c.length}});
@@ -207,7 +207,9 @@ TEST(TCGFeatureSecurityState, ReadsOnlyWhatTheTperPublishes) {
             SecurityRig rig(stack, c.tcg);
             rig.tper().forget();
             security::TCGFeature feature(rig.device.get());
-            if (c.initialize) ASSERT_TRUE(feature.Initialize());
+            if (c.initialize) {
+                ASSERT_TRUE(feature.Initialize());
+            }
             EXPECT_EQ(feature.GetSecurityState(), c.state);
             EXPECT_FALSE(sessionTraffic(rig.tper()));
             EXPECT_EQ(rig.tper().tries(), 0u);
