@@ -269,7 +269,7 @@ Check tcgSettings() {
                    key("baseComId", range(2, kWord)), key("msid", text()), key("sidPin", text()),
                    key("tryLimit", number(kDword)), key("persistence", flag()), key("lockingEnabled", flag()),
                    key("blockSid", flag()), key("ieee1667", flag()), key("brivel", flag()),
-                   key("descriptors", list(bytes(0, 259))), key("level0Length", number(kDword)),
+                   key("protocols", list(number(kByte))), key("descriptors", list(bytes(0, 259))), key("level0Length", number(kDword)),
                    key("faults", list(fault))});
 }
 

@@ -58,7 +58,7 @@ Tper::Tper(TperSettings settings)
     : settings_(std::move(settings)), faultSeen_(settings_.faults.size(), 0), faultFired_(settings_.faults.size(), 0) {}
 
 Bytes Tper::supportedProtocols(const std::vector<uint8_t>& extra) const {
-    std::vector<uint8_t> list{0x00, 0x01, 0x02};
+    std::vector<uint8_t> list = settings_.protocols.value_or(std::vector<uint8_t>{0x00, 0x01, 0x02});
     if (settings_.ieee1667) list.push_back(0xEE);
     list.insert(list.end(), extra.begin(), extra.end());
     Bytes b(8 + list.size(), 0);

@@ -49,6 +49,7 @@ TperSettings TperSettings::fromJson(const json& j) {
     s.blockSid = j.value("blockSid", s.blockSid);
     s.ieee1667 = j.value("ieee1667", s.ieee1667);
     s.brivel = j.value("brivel", s.brivel);
+    if (j.contains("protocols")) s.protocols = j["protocols"].get<std::vector<uint8_t>>();
     if (j.contains("descriptors")) {
         s.descriptors.emplace();
         for (const auto& d : j["descriptors"]) s.descriptors->push_back(drives::parseHex(d.get<std::string>()));

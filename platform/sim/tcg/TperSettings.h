@@ -39,6 +39,8 @@ struct TperSettings {
     bool blockSid = true;
     bool ieee1667 = false;  // protocol EEh listed
     bool brivel = false;    // vendor feature CAFEh listed
+    // The supported protocol list in place of 00h 01h 02h (EEh still follows with ieee1667).
+    std::optional<std::vector<uint8_t>> protocols;
     // Whole descriptors (header and data) in place of the built list, for odd orders and
     // duplicates.
     std::optional<std::vector<Bytes>> descriptors;

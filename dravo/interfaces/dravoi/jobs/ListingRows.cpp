@@ -8,6 +8,7 @@
 #include "dravo/interfaces/dravoi/interface/Job.h"
 #include "dravo/interfaces/dravoi/jobs/FirmwareUpdateJob.h"
 #include "dravo/interfaces/dravoi/jobs/HealthMetricsJob.h"
+#include "dravo/interfaces/dravoi/jobs/SecurityInformationJob.h"
 
 namespace dravo::interfaces::dravoi {
 
@@ -32,6 +33,7 @@ std::vector<ListingRow> builtInRows()
     return {
         rowOf<FirmwareUpdateJob>(features::firmware_update::attributes::FirmwareUpdateAvailable()),
         rowOf<HealthMetricsJob>(core::attributes::DeviceStatus()),
+        rowOf<SecurityInformationJob>(features::security_information::attributes::TCGSecurityState()),
     };
 }
 
