@@ -465,7 +465,7 @@ NvmeResult NvmeController::setFeatures(const NvmeCommand& c, std::span<uint8_t> 
             value &= 0xFFFF;
             break;
         }
-        case 0xC1: case 0xC8: case 0xCB: case 0xD5: case 0xD9:
+        case 0xC1: case 0xC8: case 0xCB: case 0xD5: case 0xD9: case 0xE2: case 0xC6:
             if (auto vendor = vendorSetFeature(c, f, value)) return *vendor;
             break;
         case 0x07: {  // number of queues: the controller answers what it allocated
