@@ -97,6 +97,14 @@ static_assert(offsetof(NVME_MINI_MMIO_REQUEST, GeneralPurpose) == 32);
 // The "OrvikNvm" ReturnCode of a request the driver carried out; "OrvikFw " answers 0.
 #define QURX_NVME_SUCCESS 1u
 
+// The host memory cache of the maker's NVMe driver: the drive's SCSI address goes in
+// ReturnCode (PathId << 16 | TargetId << 8 | Lun) and comes back as the driver's return code.
+#define HMC_SIGNATURE "HMCACHE "
+#define HMC_IOCTL_GET_STATUS 0x80002004u
+#define HMC_IOCTL_ENABLE 0x80002010u
+#define HMC_IOCTL_DISABLE 0x80002014u
+#define HMC_RETURN_SUCCESS 1u
+
 // A drive behind the RAID controller: the fixed first byte, then its SCSI address.
 #pragma pack(push, 1)
 typedef struct _QURX_DRIVE_ADDRESS {

@@ -29,7 +29,7 @@ int32_t defaultBusType(const std::string& stack)
     static const std::map<std::string, int32_t> types{
         {"ahci", 0x0B}, {"sat", 0x07}, {"smart", 0x03}, {"sas", 0x0A}, {"inbox-nvme", 0x11},
         {"vexa", 0x11},  {"vexa-debug", 0x11}, {"nvmemini", 0x11}, {"nvmeraid", 0x08}, {"qurx", 0x08},
-        {"csmi-volume", 0x08}};
+        {"quarnvm", 0x11}, {"csmi-volume", 0x08}};
     auto it = types.find(stack);
     return it == types.end() ? 0 : it->second;
 }

@@ -213,6 +213,9 @@ void parseNvmeVendor(const json& n, const NvmeProfile& profile, NvmeVendor& out)
     out.dynamicMmio = jsonBool(v, "dynamicMmio", out.dynamicMmio);
     out.thermalThrottleDisabled = jsonBool(v, "thermalThrottleDisabled", out.thermalThrottleDisabled);
     out.crcErrors = static_cast<uint32_t>(jsonUnsigned(v, "crcErrors", out.crcErrors));
+    if (v.contains("latencyTracking")) out.latencyTracking = jsonBool(v, "latencyTracking", false) ? 1 : 0;
+    if (v.contains("powerGovernorMode"))
+        out.powerGovernorMode = static_cast<uint32_t>(parseUnsigned(v["powerGovernorMode"], "vendor.powerGovernorMode"));
 }
 
 std::map<uint8_t, std::map<uint32_t, uint64_t>> parseLatencyGroups(const json& groups) {

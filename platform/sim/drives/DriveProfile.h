@@ -122,6 +122,10 @@ struct NvmeVendor {
     bool dynamicMmio = false;            // CBh
     bool thermalThrottleDisabled = false;  // D9h
     uint32_t crcErrors = 0;              // D5h reads the count, a set of 2 clears it
+    // Offered only when the profile gives a starting value: E2h latency tracking (0 off, 1 on)
+    // and C6h the power governor mode (0 to 2).
+    std::optional<uint32_t> latencyTracking;
+    std::optional<uint32_t> powerGovernorMode;
 };
 
 // The cloud SSD features C0h-C7h (nvme "ocp"): answered only on a profile marked OCP, where

@@ -219,7 +219,7 @@ NvmeResult NvmeController::setFeatures(const NvmeCommand& c, std::span<uint8_t> 
                 break;
             }
             case kTimestamp: return timestamp(c, data, true);
-            case 0xC1: case 0xC8: case 0xCB: case 0xD5: case 0xD9:
+            case 0xC1: case 0xC8: case 0xCB: case 0xD5: case 0xD9: case 0xE2: case 0xC6:
                 if (auto vendor = vendorSetFeature(c, f, value)) return *vendor;
                 break;
             default: break;

@@ -2,7 +2,8 @@
 // C1h sets the last LBA the host may use (512-byte units, CDW11 low and CDW12 high dword), C2h
 // reads the native maximum LBA (in the data or in completion dwords 0 and 1), C8h holds the SM
 // Bus address in bits 8:1, CBh switches dynamic MMIO, D5h counts CRC errors until a set of 2
-// clears them, D9h bit 0 disables thermal throttling. EDh writes a 4 KiB vendor block that EEh
+// clears them, D9h bit 0 disables thermal throttling, E2h switches latency tracking (0 or 1) and
+// C6h holds the power governor mode (0 to 2), both only where the profile gives them. EDh writes a 4 KiB vendor block that EEh
 // reads back.
 #include <algorithm>
 
@@ -49,6 +50,8 @@ void NvmeController::initVendorFeatures() {
     add(0xCB, v.dynamicMmio ? 1 : 0, true);
     add(0xD5, v.crcErrors, false);
     add(0xD9, v.thermalThrottleDisabled ? 1 : 0, true);
+    if (v.latencyTracking) add(0xE2, *v.latencyTracking, false);
+    if (v.powerGovernorMode) add(0xC6, *v.powerGovernorMode, false);
 }
 
 std::optional<NvmeResult> NvmeController::vendorGetFeature(const NvmeCommand& c, std::span<uint8_t> data) {
@@ -107,7 +110,11 @@ std::optional<NvmeResult> NvmeController::vendorSetFeature(const NvmeCommand& c,
             value = 0;  // the count starts over
             return std::nullopt;
         case 0xD9:
+        case 0xE2:
             if (value > 1) return invalidField();
+            return std::nullopt;
+        case 0xC6:
+            if (value > 2) return invalidField();
             return std::nullopt;
         default: return std::nullopt;
     }

@@ -200,7 +200,8 @@ Check ocpSettings() {
 Check nvmeVendor() {
     Check settings = object({key("nativeMaxIn", oneOf({"data", "completion"})), key("nativeMaxLba", number(kQword)),
                              key("smbusAddress", number(kByte)), key("dynamicMmio", flag()),
-                             key("thermalThrottleDisabled", flag()), key("crcErrors", number(kDword))});
+                             key("thermalThrottleDisabled", flag()), key("crcErrors", number(kDword)),
+                             key("latencyTracking", flag()), key("powerGovernorMode", number(2))});
     return [settings](const JsonReader& r, const std::filesystem::path& base) {
         if (!r.value().is_boolean()) settings(r, base);
     };
@@ -384,7 +385,8 @@ Check profile() {
                    key("inbox", inboxSettings()), key("inboxNvme", inboxNvmeSettings()),
                    key("storage", storageSettings()),
                    key("nvmeRaid", object({key("diskId", number(kDword)),
-                                           key("kind", oneOf({"passthrough", "journaling", "spare"}))}))});
+                                           key("kind", oneOf({"passthrough", "journaling", "spare"}))})),
+                   key("hmc", object({key("status", number(kDword)), key("capable", flag())}))});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/sim/nvme_inbox/NvmeInbox.h"
 #include "platform/sim/nvme_miniport/Events.h"
 #include "platform/sim/nvme_miniport/NvmeMiniport.h"
+#include "platform/sim/qurx/HostMemoryCache.h"
 #include "platform/sim/qurx/Qurx.h"
 #include "platform/win/errors.h"
 
@@ -78,7 +79,10 @@ std::string kindOf(const Disk& disk) {
 
 class QurxDriver : public nvme_miniport::MiniportDriver {
 public:
-    explicit QurxDriver(const DeviceBinding& b) : MiniportDriver(b, raidFlavour()), csmi_(csmi::makeCsmiPort(b)) {
+    // `hostMemoryCache`: the maker's NVMe driver, which answers "HMCACHE " on its port too.
+    explicit QurxDriver(const DeviceBinding& b, bool hostMemoryCache = false)
+        : MiniportDriver(b, raidFlavour()), csmi_(csmi::makeCsmiPort(b)) {
+        if (hostMemoryCache && b.disk == nullptr) hmc_.emplace(b.machine, b.controller.name);
         const auto& extra = b.controller.extra;
         if (extra.is_object() && extra.contains("kovald")) {
             const auto& k = extra["kovald"];
@@ -102,12 +106,15 @@ public:
         if (signatureIs(in, "OrvikNvm")) which = Interface::Nvm;
         else if (signatureIs(in, "OrvikFw ")) which = Interface::Firmware;
         else if (signatureIs(in, "OrvikRmp")) which = Interface::Remap;
+        else if (hmc_ && HostMemoryCache::isRequest(in)) which = Interface::Hmc;
         else if (signatureIs(in, "NvmeRAID") && kovaldCode(controlCode) != nullptr) which = Interface::Kovald;
         if (which == Interface::Core) return MiniportDriver::deviceIoControl(code, in, out);
 
         char head[64];
         std::snprintf(head, sizeof head, "code=%08X in=%zu out=%zu data=", code, in.size(), out.size());
         machine_.record("ioctl", target(), head + drives::toHex(in, true));
+        // The cache interface checks its header itself and answers in ReturnCode.
+        if (which == Interface::Hmc) return hmc_->answer(in, out, takeFault(controlCode, std::nullopt));
         // The port driver checks the header before the miniport sees the request.
         if (out.size() < in.size() || le(in, nvme_miniport::srb::HeaderLength, 4) != nvme_miniport::srb::Size ||
             le(in, nvme_miniport::srb::Length, 4) > in.size() - nvme_miniport::srb::Size)
@@ -154,7 +161,7 @@ protected:
     }
 
 private:
-    enum class Interface { Core, Nvm, Firmware, Remap, Kovald };
+    enum class Interface { Core, Nvm, Firmware, Remap, Kovald, Hmc };
 
     static nvme_miniport::Flavour raidFlavour() {
         nvme_miniport::Flavour f;
@@ -337,6 +344,7 @@ private:
     }
 
     std::shared_ptr<DeviceObject> csmi_;
+    std::optional<HostMemoryCache> hmc_;
     bool kovald_ = false;
     bool remap_ = false;
     uint32_t recordSize_ = 92;
@@ -354,6 +362,13 @@ void registerPersonalities() {
         // A volume the driver presents answers SCSI as a SAS disk does, and the adapter's
         // topology of its members; a SATA drive's disk serves blocks.
         if (drive && drive->scsi() != nullptr) return makePersonality(b.disk->members.empty() ? "sas" : "csmi-volume", b);
+        return nullptr;
+    });
+    // The maker's NVMe driver: the same pass-through core, and the host memory cache.
+    registerPersonality("quarnvm", [](const DeviceBinding& b) -> std::shared_ptr<DeviceObject> {
+        if (b.disk == nullptr) return std::make_shared<QurxDriver>(b, true);
+        auto drive = drives::attachDrive(b);
+        if (drive && drive->nvme() != nullptr) return std::make_shared<QurxDriver>(b);
         return nullptr;
     });
 }

@@ -29,6 +29,7 @@ std::vector<Request> requests(const Machine& machine) {
         r.signature.assign(in.begin() + 4, in.begin() + 12);
         r.controlCode = static_cast<uint32_t>(drives::getLe(in, 16, 4));
         const bool mine = r.signature == "OrvikNvm" || r.signature == "OrvikFw " || r.signature == "OrvikRmp" ||
+                          r.signature == "HMCACHE " ||
                           (r.signature == "NvmeRAID" && kovaldCode(r.controlCode));
         if (!mine) continue;
         r.target = record.target;
