@@ -77,7 +77,7 @@ TEST(LoadSelection, ATargetSelectsOneDriveOrNamesNone)
         std::vector<std::string> indexes;
         int code;  // -1: no result
     } cases[] = {
-        {"", {"0", "1", "2", "3", "4"}, -1},
+        {"", {}, -1},
         {"3", {"3"}, -1},
         {"QN760B000002", {}, -1},  // resolved to the drive's Index below
         {"03", {}, 7},
@@ -91,7 +91,11 @@ TEST(LoadSelection, ATargetSelectsOneDriveOrNamesNone)
         Captured out(std::cout);
         auto result = feature->loadFirmware(apptest::parsed({{"-force", ""}}, {{"-ssd", c.target}}));
         EXPECT_EQ(result ? result->getErrorCode() : -1, c.code);
-        if (c.target == "QN760B000002") {
+        if (c.target.empty()) {
+            // Every listed drive, however many the built-in machine lists, once each.
+            ASSERT_GE(feature->indexes.size(), 5u);
+            for (std::size_t i = 0; i < feature->indexes.size(); ++i) EXPECT_EQ(feature->indexes[i], std::to_string(i));
+        } else if (c.target == "QN760B000002") {
             ASSERT_EQ(feature->indexes.size(), 1u);
             auto drive = feature->dravoInterface->deviceManager->findDeviceBySerialNumber(c.target);
             ASSERT_TRUE(drive);
