@@ -138,6 +138,18 @@ void Job::setStatus(const Status& value)
     status.set(value.category, value.code, value.message);
 }
 
+std::unique_ptr<xml::XmlObject> describeJob(std::string_view name, std::string_view type,
+                                            const std::vector<core::Attribute>& descriptors)
+{
+    auto description = xml::createObject();
+    description->attribute(xml::NAME) = std::string(name);
+    description->attribute(xml::TYPE) = std::string(type);
+    for (const auto& descriptor : descriptors) {
+        description->properties.push_back(xml::convert::attributeToXml(descriptor));
+    }
+    return description;
+}
+
 std::unique_ptr<xml::XmlObject> Job::toXmlObject() const
 {
     auto report = xml::createObject();

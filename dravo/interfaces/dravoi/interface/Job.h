@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dravo/core/AttributeCollection.h"
@@ -98,5 +99,20 @@ private:
     mutable std::mutex statusMutex;
     core::Status status;
 };
+
+// The clone every job gives: a fresh job of the same class that copies this one's request,
+// status and drives. The class needs a default constructor and `copyFrom`.
+template <class ConcreteJob>
+std::unique_ptr<Job> cloneJob(const ConcreteJob& job)
+{
+    auto copy = std::make_unique<ConcreteJob>();
+    copy->copyFrom(job);
+    return copy;
+}
+
+// A job's description: its name and request type, then one property per descriptor it answers
+// or takes, in the order given.
+std::unique_ptr<core::xml::XmlObject> describeJob(std::string_view name, std::string_view type,
+                                                  const std::vector<core::Attribute>& descriptors = {});
 
 }  // namespace dravo::interfaces::dravoi

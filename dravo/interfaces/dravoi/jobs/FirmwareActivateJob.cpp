@@ -29,22 +29,12 @@ FirmwareActivateJob::FirmwareActivateJob() : Job(JOB_NAME) { reportsProgress.sto
 
 FirmwareActivateJob::~FirmwareActivateJob() = default;
 
-std::unique_ptr<Job> FirmwareActivateJob::clone() const
-{
-    auto job = std::make_unique<FirmwareActivateJob>();
-    job->copyFrom(*this);
-    return job;
-}
+std::unique_ptr<Job> FirmwareActivateJob::clone() const { return cloneJob(*this); }
 
 std::unique_ptr<xml::XmlObject> FirmwareActivateJob::describe() const
 {
-    auto description = xml::createObject();
-    description->attribute(xml::NAME) = JOB_NAME;
-    description->attribute(xml::TYPE) = METHOD;
-    for (const auto& descriptor : {fwattributes::CommitAction(), fwattributes::FirmwareSlot()}) {
-        description->properties.push_back(xml::convert::attributeToXml(descriptor));
-    }
-    return description;
+    return describeJob(JOB_NAME, METHOD,
+        {fwattributes::CommitAction(), fwattributes::FirmwareSlot()});
 }
 
 Status FirmwareActivateJob::runMethod(xml::XmlObject& output)

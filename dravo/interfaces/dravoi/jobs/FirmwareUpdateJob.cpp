@@ -46,23 +46,12 @@ FirmwareUpdateJob::FirmwareUpdateJob() : Job(JOB_NAME) { reportsProgress.store(t
 
 FirmwareUpdateJob::~FirmwareUpdateJob() = default;
 
-std::unique_ptr<Job> FirmwareUpdateJob::clone() const
-{
-    auto job = std::make_unique<FirmwareUpdateJob>();
-    job->copyFrom(*this);
-    return job;
-}
+std::unique_ptr<Job> FirmwareUpdateJob::clone() const { return cloneJob(*this); }
 
 std::unique_ptr<xml::XmlObject> FirmwareUpdateJob::describe() const
 {
-    auto description = xml::createObject();
-    description->attribute(xml::NAME) = JOB_NAME;
-    description->attribute(xml::TYPE) = METHOD;
-    for (const auto& descriptor :
-         {fwattributes::AdditionalModuleDirs(), fwattributes::FirmwareFile(), fwattributes::TargetModuleAudience()}) {
-        description->properties.push_back(xml::convert::attributeToXml(descriptor));
-    }
-    return description;
+    return describeJob(JOB_NAME, METHOD,
+        {fwattributes::AdditionalModuleDirs(), fwattributes::FirmwareFile(), fwattributes::TargetModuleAudience()});
 }
 
 Status FirmwareUpdateJob::runMethod(xml::XmlObject& output)

@@ -75,12 +75,7 @@ HealthMetricsJob::HealthMetricsJob() : Job(JOB_NAME) {}
 
 HealthMetricsJob::~HealthMetricsJob() = default;
 
-std::unique_ptr<Job> HealthMetricsJob::clone() const
-{
-    auto job = std::make_unique<HealthMetricsJob>();
-    job->copyFrom(*this);
-    return job;
-}
+std::unique_ptr<Job> HealthMetricsJob::clone() const { return cloneJob(*this); }
 
 std::vector<Attribute> HealthMetricsJob::defaultSet(const core::Device& drive)
 {
@@ -94,21 +89,15 @@ std::vector<Attribute> HealthMetricsJob::defaultSet(const core::Device& drive)
 
 std::unique_ptr<xml::XmlObject> HealthMetricsJob::describe() const
 {
-    auto description = xml::createObject();
-    description->attribute(xml::NAME) = JOB_NAME;
-    description->attribute(xml::TYPE) = GET_PROPERTIES;
-    for (const auto& descriptor :
-         {health::AvailableSpare(), health::AverageNandEraseCycles(), health::CrcErrorCount(),
+    return describeJob(JOB_NAME, GET_PROPERTIES,
+        {health::AvailableSpare(), health::AverageNandEraseCycles(), health::CrcErrorCount(),
           core::attributes::DeviceStatus(), health::EndToEndErrorDetectionCount(), health::EnduranceAnalyzer(),
           health::EraseFailCount(), health::ErrorInfoLogEntries(), health::HighestLifetimeTemperature(),
           health::LowestLifetimeTemperature(), health::MaxNandEraseCycles(), health::MediaErrors(),
           health::MinNandEraseCycles(), features::nvme_get_log::attributes::PercentageUsed(), health::PowerCycles(),
           health::PowerOnHours(), health::ProgramFailCount(), health::SpecifiedPCBMaxOperatingTemp(),
           health::SpecifiedPCBMinOperatingTemp(), health::Temperature(), health::ThermalThrottleCount(),
-          health::ThermalThrottleStatus(), health::UnsafeShutdowns()}) {
-        description->properties.push_back(xml::convert::attributeToXml(descriptor));
-    }
-    return description;
+          health::ThermalThrottleStatus(), health::UnsafeShutdowns()});
 }
 
 Status HealthMetricsJob::getProperties(xml::XmlObject& output)

@@ -74,19 +74,11 @@ QuarnellSSDJob::QuarnellSSDJob() : Job(JOB_NAME)
 
 QuarnellSSDJob::~QuarnellSSDJob() = default;
 
-std::unique_ptr<Job> QuarnellSSDJob::clone() const
-{
-    auto job = std::make_unique<QuarnellSSDJob>();
-    job->copyFrom(*this);
-    return job;
-}
+std::unique_ptr<Job> QuarnellSSDJob::clone() const { return cloneJob(*this); }
 
 std::unique_ptr<xml::XmlObject> QuarnellSSDJob::describe() const
 {
-    auto description = xml::createObject();
-    description->attribute(xml::NAME) = JOB_NAME;
-    description->attribute(xml::TYPE) = METHOD;
-    return description;
+    return describeJob(JOB_NAME, METHOD);
 }
 
 Status QuarnellSSDJob::getProperties(xml::XmlObject& output)

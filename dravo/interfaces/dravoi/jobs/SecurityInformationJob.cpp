@@ -79,22 +79,13 @@ SecurityInformationJob::SecurityInformationJob() : Job(JOB_NAME) {}
 
 SecurityInformationJob::~SecurityInformationJob() = default;
 
-std::unique_ptr<Job> SecurityInformationJob::clone() const
-{
-    auto job = std::make_unique<SecurityInformationJob>();
-    job->copyFrom(*this);
-    return job;
-}
+std::unique_ptr<Job> SecurityInformationJob::clone() const { return cloneJob(*this); }
 
 std::unique_ptr<xml::XmlObject> SecurityInformationJob::describe() const
 {
-    auto description = xml::createObject();
-    description->attribute(xml::NAME) = JOB_NAME;
-    description->attribute(xml::TYPE) = GET_PROPERTIES;
-    for (const auto& property : properties()) {
-        description->properties.push_back(xml::convert::attributeToXml(property.descriptor));
-    }
-    return description;
+    std::vector<Attribute> descriptors;
+    for (const auto& property : properties()) descriptors.push_back(property.descriptor);
+    return describeJob(JOB_NAME, GET_PROPERTIES, descriptors);
 }
 
 Status SecurityInformationJob::getProperties(xml::XmlObject& output)
