@@ -6,8 +6,11 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/interfaces/dravoi/interface/Job.h"
+#include "dravo/interfaces/dravoi/jobs/EnduranceAnalyzerJob.h"
 #include "dravo/interfaces/dravoi/jobs/FirmwareUpdateJob.h"
 #include "dravo/interfaces/dravoi/jobs/HealthMetricsJob.h"
+#include "dravo/interfaces/dravoi/jobs/HostMemoryCache/HostMemoryCacheJob.h"
+#include "dravo/interfaces/dravoi/jobs/PowerGovernorJob.h"
 #include "dravo/interfaces/dravoi/jobs/SecurityInformationJob.h"
 
 namespace dravo::interfaces::dravoi {
@@ -31,9 +34,12 @@ ListingRow rowOf(core::Attribute descriptor)
 std::vector<ListingRow> builtInRows()
 {
     return {
+        rowOf<PowerGovernorJob>(features::power_governor::attributes::PowerGovernorMode()),
         rowOf<FirmwareUpdateJob>(features::firmware_update::attributes::FirmwareUpdateAvailable()),
+        rowOf<EnduranceAnalyzerJob>(features::health_metrics::attributes::EnduranceAnalyzer()),
         rowOf<HealthMetricsJob>(core::attributes::DeviceStatus()),
         rowOf<SecurityInformationJob>(features::security_information::attributes::TCGSecurityState()),
+        rowOf<HostMemoryCacheJob>(features::hmc::attributes::HMCStatus()),
     };
 }
 
