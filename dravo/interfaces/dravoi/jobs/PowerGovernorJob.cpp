@@ -9,7 +9,6 @@
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
-#include "dravo/core/xml/XmlConverter.h"
 #include "dravo/features/power_governor/PowerGovernor.h"
 #include "dravo/interfaces/dravoi/interface/JobRequest.h"
 #include "dravo/interfaces/dravoi/jobs/PropertyAnswers.h"

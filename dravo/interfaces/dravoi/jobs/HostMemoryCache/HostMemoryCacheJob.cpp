@@ -5,7 +5,6 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/device/Device.h"
-#include "dravo/core/xml/XmlConverter.h"
 #include "dravo/features/hmc/hmc.h"
 #include "dravo/interfaces/dravoi/interface/JobRequest.h"
 #include "dravo/interfaces/dravoi/jobs/PropertyAnswers.h"
