@@ -10,6 +10,7 @@
 #include "dravo/interfaces/dravoi/jobs/FirmwareUpdateJob.h"
 #include "dravo/interfaces/dravoi/jobs/HealthMetricsJob.h"
 #include "dravo/interfaces/dravoi/jobs/HostMemoryCache/HostMemoryCacheJob.h"
+#include "dravo/interfaces/dravoi/jobs/MaxAddressJob.h"
 #include "dravo/interfaces/dravoi/jobs/PowerGovernorJob.h"
 #include "dravo/interfaces/dravoi/jobs/SecurityInformationJob.h"
 
@@ -34,6 +35,7 @@ ListingRow rowOf(core::Attribute descriptor)
 std::vector<ListingRow> builtInRows()
 {
     return {
+        rowOf<MaxAddressJob>(features::max_address::attributes::NativeMaxLBA()),
         rowOf<PowerGovernorJob>(features::power_governor::attributes::PowerGovernorMode()),
         rowOf<FirmwareUpdateJob>(features::firmware_update::attributes::FirmwareUpdateAvailable()),
         rowOf<EnduranceAnalyzerJob>(features::health_metrics::attributes::EnduranceAnalyzer()),
