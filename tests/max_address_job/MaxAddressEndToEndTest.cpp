@@ -47,12 +47,12 @@ struct Interface {
     }
 
     std::unique_ptr<xml::XmlObject> submit(const std::string& job, const std::string& type, const std::string& serial,
-                                           const Attribute& property)
+                                           const std::vector<Attribute>& properties)
     {
         std::unique_ptr<xml::XmlObject> request;
         dravoi::createJobRequest(request, job, type, serial);
         dravoi::setRequestProperty(*request, dravoi::Scan(), "true");
-        dravoi::addRequestProperty(*request, property);
+        for (const auto& property : properties) dravoi::addRequestProperty(*request, property);
         dravoi::JobIdentity identity = 0;
         interface.submitJob(*request, identity);
         std::unique_ptr<xml::XmlObject> report;
@@ -62,7 +62,7 @@ struct Interface {
 
     std::unique_ptr<xml::XmlObject> maximumLba(const std::string& serial, const std::string& text)
     {
-        return submit("MaxAddress", dravoi::SET_PROPERTY, serial, Attribute(dravoi::MaxAddressJob::MaximumLBA(), text));
+        return submit("MaxAddress", dravoi::SET_PROPERTY, serial, {Attribute(dravoi::MaxAddressJob::MaximumLBA(), text)});
     }
 
     std::shared_ptr<dravo::core::Device> device(const std::string& serial) const
@@ -90,11 +90,20 @@ TEST(MaxAddressEndToEnd, ASataDriveKeepsItsNewCapacityAfterAReload)
     }
     testsupport::InstalledMachine reloaded(sim::Machine::fromFile(file));
     Interface jobs;
-    auto listing = jobs.submit("QuarnellSSD", dravoi::GET_PROPERTIES, ATA_SERIAL, Attribute("MaximumLBA", "", "string"));
+    auto listing = jobs.submit("QuarnellSSD", dravoi::GET_PROPERTIES, ATA_SERIAL,
+                               {Attribute("MaximumLBA", "", "string"), Attribute("NativeMaxLBA", "", "string")});
     const auto* output = jobs_doubles::childOfCategory(*listing, "Output");
     ASSERT_NE(output, nullptr);
     ASSERT_EQ(output->objects.size(), 1u);
-    EXPECT_EQ(jobs_doubles::propertyValue(*output->objects[0], "MaximumLBA"), std::to_string(100 * GIB / 512 - 1));
+    const auto& drive = *output->objects[0];
+    EXPECT_EQ(jobs_doubles::propertyValue(drive, "MaximumLBA"), std::to_string(100 * GIB / 512 - 1));
+    // The native maximum is the max address child's answer, not the drive's own attribute.
+    EXPECT_EQ(jobs_doubles::propertyValue(drive, "NativeMaxLBA"), "1000215215");
+    for (const auto& property : drive.properties) {
+        if (property->getAttribute("name") == "NativeMaxLBA") {
+            EXPECT_EQ(property->getAttribute(xml::DISPLAY_NAME), "Native Max LBA");
+        }
+    }
 }
 
 TEST(MaxAddressEndToEnd, DrivesThatResizeByNamespaceGetTheSizeAskedFor)

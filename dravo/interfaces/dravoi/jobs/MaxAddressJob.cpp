@@ -96,25 +96,18 @@ MaxAddressJob::MaxAddressJob() : Job(JOB_NAME) {}
 
 MaxAddressJob::~MaxAddressJob() = default;
 
-std::unique_ptr<Job> MaxAddressJob::clone() const
-{
-    auto job = std::make_unique<MaxAddressJob>();
-    job->copyFrom(*this);
-    return job;
-}
+std::unique_ptr<Job> MaxAddressJob::clone() const { return cloneJob(*this); }
 
 std::unique_ptr<xml::XmlObject> MaxAddressJob::describe() const
 {
-    auto description = xml::createObject();
-    description->attribute(xml::NAME) = JOB_NAME;
-    description->attribute(xml::TYPE) = METHOD;
-    for (const auto& descriptor : {maxattrs::Capacity(), maxattrs::Value(), maxattrs::Native(), maxattrs::Percent()}) {
-        description->properties.push_back(xml::convert::attributeToXml(descriptor));
-    }
-    return description;
+    return describeJob(JOB_NAME, METHOD,
+                       {maxattrs::Capacity(), maxattrs::Value(), maxattrs::Native(), maxattrs::Percent()});
 }
 
-Attribute MaxAddressJob::MaximumLBA() { return Attribute("MaximumLBA", "Maximum LBA", core::attribute_types::string()); }
+Attribute MaxAddressJob::MaximumLBA()
+{
+    return Attribute("MaximumLBA", "Maximum LBA", core::attribute_types::string());
+}
 
 std::shared_ptr<features::max_address::MaxAddressInterface> MaxAddressJob::createMaxAddress(
     const std::shared_ptr<core::Device>& drive) const

@@ -100,14 +100,15 @@ uint128 sectorCount(std::uint64_t last, const Drive& drive)
 {
     uint128 count = static_cast<uint128>(last) + 1;
     if (last == drive.nativeMax) {
-        DRAVO_LOG(debug) << "No changes required, allow max capacity (max sectors) value is : " << targets::decimal(count);
+        DRAVO_LOG(debug) << "No changes required, allow max capacity (max sectors) value is : "
+                         << targets::decimal(count);
         return count;
     }
     const uint128 bytes = count * drive.sector;
     if (drive.granularity == 0 || bytes % drive.granularity == 0) return count;
     const uint128 corrected = drive.granularity * (bytes / drive.granularity + 1) / drive.sector;
-    DRAVO_LOG(debug) << "selected sectors " << targets::decimal(count) << " (" << targets::decimal(bytes >> 30) << "GB)"
-                     << " corrected to fit granularity, " << targets::decimal(corrected) << " ("
+    DRAVO_LOG(debug) << "selected sectors " << targets::decimal(count) << " (" << targets::decimal(bytes >> 30)
+                     << "GB)" << " corrected to fit granularity, " << targets::decimal(corrected) << " ("
                      << targets::decimal((corrected * drive.sector) >> 30) << "GB).";
     return corrected;
 }
