@@ -43,18 +43,6 @@ Ran run(dravoi::MaxAddressJob& job, const std::string& type, const std::vector<A
     return ran;
 }
 
-std::vector<std::uint64_t> setMaxAddresses(const featuretest::AtaRig& rig)
-{
-    std::vector<std::uint64_t> lbas;
-    for (const auto& r : rig.sent()) {
-        if (r.command != 0x37) continue;
-        lbas.push_back(static_cast<std::uint64_t>(r.lbaLow) | static_cast<std::uint64_t>(r.lbaMid) << 8 |
-                       static_cast<std::uint64_t>(r.lbaHigh) << 16 | static_cast<std::uint64_t>(r.previous[2]) << 24 |
-                       static_cast<std::uint64_t>(r.previous[3]) << 32 | static_cast<std::uint64_t>(r.previous[4]) << 40);
-    }
-    return lbas;
-}
-
 TEST(MaximumLbaTexts, EachTextSelectsItsPropertyOrIsRefusedUnsent)
 {
     struct Case {
@@ -85,7 +73,7 @@ TEST(MaximumLbaTexts, EachTextSelectsItsPropertyOrIsRefusedUnsent)
             EXPECT_EQ(ran.status.message, "Completed successfully. Please power cycle the device.");
         }
         EXPECT_TRUE(ran.output->isEmpty()) << "the runner's status object stays out of the report";
-        EXPECT_EQ(setMaxAddresses(rig), c.set ? std::vector<std::uint64_t>{*c.set} : std::vector<std::uint64_t>{});
+        EXPECT_EQ(resizerig::setMaxAddresses(rig), c.set ? std::vector<std::uint64_t>{*c.set} : std::vector<std::uint64_t>{});
         if (c.expected.code == 43 || c.expected.code == 36) {
             EXPECT_TRUE(rig.sent().empty());
         }

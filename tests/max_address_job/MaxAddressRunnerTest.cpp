@@ -54,19 +54,6 @@ Ran method(dravoi::MaxAddressJob& job, const std::vector<Property>& properties, 
     return ran;
 }
 
-// The LBA of every SET MAX ADDRESS EXT the drive received.
-std::vector<std::uint64_t> setMaxAddresses(const featuretest::AtaRig& rig)
-{
-    std::vector<std::uint64_t> lbas;
-    for (const auto& r : rig.sent()) {
-        if (r.command != 0x37) continue;
-        lbas.push_back(static_cast<std::uint64_t>(r.lbaLow) | static_cast<std::uint64_t>(r.lbaMid) << 8 |
-                       static_cast<std::uint64_t>(r.lbaHigh) << 16 | static_cast<std::uint64_t>(r.previous[2]) << 24 |
-                       static_cast<std::uint64_t>(r.previous[3]) << 32 | static_cast<std::uint64_t>(r.previous[4]) << 40);
-    }
-    return lbas;
-}
-
 constexpr std::uint64_t BLOCKS = 1000215216;  // native max 1000215215, 476 whole GiB
 constexpr int REFUSED = 42;
 
@@ -112,7 +99,7 @@ TEST(MaxAddressRunner, TheDecidingPropertyAndTheLbaSet)
         if (c.code == 0) {
             EXPECT_EQ(reported.message, "Completed successfully. Please power cycle the device.");
         }
-        EXPECT_EQ(setMaxAddresses(rig), c.set ? std::vector<std::uint64_t>{*c.set} : std::vector<std::uint64_t>{});
+        EXPECT_EQ(resizerig::setMaxAddresses(rig), c.set ? std::vector<std::uint64_t>{*c.set} : std::vector<std::uint64_t>{});
     }
 }
 
@@ -123,7 +110,7 @@ TEST(MaxAddressRunner, PropertiesInsideThePropertiesObjectAreNotRead)
     const Ran ran = method(*job, {{maxattrs::Capacity(), "100"}}, true);
     EXPECT_EQ(ran.status.code, REFUSED);
     EXPECT_EQ(rig.sent().front().command, 0x27) << "the native maximum was read first";
-    EXPECT_TRUE(setMaxAddresses(rig).empty());
+    EXPECT_TRUE(resizerig::setMaxAddresses(rig).empty());
 }
 
 TEST(MaxAddressRunner, NoDriveOrSeveralAppendNothing)

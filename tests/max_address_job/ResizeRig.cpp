@@ -181,6 +181,19 @@ std::vector<NamespaceState> namespaces(const std::shared_ptr<dravo::core::Device
     return out;
 }
 
+std::vector<std::uint64_t> setMaxAddresses(const featuretest::AtaRig& rig)
+{
+    std::vector<std::uint64_t> lbas;
+    for (const auto& r : rig.sent()) {
+        if (r.command != 0x37) continue;
+        std::uint64_t lba = 0;
+        for (int i : {4, 3, 2}) lba = lba << 8 | r.previous[i];
+        lbas.push_back(lba << 24 | static_cast<std::uint64_t>(r.lbaHigh) << 16 |
+                       static_cast<std::uint64_t>(r.lbaMid) << 8 | r.lbaLow);
+    }
+    return lbas;
+}
+
 std::unique_ptr<dravo::interfaces::dravoi::MaxAddressJob> jobFor(const std::shared_ptr<dravo::core::Device>& drive)
 {
     auto job = std::make_unique<dravo::interfaces::dravoi::MaxAddressJob>();

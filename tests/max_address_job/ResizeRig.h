@@ -16,6 +16,7 @@
 #include "dravo/core/device/ProductIdentifier.h"
 #include "dravo/core/xml/XmlElement.h"
 #include "dravo/interfaces/dravoi/jobs/MaxAddressJob.h"
+#include "tests/features/AtaRig.h"
 #include "tests/support/SimMachine.h"
 
 namespace resizerig {
@@ -84,6 +85,9 @@ struct NamespaceState {
     bool operator==(const NamespaceState&) const = default;
 };
 std::vector<NamespaceState> namespaces(const std::shared_ptr<dravo::core::Device>& device);
+
+// The LBA of every SET MAX ADDRESS EXT the SATA drive received.
+std::vector<std::uint64_t> setMaxAddresses(const featuretest::AtaRig& rig);
 
 // A job with the one drive, as the interface hands it over.
 std::unique_ptr<dravo::interfaces::dravoi::MaxAddressJob> jobFor(const std::shared_ptr<dravo::core::Device>& drive);
