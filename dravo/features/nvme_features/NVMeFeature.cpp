@@ -27,8 +27,6 @@ namespace products = product_identifiers::products;
 constexpr std::uint8_t kVendorAdminGet = 0xEE;
 constexpr std::uint8_t kVendorAdminSet = 0xED;
 constexpr std::uint32_t kVendorAdminBytes = 4096;
-// The Set Features request carries its data length in 16 bits.
-constexpr std::uint64_t kMaxSetBytes = 0xFFFF;
 
 const std::map<std::uint8_t, std::string>& featureNames()
 {
@@ -158,7 +156,7 @@ std::unique_ptr<commands::nvme::Command> NVMeFeature::buildSetFeatures(core::Sta
         command->submissionEntry.cdw14 = attributes.getUInt8(attributes::UUIDIndex()) & 0x7F;
         announced = attributes.getUInt32(attributes::TransferBytes());
         // Cutting the length to 16 bits would send a different amount of data than was given.
-        if (announced > kMaxSetBytes) {
+        if (announced > MAX_SET_FEATURES_BYTES) {
             DRAVO_LOG(error) << "Feature data of " << announced << " bytes does not fit a Set Features request.";
             refusal = core::statuses::invalidArguments();
             return nullptr;

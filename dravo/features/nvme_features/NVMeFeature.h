@@ -28,6 +28,9 @@ struct DwordField;
 struct NamespaceScoped {};
 inline constexpr NamespaceScoped namespaceScoped{};
 
+// The most data one Set Features request can carry: the request announces its length in 16 bits.
+inline constexpr std::uint32_t MAX_SET_FEATURES_BYTES = 0xFFFF;
+
 // One NVMe feature of one drive, read with Get Features and written with Set Features. The
 // command parameters live in the feature's attributes (FeatureId, NamespaceId, DWORD11 ...), so
 // a caller can add request properties before sending; every send builds its command anew.

@@ -11,6 +11,7 @@
 #include "dravo/interfaces/dravoi/jobs/HealthMetricsJob.h"
 #include "dravo/interfaces/dravoi/jobs/HostMemoryCache/HostMemoryCacheJob.h"
 #include "dravo/interfaces/dravoi/jobs/MaxAddressJob.h"
+#include "dravo/interfaces/dravoi/jobs/NVMeFeaturesJob.h"
 #include "dravo/interfaces/dravoi/jobs/PowerGovernorJob.h"
 #include "dravo/interfaces/dravoi/jobs/SecurityInformationJob.h"
 
@@ -34,8 +35,30 @@ ListingRow rowOf(core::Attribute descriptor)
 
 std::vector<ListingRow> builtInRows()
 {
+    namespace nvme = features::nvme_features::attributes;
     return {
+        rowOf<NVMeFeaturesJob>(nvme::AggregationThreshold()),
+        rowOf<NVMeFeaturesJob>(nvme::AggregationTime()),
+        rowOf<NVMeFeaturesJob>(nvme::ArbitrationBurst()),
+        rowOf<NVMeFeaturesJob>(nvme::CoalescingDisable()),
+        rowOf<NVMeFeaturesJob>(nvme::HighPriorityWeightArbitration()),
+        rowOf<NVMeFeaturesJob>(nvme::InterruptVector()),
+        rowOf<NVMeFeaturesJob>(nvme::IOCompletionQueuesRequested()),
+        rowOf<NVMeFeaturesJob>(nvme::IOSubmissionQueuesRequested()),
+        rowOf<NVMeFeaturesJob>(nvme::LowPriorityWeightArbitration()),
+        rowOf<NVMeFeaturesJob>(nvme::MediumPriorityWeightArbitration()),
         rowOf<MaxAddressJob>(features::max_address::attributes::NativeMaxLBA()),
+        rowOf<NVMeFeaturesJob>(nvme::NVMePowerState()),
+        rowOf<NVMeFeaturesJob>(nvme::SMARTHealthCriticalWarningsConfiguration()),
+        rowOf<NVMeFeaturesJob>(nvme::FirmwareActivationNoticesConfiguration()),
+        rowOf<NVMeFeaturesJob>(nvme::NamespaceAttributeNoticesConfiguration()),
+        rowOf<NVMeFeaturesJob>(nvme::TelemetryLogNoticesConfiguration()),
+        rowOf<NVMeFeaturesJob>(nvme::SMBusAddress()),
+        rowOf<NVMeFeaturesJob>(nvme::TempThreshold()),
+        rowOf<NVMeFeaturesJob>(nvme::DisableThermalThrottle()),
+        rowOf<NVMeFeaturesJob>(nvme::TimeLimitedErrorRecovery()),
+        rowOf<NVMeFeaturesJob>(nvme::VolatileWriteCacheEnabled()),
+        rowOf<NVMeFeaturesJob>(nvme::WriteAtomicityDisableNormal()),
         rowOf<PowerGovernorJob>(features::power_governor::attributes::PowerGovernorMode()),
         rowOf<FirmwareUpdateJob>(features::firmware_update::attributes::FirmwareUpdateAvailable()),
         rowOf<EnduranceAnalyzerJob>(features::health_metrics::attributes::EnduranceAnalyzer()),
