@@ -141,20 +141,11 @@ const std::vector<int>& NVMeFeaturesJob::defaultFeatureIds()
     return ids;
 }
 
-std::unique_ptr<Job> NVMeFeaturesJob::clone() const
-{
-    auto job = std::make_unique<NVMeFeaturesJob>();
-    job->copyFrom(*this);
-    return job;
-}
+std::unique_ptr<Job> NVMeFeaturesJob::clone() const { return cloneJob(*this); }
 
 std::unique_ptr<xml::XmlObject> NVMeFeaturesJob::describe() const
 {
-    auto description = xml::createObject();
-    description->attribute(xml::NAME) = impl::JOB_NAME;
-    description->attribute(xml::TYPE) = METHOD;
-    description->properties.push_back(xml::convert::attributeToXml(fattrs::FeatureId()));
-    return description;
+    return describeJob(impl::JOB_NAME, METHOD, {fattrs::FeatureId()});
 }
 
 std::unique_ptr<nf::NVMeFeature> NVMeFeaturesJob::createFeatureByName(const Attribute& property,
