@@ -1,5 +1,7 @@
 #include "tests/jobs/JobDoubles.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "dravo/core/attributes/CoreAttributes.h"
@@ -7,6 +9,7 @@
 #include "dravo/core/device/DeviceManager.h"
 #include "dravo/core/xml/XmlConverter.h"
 #include "tests/support/DiscoveryDoubles.h"
+#include "dravo/interfaces/dravoi/interface/DRAVOInterface.h"
 #include "dravo/interfaces/dravoi/interface/JobRequest.h"
 
 namespace jobs_doubles {
@@ -140,6 +143,16 @@ std::vector<std::string> propertyNames(const xml::XmlObject& object)
     for (const auto& property : object.properties) names.push_back(property->getAttribute(xml::NAME));
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::unique_ptr<xml::XmlObject> submitForReport(dravo::interfaces::dravoi::DRAVOInterface& interface,
+                                                 const xml::XmlObject& request)
+{
+    dravo::interfaces::dravoi::JobIdentity identity = 0;
+    interface.submitJob(request, identity);
+    std::unique_ptr<xml::XmlObject> report;
+    EXPECT_EQ(interface.getJobReport(identity, report), Status());
+    return report;
 }
 
 ReportStatus statusOf(const xml::XmlObject& report)

@@ -16,6 +16,9 @@ namespace dravo::core {
 class Device;
 class DeviceManager;
 }  // namespace dravo::core
+namespace dravo::interfaces::dravoi {
+class DRAVOInterface;
+}
 
 namespace jobs_doubles {
 
@@ -77,6 +80,10 @@ std::unique_ptr<dravo::core::xml::XmlObject> bareRequest(const std::string& name
 // A "Devices" list of one selector per (name, value) pair.
 void addSelectors(dravo::core::xml::XmlObject& request,
                   const std::vector<std::pair<std::string, std::string>>& selectors);
+
+// Submits the request and reads back the report its job left.
+std::unique_ptr<dravo::core::xml::XmlObject> submitForReport(dravo::interfaces::dravoi::DRAVOInterface& interface,
+                                                              const dravo::core::xml::XmlObject& request);
 
 // The report's status object as (category, code, message).
 struct ReportStatus {

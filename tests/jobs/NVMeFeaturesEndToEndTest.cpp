@@ -24,15 +24,6 @@ namespace fattrs = dravo::features::nvme_features::attributes;
 namespace rig = nvmefeatures_rig;
 using dravo::core::Attribute;
 
-std::unique_ptr<xml::XmlObject> submit(dravoi::DRAVOInterface& interface, const xml::XmlObject& request)
-{
-    dravoi::JobIdentity identity = 0;
-    interface.submitJob(request, identity);
-    std::unique_ptr<xml::XmlObject> report;
-    EXPECT_EQ(interface.getJobReport(identity, report), dravo::core::Status());
-    return report;
-}
-
 const xml::XmlObject& outputOf(const xml::XmlObject& report)
 {
     const auto* output = jobs_doubles::childOfCategory(report, "Output");
@@ -70,22 +61,25 @@ TEST(NVMeFeaturesEndToEnd, WhatASetChangesTheNextGetShows)
     dravo::testsupport::configureLikeUpdater(*interface.deviceManager);
     interface.registerJob(dravoi::NVMeFeaturesJob());
     interface.registerJob(dravoi::QuarnellSSDJob());
+    auto submit = [&interface](const xml::XmlObject& request) {
+        return jobs_doubles::submitForReport(interface, request);
+    };
 
     // Interrupt coalescing: threshold 5 in bits 7:0, time 3 in bits 15:8.
-    auto set = submit(interface, *coalescing("set", "773"));
+    auto set = submit(*coalescing("set", "773"));
     const auto& setOutput = outputOf(*set);
     ASSERT_EQ(setOutput.objects.size(), 1u);
     EXPECT_EQ(jobs_doubles::propertyValue(*setOutput.objects[0], "Code"), "0");
     EXPECT_EQ(setOutput.objects[0]->getAttribute("key"), rig::PLAIN_SERIAL);
 
-    auto get = submit(interface, *coalescing("get"));
+    auto get = submit(*coalescing("get"));
     const auto& getOutput = outputOf(*get);
     ASSERT_EQ(getOutput.objects.size(), 1u);
     EXPECT_EQ(jobs_doubles::propertyValue(*getOutput.objects[0], "AggregationThreshold"), "5");
     EXPECT_EQ(jobs_doubles::propertyValue(*getOutput.objects[0], "AggregationTime"), "3");
 
     // The listing answers the same field through its row's child.
-    auto listed = submit(interface, *propertiesRequest("QuarnellSSD", "GetProperties", fattrs::AggregationTime()));
+    auto listed = submit(*propertiesRequest("QuarnellSSD", "GetProperties", fattrs::AggregationTime()));
     const auto& listing = outputOf(*listed);
     ASSERT_EQ(listing.objects.size(), 1u);
     EXPECT_EQ(jobs_doubles::propertyValue(*listing.objects[0], "AggregationTime"), "3");
@@ -93,9 +87,9 @@ TEST(NVMeFeaturesEndToEnd, WhatASetChangesTheNextGetShows)
     // By name: the temperature threshold in degrees Celsius.
     Attribute threshold = fattrs::TempThreshold();
     ASSERT_EQ(threshold.setValueFromString("61"), dravo::core::Status());
-    auto changed = submit(interface, *propertiesRequest("NVMeFeatures", "SetProperty", threshold));
+    auto changed = submit(*propertiesRequest("NVMeFeatures", "SetProperty", threshold));
     EXPECT_EQ(jobs_doubles::statusOf(*changed).code, 0) << jobs_doubles::statusOf(*changed).message;
-    auto read = submit(interface, *propertiesRequest("NVMeFeatures", "GetProperties", fattrs::TempThreshold()));
+    auto read = submit(*propertiesRequest("NVMeFeatures", "GetProperties", fattrs::TempThreshold()));
     EXPECT_EQ(jobs_doubles::propertyValue(outputOf(*read), "TempThreshold"), "61");
 }
 

@@ -120,7 +120,8 @@ TEST(NVMeFeaturesJobFactory, IdentifierAndOcpMarkChooseTheClassAndItsInputs)
 
     // The LBA range table is always read whole.
     auto drive = std::make_shared<Device>();
-    EXPECT_EQ(dravoi::NVMeFeaturesJob::createFeature(0x03, drive)->attributes.getUInt64(fattrs::TransferBytes()), 4096u);
+    auto ranges = dravoi::NVMeFeaturesJob::createFeature(0x03, drive);
+    EXPECT_EQ(ranges->attributes.getUInt64(fattrs::TransferBytes()), 4096u);
 }
 
 TEST(NVMeFeaturesJobFactory, PropertyNamesFindTheirFeatureInAnyCase)
@@ -239,7 +240,8 @@ TEST_F(NVMeFeaturesJobOnDrives, GetWithoutIdentifierReadsTheDefaultListPerDrive)
         EXPECT_EQ(answer.output->objects[at]->getAttribute("category"), "status");
         EXPECT_EQ(value(*answer.output->objects[at], "Code"), "3");
     }
-    const std::vector<unsigned> received = {0x01, 0x0B, 0x05, 0x08, 0x09, 0xE2, 0xC2, 0x07, 0x02, 0xC8, 0x04, 0x06, 0x0A};
+    const std::vector<unsigned> received = {0x01, 0x0B, 0x05, 0x08, 0x09, 0xE2, 0xC2,
+                                            0x07, 0x02, 0xC8, 0x04, 0x06, 0x0A};
     const auto gets = sent(rig::GET_FEATURES);
     ASSERT_EQ(gets.size(), 2 * received.size());
     std::vector<unsigned> first(received.size()), second(received.size());
@@ -301,10 +303,10 @@ TEST_F(NVMeFeaturesJobOnDrives, SetWithoutIdentifierSendsFeatureZero)
 TEST_F(NVMeFeaturesJobOnDrives, AFailedSetLeavesTheNextDriveItsOwnOutcome)
 {
     // The first drive refuses the temperature threshold with Invalid Field.
-    start(rig::machine(json::array({{{"opcode", 0x09}, {"subcode", 0x04}, {"action", "status"}, {"sct", 0}, {"sc", 2}}})));
+    start(rig::machine(json::array({rig::invalidField(rig::SET_FEATURES, 0x04)})));
     const unsigned eightyCelsius = 353;
-    auto answer = runJob({"Method", {setGet("set"), featureId(0x04), {fattrs::DWORD11(), std::to_string(eightyCelsius)}}, {}},
-                         {plain, ocp});
+    const auto dword11 = std::make_pair(fattrs::DWORD11(), std::to_string(eightyCelsius));
+    auto answer = runJob({"Method", {setGet("set"), featureId(0x04), dword11}, {}}, {plain, ocp});
     const auto sets = sent(rig::SET_FEATURES);
     ASSERT_EQ(sets.size(), 2u) << "the second drive is still sent its command";
     EXPECT_NE(sets[0].target, sets[1].target);
@@ -400,7 +402,7 @@ TEST_F(NVMeFeaturesJobOnDrives, ReadOnlyWriteModeAndNativeMaxShareAnIdentifier)
               "1953525167");
 
     // A read that fails leaves its message under the name as the request wrote it.
-    start(rig::machine(json::array({{{"opcode", 0x0A}, {"subcode", 0xC2}, {"action", "status"}, {"sct", 0}, {"sc", 2}}})));
+    start(rig::machine(json::array({rig::invalidField(rig::GET_FEATURES, 0xC2)})));
     auto failed = runJob({"GetProperties", {}, {named("mode")}}, {plain});
     ASSERT_EQ(failed.output->properties.size(), 1u);
     EXPECT_EQ(failed.output->properties[0]->getAttribute("name"), "mode");
@@ -410,8 +412,8 @@ TEST_F(NVMeFeaturesJobOnDrives, ReadOnlyWriteModeAndNativeMaxShareAnIdentifier)
 
 TEST_F(NVMeFeaturesJobOnDrives, NamesMatchInAnyCaseAndUnsupportedOnesSpeakOnlyWhenNamed)
 {
-    auto answer = runJob({"GetProperties", {}, {named("aggregationtime"), named("disablethermalthrottle"), named("Bogus")}},
-                         {plain});
+    const std::vector<Attribute> asked = {named("aggregationtime"), named("disablethermalthrottle"), named("Bogus")};
+    auto answer = runJob({"GetProperties", {}, asked}, {plain});
     EXPECT_EQ(value(*answer.output, "AggregationTime"), "0") << "the feature's own spelling";
     EXPECT_EQ(value(*answer.output, "disablethermalthrottle"), "The selected drive does not support this feature.");
     EXPECT_EQ(answer.output->properties.size(), 2u) << "nothing for a name outside the table";

@@ -29,7 +29,8 @@ inline nlohmann::json vexaController(const std::string& name, const std::string&
             {"driver", {{"version", "1.9.0.1003"}, {"date", "2021-03-15"}, {"provider", "Orvik Corporation"}}}};
 }
 
-// One of the maker's NVMe products (Pasquor), the maker's vendor features answered (C2h the native maximum), the timestamp and Select
+// One of the maker's NVMe products (Pasquor), the maker's vendor features answered (C2h the
+// native maximum), the timestamp and Select
 // offered; `nvme` is merged over that, `faults` become the drive's.
 inline nlohmann::json drive(const std::string& serial, const nlohmann::json& nvme = nlohmann::json::object(),
                             const nlohmann::json& faults = nlohmann::json::array())
@@ -65,6 +66,12 @@ inline nlohmann::json machine(const nlohmann::json& plainFaults = nlohmann::json
 }
 
 inline constexpr unsigned SET_FEATURES = 0x09, GET_FEATURES = 0x0A;
+
+// A drive fault: Get or Set Features of the feature answered with Invalid Field in Command.
+inline nlohmann::json invalidField(unsigned opcode, unsigned featureId)
+{
+    return {{"opcode", opcode}, {"subcode", featureId}, {"action", "status"}, {"sct", 0}, {"sc", 2}};
+}
 
 // One Get or Set Features as the driver carried it.
 struct FeatureCommand {
