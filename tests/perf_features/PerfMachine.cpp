@@ -41,7 +41,10 @@ json perfMachine(const json& quarnvmDrive, const json& quarnvmSettings)
     quarnvm["model"] = "ORVIK PSQ0202512G";
     quarnvm["nvme"].merge_patch({{"vendor", {{"latencyTracking", false}, {"powerGovernorMode", 0}}},
                                  {"ctratt", "0x200"},
-                                 {"uuids", {"2b1a0000000000000000000000000001", "b2bbf6874165aaaaad431bc16e581996"}}});
+                                 {"uuids", {"2b1a0000000000000000000000000001", "b2bbf6874165aaaaad431bc16e581996"}},
+                                 {"latency", {{"reads", {{"0", {{"0", 11}, {"5", 12}}}}},
+                                              {"writes", {{"0", {{"0", 21}}}}},
+                                              {"readAverage", 7}}}});
     quarnvm["hmc"] = {{"status", 4}};
     quarnvm.merge_patch(quarnvmDrive);
 
