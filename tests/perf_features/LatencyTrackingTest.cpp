@@ -70,6 +70,10 @@ TEST(AtaLatencyTracking, RendersTheReadTable)
     EXPECT_EQ(perftest::propertyValue(*out, "Minor Version"), "0");
     EXPECT_EQ(perftest::propertyValue(*out, "Group 1 Details"),
               "Range is 0-1ms. Step is 32us. Bucket size is 4 bytes. Total 32 buckets.");
+    EXPECT_EQ(perftest::propertyValue(*out, "Group 2 Details"),
+              "Range is 1-32ms. Step is 1ms. Bucket size is 4 bytes. Total 31 buckets.");
+    EXPECT_EQ(perftest::propertyValue(*out, "Group 3 Details"),
+              "Range is 32ms-260ms. Step is 8ms. Bucket size is 4 bytes. Total 28 buckets.");
     EXPECT_EQ(perftest::propertyValue(*out, "Group 4 Details"),
               "Range is 260ms-2s. Step is 65ms. Bucket size is 4 bytes. Total 28 buckets.");
     for (const auto& p : out->properties) EXPECT_EQ(p->getAttributes().size(), 2u) << "only name and value";
