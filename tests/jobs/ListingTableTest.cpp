@@ -169,20 +169,30 @@ TEST(ListingTable, WhatTheChildrenAnswerOnEachKindOfDrive)
 {
     const std::string unsupported = "Device does not support this command set.";
     const std::string notHisDriver = "This feature cannot be run with the current driver.";
+    const std::string foreign = "Drive is not a Quarnell SSD.";
+    enum Drive { Ata, Ocp, NotOcp, Foreign };
     struct Case {
-        std::size_t drive;
+        Drive drive;
         const char* property;
-        const char* type;
+        const char* type;  // "" when the property is absent
         std::string value;
     } cases[] = {
-        {0, "PowerGovernorMode", "uint32", "1"},
-        {0, "HMCStatus", "string", notHisDriver},
-        {1, "PowerGovernorMode", "uint32", "0"},
-        {1, "HMCStatus", "string", "Disabled in metadata."},
-        {2, "HMCStatus", "string", notHisDriver},
-        {3, "PowerGovernorMode", "string", unsupported},
-        {3, "EnduranceAnalyzer", "string", "Drive is not a Quarnell SSD."},
-        {3, "HMCStatus", "string", notHisDriver},
+        // The native maximum of the SATA drive's 1000215216 sectors; the OCP drive refuses the
+        // max address commands; the inbox driver's drive cannot be asked, which stays silent.
+        {Ata, "NativeMaxLBA", "uint64", "1000215215"},
+        {Ocp, "NativeMaxLBA", "string", "Max address command not supported on this drive, use namespace management instead."},
+        {NotOcp, "NativeMaxLBA", "", ""},
+        {Foreign, "NativeMaxLBA", "string", foreign},
+        {Ata, "PowerGovernorMode", "uint32", "1"},
+        {NotOcp, "PowerGovernorMode", "string", unsupported},
+        {Foreign, "PowerGovernorMode", "string", unsupported},
+        {Ata, "EnduranceAnalyzer", "string", "The selected drive does not support this feature."},
+        {Foreign, "EnduranceAnalyzer", "string", foreign},
+        {Ata, "HMCStatus", "string", notHisDriver},
+        {Ocp, "HMCStatus", "string", "Disabled in metadata."},
+        {NotOcp, "HMCStatus", "string", notHisDriver},
+        {Foreign, "HMCStatus", "string", notHisDriver},
+        {Foreign, "TCGSecurityState", "string", foreign},
     };
     ListedMachine machine;
     for (const auto& drive : machine.drives) ASSERT_NE(drive, nullptr);
@@ -192,7 +202,8 @@ TEST(ListingTable, WhatTheChildrenAnswerOnEachKindOfDrive)
         SCOPED_TRACE(std::to_string(c.drive) + " " + c.property);
         const auto listed = xml::convert::toAttributeCollection(*output->objects[c.drive]);
         const auto found = listed->find(c.property);
-        ASSERT_NE(found, listed->end());
+        ASSERT_EQ(found != listed->end(), *c.type != 0);
+        if (found == listed->end()) continue;
         EXPECT_EQ(found->second.getType(), c.type);
         EXPECT_EQ(found->second.toString(), c.value);
     }
