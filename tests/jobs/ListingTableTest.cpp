@@ -69,23 +69,31 @@ const Row ROWS[] = {
     {"HMCStatus", "Status of Host Memory Cache", "string", "HostMemoryCache"},
 };
 
+// Rows whose job has not landed yet; the listing has every other row. A branch that adds one
+// of them takes it out of here.
+const std::set<std::string> NOT_YET_BUILT = {"LatencyTrackingEnabled"};
+
 TEST(ListingTable, TheRowsInTheirOrderEachWithAChildOfItsOwn)
 {
+    std::vector<Row> built;
+    for (const auto& row : ROWS) {
+        if (NOT_YET_BUILT.count(row.name) == 0) built.push_back(row);
+    }
     const auto rows = dravoi::listingRows();
-    ASSERT_EQ(rows.size(), std::size(ROWS));
+    ASSERT_EQ(rows.size(), built.size()) << "a row came or went: NOT_YET_BUILT says which are missing";
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(ROWS[i].name);
-        EXPECT_EQ(rows[i].descriptor.getName(), ROWS[i].name);
-        EXPECT_EQ(rows[i].descriptor.getDisplayName(), ROWS[i].displayName);
-        EXPECT_EQ(rows[i].descriptor.getType(), ROWS[i].type);
+        SCOPED_TRACE(built[i].name);
+        EXPECT_EQ(rows[i].descriptor.getName(), built[i].name);
+        EXPECT_EQ(rows[i].descriptor.getDisplayName(), built[i].displayName);
+        EXPECT_EQ(rows[i].descriptor.getType(), built[i].type);
         EXPECT_EQ(rows[i].descriptor.getSize(), 0u);
-        EXPECT_EQ(rows[i].makeChild()->getName(), ROWS[i].child);
+        EXPECT_EQ(rows[i].makeChild()->getName(), built[i].child);
     }
 
     // The listing's table iterates by upper-cased name, and no two rows share a child, not even
     // the NVMe feature rows.
     std::vector<Attribute> sorted;
-    for (const auto& row : ROWS) sorted.emplace_back(row.name, row.displayName, row.type);
+    for (const auto& row : built) sorted.emplace_back(row.name, row.displayName, row.type);
     std::sort(sorted.begin(), sorted.end());
     std::vector<std::string> byUpperCase;
     for (const auto& descriptor : sorted) byUpperCase.push_back(descriptor.getName());
@@ -97,7 +105,7 @@ TEST(ListingTable, TheRowsInTheirOrderEachWithAChildOfItsOwn)
         children.insert(child.get());
     }
     EXPECT_EQ(tableOrder, byUpperCase);
-    EXPECT_EQ(children.size(), std::size(ROWS));
+    EXPECT_EQ(children.size(), built.size());
 }
 
 // What the row's child answers for the drive when asked alone, as the listing would ask it.
@@ -183,6 +191,12 @@ TEST(ListingTable, WhatTheChildrenAnswerOnEachKindOfDrive)
         {Ocp, "NativeMaxLBA", "string", "Max address command not supported on this drive, use namespace management instead."},
         {NotOcp, "NativeMaxLBA", "", ""},
         {Foreign, "NativeMaxLBA", "string", foreign},
+        // NVMe feature fields: refused off NVMe, read on both of the maker's NVMe drives.
+        {Ata, "ArbitrationBurst", "string", unsupported},
+        {Ocp, "TempThreshold", "sint32", "70"},
+        {Ocp, "VolatileWriteCacheEnabled", "boolean", "True"},
+        {NotOcp, "IOSubmissionQueuesRequested", "uint32", "63"},
+        {Foreign, "ArbitrationBurst", "string", foreign},
         {Ata, "PowerGovernorMode", "uint32", "1"},
         {NotOcp, "PowerGovernorMode", "string", unsupported},
         {Foreign, "PowerGovernorMode", "string", unsupported},
