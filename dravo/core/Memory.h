@@ -11,6 +11,11 @@ namespace dravo::core::memory {
 // as fatal before anything else is decided. Source and destination must not overlap.
 int32_t memCopy(void* destination, uint64_t destinationSize, const void* source, uint64_t sourceSize);
 
+// The bytes memCopy has copied in this process so far. Bulk data (images, command data on its
+// way into a driver's request) moves only through memCopy, so the benchmark reads from the
+// difference how often the program copies each byte it sends.
+uint64_t copiedBytes();
+
 // How many fixed-size records follow the head of a driver's answer: the count the driver
 // states, but never more than the buffer has room for or the bytes it says it returned cover.
 // Drivers have been seen to state counts their answer does not hold.

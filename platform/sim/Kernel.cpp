@@ -102,9 +102,27 @@ public:
     }
 };
 
+// Real time in which Sleep returns at once and moves the clock on by what it was asked for:
+// a program run as its own process (the end-to-end tests) then skips the settle and poll
+// delays of an update, while timed waits on other threads still wait for them.
+class SkippedSleepClock : public RealClock {
+public:
+    ULONGLONG nowNanoseconds() override { return RealClock::nowNanoseconds() + skipped_.load(); }
+    void sleep(DWORD milliseconds) override { skipped_ += static_cast<ULONGLONG>(milliseconds) * 1000000u; }
+
+private:
+    std::atomic<ULONGLONG> skipped_{0};
+};
+
+std::shared_ptr<Clock> startingClock() {
+    const char* choice = std::getenv("DRAVO_SIM_CLOCK");
+    if (choice != nullptr && std::string(choice) == "skip-sleep") return std::make_shared<SkippedSleepClock>();
+    return std::make_shared<RealClock>();
+}
+
 std::mutex clockLock;
 std::shared_ptr<Clock>& clockSlot() {
-    static std::shared_ptr<Clock>* slot = new std::shared_ptr<Clock>(std::make_shared<RealClock>());
+    static std::shared_ptr<Clock>* slot = new std::shared_ptr<Clock>(startingClock());
     return *slot;
 }
 

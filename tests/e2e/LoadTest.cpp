@@ -15,41 +15,57 @@ using programrig::ProgramRun;
 constexpr char kSuccessBanner[] = "            S U C C E S S             ";
 constexpr char kFailedBanner[] = "            F A I L E D               ";
 
-// The maker's drives of a machine file (the foreign drive has family K2).
+// The maker's drives of a machine file (the foreign drive has family K2, a volume none).
 std::vector<std::string> makersDrives(const nlohmann::json& machine)
 {
     std::vector<std::string> serials;
-    for (const auto& disk : machine["disks"]) {
-        if (disk["drive"].value("firmwareFamily", "") == "Saldrick" && disk.value("stack", "") != "csmi-volume")
-            serials.push_back(disk["drive"]["serial"]);
+    for (const auto& drive : programrig::drivesOf(machine)) {
+        if (drive.value("firmwareFamily", "") == "Saldrick") serials.push_back(drive["serial"]);
     }
+    return serials;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> serials)
+{
+    std::sort(serials.begin(), serials.end());
     return serials;
 }
 
 TEST(Load, ForcedUpdatesEveryEligibleDriveOnEveryStackAndLeavesTheRestAlone)
 {
-    for (const char* name : {"app-ata.json", "app-nvme.json", "app-scsi.json", "app-miniport.json"}) {
-        SCOPED_TRACE(name);
-        Machine machine(name);
+    struct Case {
+        const char* name;
+        bool lsi;
+        bool again;  // also run once more when current (the eligibility is not the stack's)
+    } cases[] = {{"app-ata.json", false, true},      {"app-nvme.json", false, true},
+                 {"app-scsi.json", false, true},     {"app-miniport.json", false, true},
+                 {"app-qurx.json", false, false},    {"app-csmi.json", false, false},
+                 {"app-lsi.json", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine(c.name);
         const auto serials = makersDrives(machine.document());
         ASSERT_FALSE(serials.empty());
-        const ProgramRun before = machine.run({"show"});
-        for (const auto& serial : serials) EXPECT_EQ(programrig::shownValue(before.out, serial, "FirmwareUpdateAvailable"), "ZKS3");
+        const ProgramRun before = machine.run({"show"}, "", c.lsi);
+        for (const auto& serial : serials)
+            EXPECT_EQ(programrig::shownValue(before.out, serial, "FirmwareUpdateAvailable"), "ZKS3") << before.out;
 
-        const ProgramRun load = machine.run({"load", "-force"});
+        const ProgramRun load = machine.run({"load", "-force"}, "", c.lsi);
         EXPECT_EQ(load.code, 0) << load.out << load.err;
         EXPECT_NE(load.out.find(kSuccessBanner), std::string::npos) << load.out;
         EXPECT_EQ(load.err.find("Press Enter to exit"), std::string::npos) << "forced runs do not wait";
-        EXPECT_EQ(programrig::drivesSentFirmware(machine.journal()), serials);
+        // The order is the Index text order, which the twelve-drive machine shows.
+        EXPECT_EQ(sorted(programrig::drivesSentFirmware(machine.journal())), sorted(serials));
 
-        const ProgramRun after = machine.run({"show"});
+        const ProgramRun after = machine.run({"show"}, "", c.lsi);
         for (const auto& serial : serials) {
             EXPECT_EQ(programrig::shownValue(after.out, serial, "Firmware"), "ZKS3") << serial;
             EXPECT_EQ(programrig::runningFirmware(machine.document(), serial), "ZKS3") << serial;
         }
+        if (!c.again) continue;
         // Now current: nothing is offered and nothing is sent.
         const std::size_t chunks = machine.journal("drive.firmware").size();
-        const ProgramRun again = machine.run({"load", "-force"});
+        const ProgramRun again = machine.run({"load", "-force"}, "", c.lsi);
         EXPECT_EQ(again.code, 0) << again.out;
         EXPECT_NE(again.out.find("No FW Update available for this drive: The selected drive contains current firmware"),
                   std::string::npos)
@@ -155,6 +171,48 @@ TEST(Load, AFaultMidUpdateReportsTheDrivesCodeAndKeepsTheOldFirmware)
     EXPECT_EQ(programrig::runningFirmware(two.document(), "QN545A000113"), "ZKS2");
 }
 
+// Unplugged after the listing: the scan before its own update no longer finds it, so the job
+// names no drive, and that drive's code is the job's failure.
+TEST(Load, ADriveGoneBeforeItsUpdateFailsWithTheJobsCode)
+{
+    Machine machine("app-gone.json");
+    const ProgramRun load = machine.run({"load", "-force"});
+    EXPECT_EQ(load.code, 2) << load.out;
+    EXPECT_NE(load.out.find(kSuccessBanner), std::string::npos) << load.out;
+    EXPECT_NE(load.out.find("Invalid drive identifier"), std::string::npos) << load.out;
+    EXPECT_EQ(programrig::drivesSentFirmware(machine.journal()), std::vector<std::string>{"QN545A000114"});
+    EXPECT_EQ(programrig::runningFirmware(machine.document(), "QN545A000114"), "ZKS3");
+    EXPECT_EQ(programrig::runningFirmware(machine.document(), "QN545A000115"), "ZKS2");
+}
+
+// The card's components share a serial base and a dash; a drive whose serial number only
+// starts with that base is not one of them.
+TEST(Load, ASelectedMultiComponentDriveBringsInItsComponents)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> turns;
+        std::vector<std::string> updated;
+    } cases[] = {
+        {{"load", "-force", "-ssd", "QN8MC0000141-1"}, {"QN8MC0000141-1", "QN8MC0000141-2"}, {}},
+        {{"load", "-force", "-source", "image.bin", "-ssd", "QN8MC0000141-1"}, {"QN8MC0000141-1"}, {}},
+        {{"load", "-force", "-ssd", "QN8MC0000141X"}, {"QN8MC0000141X"}, {"QN8MC0000141X"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[2] + " " + c.arguments.back());
+        Machine machine("app-multi.json");
+        testsupport::writeFile(machine.directory() + "/image.bin", std::string(4096, '\0'));
+        const ProgramRun load = machine.run(c.arguments);
+        EXPECT_EQ(load.code, 0) << load.out;
+        std::vector<std::string> turns;
+        for (const char* serial : {"QN8MC0000141-1", "QN8MC0000141-2", "QN8MC0000141X"}) {
+            if (load.out.find(std::string("- ") + serial + " -") != std::string::npos) turns.push_back(serial);
+        }
+        EXPECT_EQ(turns, c.turns) << load.out;
+        EXPECT_EQ(programrig::drivesSentFirmware(machine.journal()), c.updated);
+    }
+}
+
 TEST(Load, SelectorsAndRequestChecks)
 {
     struct Case {
@@ -169,6 +227,9 @@ TEST(Load, SelectorsAndRequestChecks)
         {"app-twelve.json", {"load", "-force", "-ssd", "12"}, 7, {}},
         {"app-twelve.json", {"load", "-force", "-ssd", "1,2,3"}, 7, {}},
         {"app-nvme.json", {"load", "-force", "-ssd", "0", "Action=1"}, 6, {}},
+        // A CSMI drive by its SCSI port and SAS address, most significant byte first.
+        {"app-csmi.json", {"load", "-force", "-ssd", "2,5000C50012345679"}, 0, {"QN545R000122"}},
+        {"app-csmi.json", {"load", "-force", "-ssd", "3,5000C50012345678"}, 7, {}},
     };
     for (const auto& c : cases) {
         std::string line;

@@ -39,7 +39,9 @@ void linkOrCopy(const fs::path& from, const fs::path& to)
 std::string stageProgram(bool lsi)
 {
     const fs::path program = VANTREL_PROGRAM;
-    const fs::path stage = fs::path(VANTREL_BINARY_DIR) / "e2e-stage" / (lsi ? "lsi" : "plain");
+    // One stage per test process: the suite runs in shards side by side.
+    const fs::path stage =
+        fs::path(VANTREL_BINARY_DIR) / "e2e-stage" / (std::to_string(getpid()) + (lsi ? "-lsi" : "-plain"));
     fs::create_directories(stage);
     linkOrCopy(program, stage / "vantrel");
     std::error_code error;
@@ -62,16 +64,33 @@ std::unique_ptr<Machine> Machine::fromDocument(const nlohmann::json& document)
     return machine;
 }
 
+namespace {
+
+// The stages of this process, removed when it ends.
+struct Stages {
+    std::string plain = stageProgram(false);
+    std::string lsi = stageProgram(true);
+    ~Stages()
+    {
+        std::error_code error;
+        fs::remove_all(plain, error);
+        fs::remove_all(lsi, error);
+    }
+};
+
+}  // namespace
+
 ProgramRun Machine::run(const std::vector<std::string>& arguments, const std::string& input, bool lsi)
 {
-    static const std::string plainStage = stageProgram(false);
-    static const std::string lsiStage = stageProgram(true);
+    static const Stages stages;
+    const std::string& plainStage = stages.plain;
+    const std::string& lsiStage = stages.lsi;
     const std::string in = dir.file("stdin");
     const std::string out = dir.file("stdout");
     const std::string err = dir.file("stderr");
     testsupport::writeFile(in, input);
     std::string command = "cd " + quoted(dir.path()) + " && env DRAVO_SIM_MACHINE=" + quoted(file()) +
-                          " DRAVO_SIM_JOURNAL=" + quoted(dir.file("journal")) + " " +
+                          " DRAVO_SIM_JOURNAL=" + quoted(dir.file("journal")) + " DRAVO_SIM_CLOCK=skip-sleep " +
                           quoted((lsi ? lsiStage : plainStage) + "/vantrel");
     for (const auto& argument : arguments) command += " " + quoted(argument);
     command += " <" + quoted(in) + " >" + quoted(out) + " 2>" + quoted(err);
@@ -105,10 +124,23 @@ std::vector<JournalLine> Machine::journal(const std::string& action) const
     return lines;
 }
 
+std::vector<nlohmann::json> drivesOf(const nlohmann::json& machine)
+{
+    std::vector<nlohmann::json> drives;
+    for (const auto& disk : machine["disks"]) drives.push_back(disk["drive"]);
+    if (machine.contains("lsiAdapter")) {
+        for (const auto& controller : machine["lsiAdapter"]["controllers"]) {
+            for (const auto& physical : controller.value("physical", nlohmann::json::array()))
+                drives.push_back(physical["drive"]);
+        }
+    }
+    return drives;
+}
+
 nlohmann::json driveOf(const nlohmann::json& machine, const std::string& serial)
 {
-    for (const auto& disk : machine["disks"]) {
-        if (disk["drive"].value("serial", "") == serial) return disk["drive"];
+    for (const auto& drive : drivesOf(machine)) {
+        if (drive.value("serial", "") == serial) return drive;
     }
     throw std::runtime_error("no drive " + serial + " in the machine file");
 }

@@ -48,6 +48,8 @@ private:
     testsupport::TempDir dir;
 };
 
+// The drive profiles of the file's disks, then those behind its LSI adapter.
+std::vector<nlohmann::json> drivesOf(const nlohmann::json& machine);
 // The disk's drive profile as the file holds it now.
 nlohmann::json driveOf(const nlohmann::json& machine, const std::string& serial);
 // The firmware the drive runs: what its state says, else its profile's revision.

@@ -76,15 +76,21 @@ TEST(Show, DrivesBehindTheLsiAdapterNeedItsLibraryBesideTheProgram)
     EXPECT_NE(without.out.find("No results"), std::string::npos) << without.out;
 }
 
-// The set's members are the volume's member devices, not drives of their own in the listing.
-TEST(Show, ACsmiVolumeIsListedWithoutItsMembers)
+// The set's drives are listed as drives of their own, after every disk that Windows shows.
+TEST(Show, ACsmiVolumeIsListedWithItsMembersLast)
 {
     Machine machine("app-csmi.json");
     const ProgramRun run = machine.run({"show"});
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(programrig::shownValue(run.out, "Volume0", "ModelNumber"), "RAID1 Volume") << run.out;
     EXPECT_EQ(programrig::shownValue(run.out, "K2X000000005", "Firmware"), "K2.1");
-    EXPECT_EQ(programrig::shownValue(run.out, "QN545R000121", "Firmware"), "<no drive>");
+    for (const char* member : {"QN545R000121", "QN545R000122"}) {
+        EXPECT_EQ(programrig::shownValue(run.out, member, "Firmware"), "ZKS2") << member;
+        EXPECT_EQ(programrig::shownValue(run.out, member, "ModelNumber"), "ORVIK SLDZK512G") << member;
+        EXPECT_GT(std::stoi(programrig::shownValue(run.out, member, "Index")),
+                  std::stoi(programrig::shownValue(run.out, "Volume0", "Index")))
+            << member;
+    }
 }
 
 TEST(Show, TheDriveSelectorPicksOneDriveOrFails)

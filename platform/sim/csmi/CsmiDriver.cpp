@@ -163,6 +163,9 @@ Settings readSettings(const Machine& machine, const Controller& c) {
             if (jd.contains("sasAddress")) {
                 m.address = drives::parseHex(jd["sasAddress"].get<std::string>());
                 if (m.address.size() != 8) throw MachineError("settings.csmi.sets.drives.sasAddress", "8 bytes");
+                // This driver family carries the drive's port in its address (byte 1 from
+                // version 15 on, byte 2 before), and its pass-through is addressed by both.
+                if (!jd.contains("portIdentifier")) m.portIdentifier = m.address[out.major >= 15 ? 1 : 2];
             } else {
                 m.address = {d.lun, d.targetId, m.portIdentifier, d.pathId, 0x50, 0x2B, 0x1A,
                              static_cast<uint8_t>(m.disk)};

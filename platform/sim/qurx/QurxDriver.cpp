@@ -360,8 +360,11 @@ void registerPersonalities() {
         auto drive = drives::attachDrive(b);
         if (drive && drive->nvme() != nullptr) return std::make_shared<QurxDriver>(b);
         // A volume the driver presents answers SCSI as a SAS disk does, and the adapter's
-        // topology of its members; a SATA drive's disk serves blocks.
+        // topology of its members.
         if (drive && drive->scsi() != nullptr) return makePersonality(b.disk->members.empty() ? "sas" : "csmi-volume", b);
+        // A SATA drive that is in no volume is a pass-through disk: the driver hands its ATA
+        // pass-through, SMART and translated SCSI requests to the drive as the AHCI driver does.
+        if (drive && drive->ata() != nullptr) return makePersonality("ahci", b);
         return nullptr;
     });
     // The maker's NVMe driver: the same pass-through core, and the host memory cache.
