@@ -19,7 +19,7 @@ test: setup
 # Timings of `vantrel show` over 1, 8 and 64 drives (release build); BENCH_REPS runs each.
 bench: setup
 	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS) --target vantrel
+	cmake --build --preset release -j $(JOBS) --target vantrel vantrel_copies
 	@bash tools/bench build/release $${BENCH_REPS:-5}
 
 # Short libFuzzer runs of every fuzz target (clang 14).
