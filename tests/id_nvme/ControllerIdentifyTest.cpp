@@ -252,6 +252,8 @@ TEST(NvmeNamespaceIdentify, FormatsAndSizes)
         {"separate metadata", 1000, 0x02, (12u << 16) | 8u, 999, 4096, 4096, 0},
         {"LBADS above 31", 1000, 0x02, (32u << 16), 999, std::nullopt, std::nullopt, 0},
         {"NSZE 0", 0, 0x02, (9u << 16), std::nullopt, 512, 512, 0},
+        {"LBADS 0", 1000, 0x02, 8u, 999, std::nullopt, std::nullopt, 0},
+        {"LBADS below 512 bytes", 1000, 0x12, (8u << 16) | 8u, 999, std::nullopt, std::nullopt, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +274,7 @@ TEST(NvmeNamespaceIdentify, FormatsAndSizes)
         if (c.sectorSize) {
             EXPECT_EQ(r.device->getAttributeUInt32(attrs::SectorSize()), *c.sectorSize);
         }
+        EXPECT_EQ(r.has(attrs::SectorDataSize()), c.dataSize.has_value());
         if (c.dataSize) {
             EXPECT_EQ(r.device->getAttributeUInt32(attrs::SectorDataSize()), *c.dataSize);
         }
@@ -287,6 +290,18 @@ TEST(NvmeNamespaceIdentify, FormatsAndSizes)
         // A 1.3 controller has no endurance groups to report.
         EXPECT_FALSE(r.has(attrs::EnduranceGroupIdentifier()));
     }
+}
+
+TEST(NvmeNamespaceIdentify, InactiveNamespaceLeavesCapacityAndSectorUnset)
+{
+    // NN 1 names namespace 1, but the drive has no namespace: Identify Namespace answers zeros.
+    dravo::testsupport::LogCapture log;
+    auto r = identifyWith(controllerData());
+    EXPECT_EQ(r.device->getAttributeUInt32(attrs::NamespaceId()), 1u);
+    EXPECT_FALSE(r.has(attrs::MaximumLBA()));
+    EXPECT_FALSE(r.has(attrs::SectorSize()));
+    EXPECT_FALSE(r.has(attrs::SectorDataSize()));
+    EXPECT_TRUE(log.hasMessageContaining("is below 512 bytes; no sector size written"));
 }
 
 TEST(NvmeNamespaceIdentify, EnduranceGroupWithVersion14)

@@ -25,6 +25,9 @@ constexpr std::uint32_t IDENTIFY_SIZE = 4096;
 constexpr std::uint16_t VENDOR_ID_ORVIK = 0x2B1A;
 constexpr std::uint16_t VENDOR_ID_ORVIK_SECOND = 0x2B1B;
 
+// The smallest LBA data size a namespace can be formatted with is 2^9 bytes.
+constexpr unsigned MIN_LBADS = 9;
+
 // FWUG FFh means the controller places no restriction on download granularity.
 constexpr std::uint8_t FWUG_NO_RESTRICTION = 0xFF;
 
@@ -172,6 +175,14 @@ void writeNamespaceAttributes(core::Device& device, const core::Payload& data)
     if (lbads > 31) {
         DRAVO_LOG(warning) << "LBA data size 2^" << lbads << " of LBA format " << unsigned{format}
                            << " does not fit 32 bits; no sector size written";
+        return;
+    }
+    // An inactive namespace answers Identify Namespace with zeros, so LBADS 0 (and anything
+    // under 512 bytes) is no format at all; a sector of one byte would mislead every reader
+    // that falls back to 512 when no size is known.
+    if (lbads < MIN_LBADS) {
+        DRAVO_LOG(warning) << "LBA data size 2^" << lbads << " of LBA format " << unsigned{format}
+                           << " is below 512 bytes; no sector size written";
         return;
     }
     const std::uint32_t dataSize = std::uint32_t{1} << lbads;
