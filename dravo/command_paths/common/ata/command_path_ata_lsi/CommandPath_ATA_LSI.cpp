@@ -2,6 +2,7 @@
 
 #include "dravo/command_paths/CommandPathNames.h"
 #include "dravo/command_paths/common/PathSupport.h"
+#include "dravo/command_paths/common/ata/SataFis.h"
 #include "dravo/command_paths/common/lsi/LsiPathSupport.h"
 #include "dravo/command_paths/common/nvme/NvmeTransferLength.h"
 #include "dravo/commands/ata/Command.h"
@@ -17,8 +18,6 @@ namespace {
 namespace adapter = connections::common::lsi;
 namespace lsi = support::lsi;
 
-constexpr std::uint8_t REGISTER_H2D = 0x27;
-constexpr std::uint8_t COMMAND_BIT = 0x80;
 constexpr std::uint8_t DOWNLOAD_MICROCODE = 0x92;
 
 std::uint32_t protocolOf(const commands::ata::Command& command)
@@ -28,52 +27,6 @@ std::uint32_t protocolOf(const commands::ata::Command& command)
                                               : block::PROTOCOL_NON_DATA;
     // 11h, 12h, 14h become 21h, 22h, 24h.
     return command.dma ? (protocol & 0x0Fu) | 0x20u : protocol;
-}
-
-void fillFis(std::uint8_t* fis, const commands::ata::Command& command)
-{
-    const commands::ata::TaskFile& current = command.currentTaskFile;
-    fis[0] = REGISTER_H2D;
-    fis[1] = COMMAND_BIT;
-    fis[2] = current.command;
-    fis[3] = current.features;
-    fis[4] = current.lbaLow;
-    fis[5] = current.lbaMid;
-    fis[6] = current.lbaHigh;
-    fis[7] = current.device;
-    fis[12] = current.sectorCount;
-    if (command.extended) {
-        const commands::ata::TaskFile& previous = command.previousTaskFile;
-        fis[8] = previous.lbaLow;
-        fis[9] = previous.lbaMid;
-        fis[10] = previous.lbaHigh;
-        fis[11] = previous.features;
-        fis[13] = previous.sectorCount;
-    }
-}
-
-protocol_results::ata::ProtocolResult readFis(const std::uint8_t* fis, bool extended)
-{
-    protocol_results::ata::ProtocolResult result;
-    commands::ata::TaskFile& current = result.currentTaskFile;
-    current.features = fis[3];  // error
-    current.sectorCount = fis[12];
-    current.lbaLow = fis[4];
-    current.lbaMid = fis[5];
-    current.lbaHigh = fis[6];
-    current.device = fis[7];
-    current.command = fis[2];  // status
-    if (extended) {
-        commands::ata::TaskFile& previous = result.previousTaskFile;
-        previous.features = fis[3];
-        previous.sectorCount = fis[13];
-        previous.lbaLow = fis[8];
-        previous.lbaMid = fis[9];
-        previous.lbaHigh = fis[10];
-        previous.device = fis[7];
-        previous.command = fis[2];
-    }
-    return result;
 }
 
 }  // namespace
@@ -137,7 +90,7 @@ core::CommandResult CommandPath::sendCommand(const core::Command& command, const
     buffer.data()[block::DIRECTION] = sent.dataOut ? 1 : sent.dataIn ? 2 : 0;
     lsi::put16(buffer, block::TIMEOUT, static_cast<std::uint16_t>(core::timeoutToSeconds(timeout)));
     lsi::put32(buffer, block::PROTOCOL, protocolOf(sent));
-    fillFis(buffer.data() + block::H2D_FIS, sent);
+    support::ata::fillRegisterHostToDevice(buffer.data() + block::H2D_FIS, sent);
     lsi::put32(buffer, block::RESPONSE_LENGTH, block::FIS_SIZE);
     lsi::put32(buffer, block::DATA_LENGTH, dataLength);
     if (sent.dataOut) {
@@ -149,7 +102,8 @@ core::CommandResult CommandPath::sendCommand(const core::Command& command, const
         lsi::sendPassThrough(lsi::entryPointOf(connection.get()), adapter::SL_ATA_PASSTHRU, deviceAttributes, buffer);
     support::stampEnd(result);
 
-    const protocol_results::ata::ProtocolResult protocolResult = readFis(buffer.data() + block::D2H_FIS, sent.extended);
+    const protocol_results::ata::ProtocolResult protocolResult =
+        support::ata::readRegisterDeviceToHost(buffer.data() + block::D2H_FIS, sent.extended);
     result.setProtocolResult(protocolResult);
     DRAVO_LOG(debug) << protocolResult.toString();
 

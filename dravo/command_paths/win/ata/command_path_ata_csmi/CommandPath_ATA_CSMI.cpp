@@ -4,6 +4,7 @@
 
 #include "dravo/command_paths/CommandPathNames.h"
 #include "dravo/command_paths/common/PathSupport.h"
+#include "dravo/command_paths/common/ata/SataFis.h"
 #include "dravo/commands/ata/Command.h"
 #include "dravo/core/AttributeCollection.h"
 #include "dravo/core/Logging.h"
@@ -18,8 +19,6 @@ namespace dravo::command_paths::ata::csmi {
 namespace {
 
 constexpr std::uint32_t SAS_ADDRESS_SIZE = 8;
-constexpr std::uint8_t FIS_TYPE_REGISTER_H2D = 0x27;
-constexpr std::uint8_t FIS_COMMAND_BIT = 0x80;
 constexpr std::uint8_t DOWNLOAD_MICROCODE = 0x92;
 constexpr std::uint8_t DOWNLOAD_MICROCODE_DMA = 0x93;
 
@@ -27,52 +26,6 @@ ULONG stpFlags(const commands::ata::Command& command)
 {
     ULONG flags = command.dataOut ? CSMI_SAS_STP_WRITE : command.dataIn ? CSMI_SAS_STP_READ : CSMI_SAS_STP_UNSPECIFIED;
     return flags | (command.dma ? CSMI_SAS_STP_DMA : CSMI_SAS_STP_PIO);
-}
-
-void fillCommandFis(const commands::ata::Command& command, UCHAR* fis)
-{
-    const auto& current = command.currentTaskFile;
-    fis[0] = FIS_TYPE_REGISTER_H2D;
-    fis[1] = FIS_COMMAND_BIT;
-    fis[2] = current.command;
-    fis[3] = current.features;
-    fis[4] = current.lbaLow;
-    fis[5] = current.lbaMid;
-    fis[6] = current.lbaHigh;
-    fis[7] = current.device;
-    fis[12] = current.sectorCount;
-    if (command.extended) {
-        const auto& previous = command.previousTaskFile;
-        fis[8] = previous.lbaLow;
-        fis[9] = previous.lbaMid;
-        fis[10] = previous.lbaHigh;
-        fis[11] = previous.features;
-        fis[13] = previous.sectorCount;
-    }
-}
-
-protocol_results::ata::ProtocolResult taskFilesFrom(const UCHAR* fis, bool extended)
-{
-    protocol_results::ata::ProtocolResult result;
-    auto& current = result.currentTaskFile;
-    current.features = fis[3];
-    current.sectorCount = fis[12];
-    current.lbaLow = fis[4];
-    current.lbaMid = fis[5];
-    current.lbaHigh = fis[6];
-    current.device = fis[7];
-    current.command = fis[2];
-    if (extended) {
-        auto& previous = result.previousTaskFile;
-        previous.features = fis[3];
-        previous.sectorCount = fis[13];
-        previous.lbaLow = fis[8];
-        previous.lbaMid = fis[9];
-        previous.lbaHigh = fis[10];
-        previous.device = fis[7];
-        previous.command = fis[2];
-    }
-    return result;
 }
 
 bool isDownloadMicrocode(const commands::ata::Command& command)
@@ -147,7 +100,7 @@ StpRequest buildStpRequest(const commands::ata::Command& command, const core::Pa
     stp->Parameters.bPortIdentifier = deviceAttributes.getUInt8(core::attributes::PortIdentifier());
     stp->Parameters.bConnectionRate = 0;
     std::memcpy(stp->Parameters.bDestinationSASAddress, address, SAS_ADDRESS_SIZE);
-    fillCommandFis(command, stp->Parameters.bCommandFIS);
+    support::ata::fillRegisterHostToDevice(stp->Parameters.bCommandFIS, command);
     stp->Parameters.uFlags = stpFlags(command);
     stp->Parameters.uDataLength = length;
     if (command.dataOut && length > 0) {
@@ -209,7 +162,7 @@ core::CommandResult CommandPath::sendCommand(const core::Command& command, const
     if (working.dataIn && request.transferLength > 0) {
         result.outputPayload = core::Payload(stp->bDataBuffer, request.transferLength);
     }
-    const protocol_results::ata::ProtocolResult protocolResult = taskFilesFrom(stp->Status.bStatusFIS, working.extended);
+    const protocol_results::ata::ProtocolResult protocolResult = support::ata::readRegisterDeviceToHost(stp->Status.bStatusFIS, working.extended);
     result.setProtocolResult(protocolResult);
     DRAVO_LOG(debug) << protocolResult.toString();
     // An aborted command or a drive fault must not read as success: the firmware update, for

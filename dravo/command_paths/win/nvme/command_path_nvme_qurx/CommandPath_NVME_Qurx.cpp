@@ -52,6 +52,23 @@ bool succeeded(const core::Status& status)
     return status == core::statuses::success();
 }
 
+// Sends what a builder made. False, with `status` set and no output, when the builder refused
+// the request or the driver did not carry it: there is then no answer in the buffer to read.
+bool sendBuilt(CommandPath& path, std::optional<Request>& request, const core::Status& refusal,
+               core::CommandResult& result, core::Status& status)
+{
+    if (!request) {
+        status = refusal;
+        return false;
+    }
+    path.sendDeviceIoControl(request->buffer, result, status);
+    if (!succeeded(status)) {
+        result.outputPayload = core::Payload();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::string CommandPath::NAME = names::NVME_QURX;
@@ -114,16 +131,8 @@ void CommandPath::sendQurxNVMePassthrough(const commands::nvme::Command& command
 {
     core::Status refusal;
     auto request = buildPassThrough(command, payload, deviceAttributes, timeout, refusal);
-    if (!request) {
-        status = refusal;
-        return;
-    }
-    core::Payload& buffer = request->buffer;
-    sendDeviceIoControl(buffer, result, status);
-    if (!succeeded(status)) {
-        result.outputPayload = core::Payload();
-        return;
-    }
+    if (!sendBuilt(*this, request, refusal, result, status)) return;
+    const core::Payload& buffer = request->buffer;
     const std::uint32_t returnCode = read32(buffer, offsetof(SRB_IO_CONTROL, ReturnCode));
     if (returnCode == 0) {
         // 0 is no answer of this request's (1 is its success): a driver that left the field as
@@ -161,16 +170,8 @@ void CommandPath::sendQurxNVMeFirmwarePassthrough(const commands::nvme::Command&
 {
     core::Status refusal;
     auto request = buildFirmwareRequest(command, payload, deviceAttributes, timeout, refusal);
-    if (!request) {
-        status = refusal;
-        return;
-    }
-    core::Payload& buffer = request->buffer;
-    sendDeviceIoControl(buffer, result, status);
-    if (!succeeded(status)) {
-        result.outputPayload = core::Payload();
-        return;
-    }
+    if (!sendBuilt(*this, request, refusal, result, status)) return;
+    const core::Payload& buffer = request->buffer;
     const std::uint32_t returnCode = read32(buffer, offsetof(SRB_IO_CONTROL, ReturnCode));
     if (returnCode != 0) {
         status = core::Status(4, static_cast<std::int32_t>(returnCode), "Driver reported an error.");
