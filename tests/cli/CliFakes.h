@@ -7,12 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "dravo/interfaces/cli/cliframework/CommandSpec.h"
 #include "dravo/interfaces/cli/cliframework/FeatureBase.h"
 #include "dravo/interfaces/cli/cliframework/Framework.h"
 #include "dravo/interfaces/cli/cliframework/HelpFeature.h"
 #include "dravo/interfaces/cli/cliframework/SimpleResult.h"
 #include "pemlox/OptionRecords.h"
+#include "platform/sim/Sim.h"
 
 namespace cli::framework::testing {
 
@@ -62,6 +65,15 @@ inline CommandSpec versionSpec() {
     CommandSpec spec(0, "Version", "version", "Show tool version information.");
     spec.addOption(allOption);
     spec.addOption(displayOption);
+    return spec;
+}
+
+// A command with a required target and a required property, to show what "-help" spares.
+inline CommandSpec setSlotSpec() {
+    CommandSpec spec(0, "SetSlot", "set", "Select the firmware slot.");
+    spec.addOption(helpOption);
+    spec.addTarget(part("-ssd", "Index", true, "Drive", "", false, true));
+    spec.addProperty(part("Slot", "1|2", true, "Slot", "", false, true));
     return spec;
 }
 
@@ -131,6 +143,31 @@ public:
     ~RegistryGuard() { Framework::getInstance().clearFeatureList(); }
     RegistryGuard(const RegistryGuard&) = delete;
     RegistryGuard& operator=(const RegistryGuard&) = delete;
+};
+
+// The help feature and three fakes shaped like the program's features, registered for one test
+// on a one-column console: help is indented but never cut, wherever the tests run.
+class RegisteredFeatures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::setConsoleSize(std::make_pair(1, 25));
+        Framework& framework = Framework::getInstance();
+        framework.registerFeature("HelpFeature", &help);
+        framework.registerFeature("QuarnellSSD", &tool);
+        framework.registerFeature("Version", &version);
+        framework.registerFeature("Edition", &edition);
+    }
+    void TearDown() override { sim::setConsoleSize(std::nullopt); }
+
+    static std::unique_ptr<ResultBase> execute(const std::vector<std::string>& arguments) {
+        return Framework::getInstance().execute(arguments);
+    }
+
+    RegistryGuard guard;
+    HelpFeature help;
+    FakeFeature tool{"QuarnellSSD", {showSpec(), loadSpec()}};
+    FakeFeature version{"Version", {versionSpec()}};
+    FakeFeature edition{"Edition", {setSlotSpec()}};
 };
 
 }  // namespace cli::framework::testing

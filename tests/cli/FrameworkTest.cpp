@@ -10,15 +10,6 @@
 namespace cli::framework::testing {
 namespace framework_test_file {
 
-// A command with a required target and a required property, to show what "-help" spares.
-CommandSpec setSlotSpec() {
-    CommandSpec spec(0, "SetSlot", "set", "Select the firmware slot.");
-    spec.addOption(helpOption);
-    spec.addTarget(part("-ssd", "Index", true, "Drive", "", false, true));
-    spec.addProperty(part("Slot", "1|2", true, "Slot", "", false, true));
-    return spec;
-}
-
 std::vector<std::string> names(const std::vector<CommandSpec>& specs) {
     std::vector<std::string> out;
     for (const CommandSpec& spec : specs) {
@@ -27,29 +18,7 @@ std::vector<std::string> names(const std::vector<CommandSpec>& specs) {
     return out;
 }
 
-class FrameworkRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // A one-column console: help is indented but never cut, wherever the tests run.
-        sim::setConsoleSize(std::make_pair(1, 25));
-        Framework& framework = Framework::getInstance();
-        framework.registerFeature("HelpFeature", &help);
-        framework.registerFeature("QuarnellSSD", &tool);
-        framework.registerFeature("Version", &version);
-        framework.registerFeature("Edition", &edition);
-    }
-    void TearDown() override { sim::setConsoleSize(std::nullopt); }
-
-    static std::unique_ptr<ResultBase> execute(const std::vector<std::string>& arguments) {
-        return Framework::getInstance().execute(arguments);
-    }
-
-    RegistryGuard guard;
-    HelpFeature help;
-    FakeFeature tool{"QuarnellSSD", {showSpec(), loadSpec()}};
-    FakeFeature version{"Version", {versionSpec()}};
-    FakeFeature edition{"Edition", {setSlotSpec()}};
-};
+class FrameworkRun : public RegisteredFeatures {};
 
 struct ExecuteCase {
     const char* what;

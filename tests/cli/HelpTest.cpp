@@ -10,14 +10,6 @@
 namespace cli::framework::testing {
 namespace help_test_file {
 
-CommandSpec setSlotSpec() {
-    CommandSpec spec(0, "SetSlot", "set", "Select the firmware slot.");
-    spec.addOption(helpOption);
-    spec.addTarget(part("-ssd", "Index", true, "Drive", "", false, true));
-    spec.addProperty(part("Slot", "1|2", true, "Slot", "", false, true));
-    return spec;
-}
-
 std::vector<std::string> names(const ResultBase& result) {
     std::vector<std::string> out;
     for (const CommandSpec& spec : dynamic_cast<const HelpResult&>(result).getCommands()) {
@@ -31,28 +23,12 @@ void setWindowWidth(int width) {
     sim::setConsoleSize(std::make_pair(width + 1, 25));
 }
 
-class Help : public ::testing::Test {
+class Help : public RegisteredFeatures {
 protected:
     void SetUp() override {
-        setWindowWidth(0);
-        Framework& framework = Framework::getInstance();
-        framework.setProgramName("vantrel");
-        framework.registerFeature("HelpFeature", &help);
-        framework.registerFeature("QuarnellSSD", &tool);
-        framework.registerFeature("Version", &version);
-        framework.registerFeature("Edition", &edition);
+        RegisteredFeatures::SetUp();
+        Framework::getInstance().setProgramName("vantrel");
     }
-    void TearDown() override { sim::setConsoleSize(std::nullopt); }
-
-    static std::unique_ptr<ResultBase> execute(const std::vector<std::string>& arguments) {
-        return Framework::getInstance().execute(arguments);
-    }
-
-    RegistryGuard guard;
-    HelpFeature help;
-    FakeFeature tool{"QuarnellSSD", {showSpec(), loadSpec()}};
-    FakeFeature version{"Version", {versionSpec()}};
-    FakeFeature edition{"Edition", {setSlotSpec()}};
 };
 
 using Names = std::vector<std::string>;

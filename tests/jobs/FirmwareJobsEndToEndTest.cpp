@@ -75,11 +75,7 @@ struct FirmwareJobsEndToEnd : ::testing::Test {
 
     std::unique_ptr<xml::XmlObject> submit(const xml::XmlObject& request)
     {
-        dravoi::JobIdentity identity = 0;
-        interface.submitJob(request, identity);
-        std::unique_ptr<xml::XmlObject> report;
-        EXPECT_EQ(interface.getJobReport(identity, report), dravo::core::Status());
-        return report;
+        return jobs_doubles::submitForReport(interface, request);
     }
 
     // A "Method" request of the job for the drives of these serial numbers, rescanning first.

@@ -39,11 +39,7 @@ struct Rig {
         if (withList) jobs_doubles::addSelectors(*request, selectors);
         script->calls.clear();
         script->serialsSeen.clear();
-        dravoi::JobIdentity identity = 0;
-        interface.submitJob(*request, identity);
-        std::unique_ptr<xml::XmlObject> report;
-        EXPECT_EQ(interface.getJobReport(identity, report), dravo::core::Status());
-        return report;
+        return jobs_doubles::submitForReport(interface, *request);
     }
 
     std::shared_ptr<ProbeScript> script = std::make_shared<ProbeScript>();
@@ -186,10 +182,7 @@ TEST(JobInterfaceSelection, AnItemOfTwoPropertiesIsNoSelector)
     dravoi::setRequestProperty(*request, dravoi::Scan(), "true");
     jobs_doubles::addSelectors(*request, {{"Index", "0"}});
     dravoi::setRequestProperty(*request->lists[0]->items[0], dravo::core::Attribute("Path", "", "string"), "x");
-    dravoi::JobIdentity identity = 0;
-    rig.interface.submitJob(*request, identity);
-    std::unique_ptr<xml::XmlObject> report;
-    rig.interface.getJobReport(identity, report);
+    const auto report = jobs_doubles::submitForReport(rig.interface, *request);
     EXPECT_EQ(jobs_doubles::statusOf(*report).code, 10);
     EXPECT_TRUE(rig.script->calls.empty());
 }

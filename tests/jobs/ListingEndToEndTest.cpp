@@ -32,15 +32,6 @@ std::unique_ptr<xml::XmlObject> showRequest(const std::string& id)
     return request;
 }
 
-std::unique_ptr<xml::XmlObject> submit(dravoi::DRAVOInterface& interface, const xml::XmlObject& request)
-{
-    dravoi::JobIdentity identity = 0;
-    interface.submitJob(request, identity);
-    std::unique_ptr<xml::XmlObject> report;
-    EXPECT_EQ(interface.getJobReport(identity, report), dravo::core::Status());
-    return report;
-}
-
 TEST(ListingEndToEnd, ShowGivesEachDrivesIdentityAsTheMachineHoldsIt)
 {
     const json doc = json::parse(sim::Machine::builtInDocument());
@@ -49,7 +40,7 @@ TEST(ListingEndToEnd, ShowGivesEachDrivesIdentityAsTheMachineHoldsIt)
     dravo::testsupport::configureLikeUpdater(*interface.deviceManager);
     interface.registerJob(dravoi::QuarnellSSDJob());
 
-    auto report = submit(interface, *showRequest(""));
+    auto report = jobs_doubles::submitForReport(interface, *showRequest(""));
     EXPECT_EQ(jobs_doubles::propertyValue(*report, "State"), "7");
     const auto* output = jobs_doubles::childOfCategory(*report, "Output");
     ASSERT_TRUE(output);
@@ -72,7 +63,7 @@ TEST(ListingEndToEnd, ShowGivesEachDrivesIdentityAsTheMachineHoldsIt)
     EXPECT_GE(checked, 3) << "the inbox SATA drives and at least one NVMe drive";
 
     // One drive by serial number, in another case: the same object alone.
-    auto one = submit(interface, *showRequest("qn760b000002"));
+    auto one = jobs_doubles::submitForReport(interface, *showRequest("qn760b000002"));
     const auto* single = jobs_doubles::childOfCategory(*one, "Output");
     ASSERT_TRUE(single);
     ASSERT_EQ(single->objects.size(), 1u);
@@ -96,9 +87,9 @@ TEST(ListingEndToEnd, EachSubmissionWithScanSeesTheDrivesOfItsMoment)
     std::size_t before = 0;
     {
         testsupport::InstalledMachine machine(doc);
-        auto all = submit(interface, *showRequest(""));
+        auto all = jobs_doubles::submitForReport(interface, *showRequest(""));
         before = jobs_doubles::childOfCategory(*all, "Output")->objects.size();
-        auto one = submit(interface, *showRequest(leaving));
+        auto one = jobs_doubles::submitForReport(interface, *showRequest(leaving));
         EXPECT_EQ(jobs_doubles::statusOf(*one).code, 0);
         EXPECT_EQ(jobs_doubles::childOfCategory(*one, "Output")->objects.size(), 1u);
     }
@@ -110,9 +101,9 @@ TEST(ListingEndToEnd, EachSubmissionWithScanSeesTheDrivesOfItsMoment)
         }
     }
     testsupport::InstalledMachine machine(doc);
-    auto all = submit(interface, *showRequest(""));
+    auto all = jobs_doubles::submitForReport(interface, *showRequest(""));
     EXPECT_EQ(jobs_doubles::childOfCategory(*all, "Output")->objects.size(), before - 1);
-    auto gone = submit(interface, *showRequest(leaving));
+    auto gone = jobs_doubles::submitForReport(interface, *showRequest(leaving));
     EXPECT_EQ(jobs_doubles::propertyValue(*gone, "State"), "8");
     EXPECT_EQ(jobs_doubles::statusOf(*gone).code, 10);
 }
@@ -137,7 +128,7 @@ TEST(ListingEndToEnd, ShowAsksTheModuleAndTheHealthJob)
     };
     for (const Case& c : {Case{"QN545A000001", "ZKS2", "SMART Attribute "}, Case{"QN760B000002", "ZKS1", "Healthy"}}) {
         SCOPED_TRACE(c.serial);
-        auto report = submit(interface, *showRequest(c.serial));
+        auto report = jobs_doubles::submitForReport(interface, *showRequest(c.serial));
         const auto* output = jobs_doubles::childOfCategory(*report, "Output");
         ASSERT_TRUE(output);
         ASSERT_EQ(output->objects.size(), 1u);

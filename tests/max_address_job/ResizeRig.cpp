@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "dravo/core/attributes/CoreAttributes.h"
-#include "dravo/core/attributes/FeatureAttributes.h"
-#include "dravo/features/identify/Identify.h"
-#include "dravo/features/identify/NVMeIdentify.h"
 #include "platform/sim/inbox/Inbox.h"
 #include "platform/sim/nvme_miniport/NvmeMiniport.h"
 #include "tests/nvme_identify/IdentifyMachine.h"
@@ -17,6 +14,7 @@
 
 namespace resizerig {
 
+using identifymachine::identifyData;
 using nlohmann::json;
 namespace attrs = dravo::core::attributes;
 
@@ -138,19 +136,6 @@ std::vector<std::string> namespaceCommands(const sim::Machine& machine)
 }
 
 namespace {
-
-dravo::core::Payload identifyData(const std::shared_ptr<dravo::core::Device>& device, std::uint8_t cns,
-                                  std::uint32_t nsid)
-{
-    namespace idattrs = dravo::features::identify::attributes;
-    dravo::core::AttributeCollection request;
-    request.setUInt8(idattrs::ControllerNamespaceStructure(), cns);
-    request.setUInt32(idattrs::NamespaceId(), nsid);
-    dravo::features::identify::Identify facade(device, request);
-    EXPECT_EQ(facade.identify(), dravo::core::Status());
-    if (facade.implementation() == nullptr) return dravo::core::Payload();
-    return facade.implementation()->getIdentifyData();
-}
 
 std::vector<std::uint32_t> idList(const dravo::core::Payload& data)
 {

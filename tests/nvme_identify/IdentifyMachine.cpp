@@ -1,5 +1,7 @@
 #include "tests/nvme_identify/IdentifyMachine.h"
 
+#include <gtest/gtest.h>
+
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/features/identify/Identify.h"
@@ -89,6 +91,19 @@ Rendered identify(const std::shared_ptr<dravo::core::Device>& device, std::uint8
     rendered.status = facade.identify();
     rendered.tree = facade.toXmlObject();
     return rendered;
+}
+
+dravo::core::Payload identifyData(const std::shared_ptr<dravo::core::Device>& device, std::uint8_t cns,
+                                  std::uint32_t nsid)
+{
+    namespace idattrs = dravo::features::identify::attributes;
+    dravo::core::AttributeCollection request;
+    request.setUInt8(idattrs::ControllerNamespaceStructure(), cns);
+    request.setUInt32(idattrs::NamespaceId(), nsid);
+    dravo::features::identify::Identify facade(device, request);
+    EXPECT_EQ(facade.identify(), dravo::core::Status());
+    if (facade.implementation() == nullptr) return dravo::core::Payload();
+    return facade.implementation()->getIdentifyData();
 }
 
 }  // namespace identifymachine

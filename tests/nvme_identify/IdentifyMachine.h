@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dravo/core/Payload.h"
 #include "dravo/core/Status.h"
 #include "dravo/core/device/Device.h"
 #include "dravo/core/device/DeviceManager.h"
@@ -46,5 +47,9 @@ private:
 // Identify through the facade with the given CNS and, when set, namespace identifier.
 Rendered identify(const std::shared_ptr<dravo::core::Device>& device, std::uint8_t cns,
                   std::optional<std::uint32_t> nsid = std::nullopt);
+// The data structure the facade read with the given CNS and namespace identifier, expecting the
+// read to succeed; empty when no implementation answered.
+dravo::core::Payload identifyData(const std::shared_ptr<dravo::core::Device>& device, std::uint8_t cns,
+                                  std::uint32_t nsid);
 
 }  // namespace identifymachine

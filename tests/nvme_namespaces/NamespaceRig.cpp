@@ -3,14 +3,13 @@
 #include <cstring>
 
 #include "dravo/core/attributes/CoreAttributes.h"
-#include "dravo/core/attributes/FeatureAttributes.h"
-#include "dravo/features/identify/Identify.h"
 #include "dravo/features/identify/NVMeIdentify.h"
 #include "tests/nvme_identify/IdentifyMachine.h"
 #include "tests/support/UpdaterConfiguration.h"
 
 namespace nstest {
 
+using identifymachine::identifyData;
 using nlohmann::json;
 namespace attrs = dravo::core::attributes;
 
@@ -83,19 +82,6 @@ std::vector<std::uint32_t> allocatedNamespaces(const std::shared_ptr<dravo::core
 }
 
 namespace {
-
-dravo::core::Payload identifyData(const std::shared_ptr<dravo::core::Device>& device, std::uint8_t cns,
-                                  std::uint32_t nsid)
-{
-    namespace idattrs = dravo::features::identify::attributes;
-    dravo::core::AttributeCollection request;
-    request.setUInt8(idattrs::ControllerNamespaceStructure(), cns);
-    request.setUInt32(idattrs::NamespaceId(), nsid);
-    dravo::features::identify::Identify facade(device, request);
-    EXPECT_EQ(facade.identify(), dravo::core::Status());
-    if (facade.implementation() == nullptr) return dravo::core::Payload();
-    return facade.implementation()->getIdentifyData();
-}
 
 std::uint64_t le64(const dravo::core::Payload& data, std::uint32_t offset)
 {
