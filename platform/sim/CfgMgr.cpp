@@ -4,6 +4,7 @@
 #include "platform/sim/drives/AttachedDrive.h"
 #include "platform/sim/internal/Kernel.h"
 #include "platform/sim/internal/MachineImpl.h"
+#include "platform/sim/nvme_inbox/NvmeInbox.h"
 #include "platform/win/cfgmgr.h"
 
 namespace {
@@ -79,6 +80,7 @@ CONFIGRET WINAPI CM_Reenumerate_DevNode_Ex(DEVINST dnDevInst, ULONG ulFlags, HMA
     machine->record("rescan", id, fails ? "failed" : "");
     if (fails) return CR_FAILURE;
     returnDroppedDrives(*machine);
+    sim::nvme_inbox::followNamespaces(*machine, dnDevInst);
     return CR_SUCCESS;
 }
 

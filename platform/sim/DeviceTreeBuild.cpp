@@ -159,7 +159,9 @@ DWORD nodeFault(Machine& machine, const char* call, DWORD devInst) {
 
 bool Machine::Impl::removed(DWORD devInst) {
     // A disabled node is still present; what hangs below it is gone until it is enabled.
-    for (DevNode* n = node(devInst); n != nullptr && n->parent != 0;) {
+    for (DevNode* n = node(devInst); n != nullptr;) {
+        if (n->gone) return true;
+        if (n->parent == 0) return false;
         DevNode* parent = node(n->parent);
         if (parent == nullptr) return false;
         if (parent->disabled) return true;

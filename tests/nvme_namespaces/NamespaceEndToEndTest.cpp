@@ -7,11 +7,13 @@
 
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
+#include "dravo/core/device/System.win.h"
 #include "dravo/core/xml/XmlElement.h"
 #include "dravo/features/namespace_management/NamespaceManagement.h"
 #include "dravo/features/nvme_get_log/NVMeGetLog_LatencyTracking.h"
 #include "platform/sim/nvme_inbox/NvmeInbox.h"
 #include "tests/nvme_namespaces/NamespaceRig.h"
+#include "tests/support/UpdaterConfiguration.h"
 
 namespace namespace_end_to_end_test_file {
 
@@ -132,6 +134,49 @@ TEST(NamespaceEndToEnd, TheInboxDriverOnlyInWindowsPe)
             EXPECT_EQ(nstest::namespaceSize(drive, 1), 1200000u);
         }
     }
+}
+
+// The inbox drive as a fresh scan, as the updater scans, finds it: on its namespace disk, or on
+// its controller's port while the drive shows no disk.
+std::shared_ptr<dravo::core::Device> scanForInboxDrive()
+{
+    dravo::core::DeviceManager manager;
+    dravo::testsupport::configureLikeUpdater(manager);
+    manager.scan();
+    for (const auto& device : manager.devices)
+        if (device->getAttributeString(attrs::SerialNumber()) == nstest::INBOX_SERIAL) return device;
+    ADD_FAILURE() << "the scan lost the inbox drive";
+    return std::make_shared<dravo::core::Device>();
+}
+
+std::string inboxDrivePath() { return scanForInboxDrive()->getAttributeString(attrs::DevicePath()); }
+
+TEST(NamespaceEndToEnd, TheInboxDiskFollowsItsNamespaceAtTheNextRescan)
+{
+    nstest::ScannedMachine scanned(nstest::scannedMachine(json::object(), true));
+    auto drive = scanned.device(nstest::INBOX_SERIAL);
+    ASSERT_NE(drive, nullptr);
+    const std::string disk = drive->getAttributeString(attrs::DevicePath());
+    ASSERT_EQ(disk, "\\\\.\\PHYSICALDRIVE1");
+    const auto system = dravo::core::System::create();
+
+    ASSERT_EQ(NamespaceManagement(drive, withId(1)).detachNamespace(), Status());
+    EXPECT_EQ(inboxDrivePath(), disk) << "Windows has not looked again yet";
+    ASSERT_EQ(system->rescan(), Status());
+    const auto onPort = scanForInboxDrive();
+    const std::string port = onPort->getAttributeString(attrs::DevicePath());
+    EXPECT_EQ(port.rfind("\\\\.\\SCSI", 0), 0u) << "without a disk the drive is met on its port: " << port;
+
+    // Attached again through the port, the disk is back at the next rescan, not before.
+    scanned.machine().clearJournal();
+    ASSERT_EQ(NamespaceManagement(onPort, withId(1)).attachNamespace(), Status());
+    EXPECT_EQ(inboxDrivePath(), port);
+    ASSERT_EQ(system->rescan(), Status());
+    EXPECT_EQ(inboxDrivePath(), disk);
+    bool arrived = false;
+    for (const auto& entry : scanned.machine().journal())
+        arrived = arrived || (entry.action == "disk.arrival" && entry.target == "disk1" && entry.detail == "nsid=1");
+    EXPECT_TRUE(arrived);
 }
 
 // A drive with counts in chosen buckets of each group, read by group.

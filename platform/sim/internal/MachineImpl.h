@@ -56,6 +56,9 @@ struct DevNode {
     std::map<DWORD, RegValue> properties;  // SPDRP_* -> value
     std::optional<DriverInfo> driver;
     bool disabled = false;
+    // Gone from the bus as of the last enumeration (a namespace disk whose namespace went away):
+    // the node stays in the tree as a phantom, removed like a node below a disabled one.
+    bool gone = false;
     bool disableFails = false;
     bool enableFails = false;
     bool needsReboot = false;

@@ -75,6 +75,12 @@ struct Target {
 using RequestHandler =
     std::function<std::optional<IoResult>(const Target&, DWORD code, std::span<const BYTE> in, std::span<BYTE> out)>;
 void addRequestHandler(RequestHandler handler);
+
+// The enumeration of the device tree below node `from` (CM_Reenumerate_DevNode_Ex): a disk of
+// this stack leaves the tree when its namespace is no longer attached to its controller and
+// comes back once it is attached again ("disk.removal" / "disk.arrival" in the journal, target
+// "disk<n>", detail "nsid=<n>"). Between enumerations the tree keeps what it showed.
+void followNamespaces(Machine& machine, DWORD from);
 // The SCSI pass-through of a namespace disk (NvmeScsiTranslation.cpp), added once with the
 // driver's personality.
 void addScsiTranslation();
