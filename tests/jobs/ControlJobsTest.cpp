@@ -1,5 +1,5 @@
-// What the power governor, host memory cache and endurance analyzer jobs share: their
-// descriptions and clones, and the requests they refuse before any drive is asked.
+// What the power governor, host memory cache, endurance analyzer and latency tracking jobs
+// share: their descriptions and clones, and the requests they refuse before any drive is asked.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include "dravo/interfaces/dravoi/interface/JobRequest.h"
 #include "dravo/interfaces/dravoi/jobs/EnduranceAnalyzerJob.h"
 #include "dravo/interfaces/dravoi/jobs/HostMemoryCache/HostMemoryCacheJob.h"
+#include "dravo/interfaces/dravoi/jobs/LatencyTrackingJob.h"
 #include "dravo/interfaces/dravoi/jobs/PowerGovernorJob.h"
 #include "tests/jobs/ControlJobsRig.h"
 #include "tests/perf_features/PerfMachine.h"
@@ -41,6 +42,8 @@ TEST(ControlJobs, DescriptionsAndClones)
         {"HostMemoryCache", maker<dravoi::HostMemoryCacheJob>(), dravo::features::hmc::attributes::HMCEnabled()},
         {"EnduranceAnalyzer", maker<dravoi::EnduranceAnalyzerJob>(),
          dravo::features::health_metrics::attributes::EnduranceAnalyzer()},
+        {"LatencyTracking", maker<dravoi::LatencyTrackingJob>(),
+         dravo::features::latency_tracking::attributes::LatencyTrackingEnabled()},
     };
     perftest::ScannedMachine scanned(perftest::perfMachine());
     for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include "dravo/interfaces/dravoi/jobs/FirmwareUpdateJob.h"
 #include "dravo/interfaces/dravoi/jobs/HealthMetricsJob.h"
 #include "dravo/interfaces/dravoi/jobs/HostMemoryCache/HostMemoryCacheJob.h"
+#include "dravo/interfaces/dravoi/jobs/LatencyTrackingJob.h"
 #include "dravo/interfaces/dravoi/jobs/MaxAddressJob.h"
 #include "dravo/interfaces/dravoi/jobs/NVMeFeaturesJob.h"
 #include "dravo/interfaces/dravoi/jobs/PowerGovernorJob.h"
@@ -60,6 +61,7 @@ std::vector<ListingRow> builtInRows()
         rowOf<NVMeFeaturesJob>(nvme::VolatileWriteCacheEnabled()),
         rowOf<NVMeFeaturesJob>(nvme::WriteAtomicityDisableNormal()),
         rowOf<PowerGovernorJob>(features::power_governor::attributes::PowerGovernorMode()),
+        rowOf<LatencyTrackingJob>(features::latency_tracking::attributes::LatencyTrackingEnabled()),
         rowOf<FirmwareUpdateJob>(features::firmware_update::attributes::FirmwareUpdateAvailable()),
         rowOf<EnduranceAnalyzerJob>(features::health_metrics::attributes::EnduranceAnalyzer()),
         rowOf<HealthMetricsJob>(core::attributes::DeviceStatus()),
