@@ -71,7 +71,7 @@ const Row ROWS[] = {
 
 // Rows whose job has not landed yet; the listing has every other row. A branch that adds one
 // of them takes it out of here.
-const std::set<std::string> NOT_YET_BUILT = {"LatencyTrackingEnabled"};
+const std::set<std::string> NOT_YET_BUILT = {};
 
 TEST(ListingTable, TheRowsInTheirOrderEachWithAChildOfItsOwn)
 {
@@ -200,6 +200,10 @@ TEST(ListingTable, WhatTheChildrenAnswerOnEachKindOfDrive)
         {Ata, "PowerGovernorMode", "uint32", "1"},
         {NotOcp, "PowerGovernorMode", "string", unsupported},
         {Foreign, "PowerGovernorMode", "string", unsupported},
+        {Ata, "LatencyTrackingEnabled", "boolean", "False"},
+        {Ocp, "LatencyTrackingEnabled", "boolean", "False"},
+        {NotOcp, "LatencyTrackingEnabled", "string", unsupported},
+        {Foreign, "LatencyTrackingEnabled", "string", unsupported},
         {Ata, "EnduranceAnalyzer", "string", "The selected drive does not support this feature."},
         {Foreign, "EnduranceAnalyzer", "string", foreign},
         {Ata, "HMCStatus", "string", notHisDriver},
