@@ -15,6 +15,7 @@
 #include "dravo/interfaces/cli/cliframework/SimpleResult.h"
 #include "dravo/interfaces/dravoi/interface/DRAVOInterface.h"
 #include "dravo/interfaces/dravoi/interface/JobRequest.h"
+#include "dravo/interfaces/dravoi/interface/JobStatuses.h"
 #include "pemlox/CloseButtonGuard.h"
 #include "pemlox/JobResponse.h"
 #include "pemlox/OrvikSSDFeature.h"
@@ -240,6 +241,18 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
         return result;
     }
 
+    // The job selects its drive by Index after a rescan, and the index of every later drive
+    // shifts when one drive goes away after the listing: the next drive would be flashed under
+    // this drive's header. Rescan here instead, and update only the drive that was listed.
+    if (auto moved = checkListedDrive(index, drive)) {
+        return moved;
+    }
+    for (auto& property : request->properties) {
+        if (property->getAttribute(xml::NAME) == dravoi::Scan().getName()) {
+            property->attribute(xml::VALUE) = "false";
+        }
+    }
+
     if (!silent) {
         std::cout << "Updating firmware...\n\n";
     }
@@ -279,6 +292,20 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
         }
     }
     return outcomeResult;
+}
+
+std::unique_ptr<ResultBase> QuarnellSSDFeature::checkListedDrive(const std::string& index, const XmlObject& drive)
+{
+    dravoInterface->scan();
+    const std::string listed = ownProperty(drive, attributes::SerialNumber().getName(), 2);
+    const std::shared_ptr<dravo::core::Device> now = dravoInterface->deviceManager->GetDevice(
+        dravo::core::Attribute(dravo::core::Attribute(attributes::Index().getName(), "", "string"), index));
+    // A drive without a serial number cannot be told from another; it keeps the plain index.
+    if (now && (listed.empty() || now->getAttributeString(attributes::SerialNumber()) == listed)) {
+        return nullptr;
+    }
+    DRAVO_LOG(error) << "Drive " << index << " is no longer the listed drive " << listed << "; it is not updated";
+    return std::make_unique<ErrorResult>(2, dravoi::statuses::invalidDriveIdentifier().message, "");
 }
 
 bool QuarnellSSDFeature::isDriveEligible(const XmlObject&) { return true; }

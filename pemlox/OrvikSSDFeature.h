@@ -48,6 +48,8 @@ public:
     virtual int SummarizeReturnCode(const std::vector<int>& codes);
     // The drive passed to these is its wrapper from the selection.
     virtual bool isDriveEligible(const XmlObject& drive);
+    // Rescans; an error result unless the drive at the index is still the listed one.
+    std::unique_ptr<ResultBase> checkListedDrive(const std::string& index, const XmlObject& drive);
     virtual std::unique_ptr<ResultBase> updateDrive(const std::string& index, const XmlObject& drive,
                                                     const ParsedCommand& parsedCommand);
     // No result to proceed.

@@ -171,18 +171,35 @@ TEST(Load, AFaultMidUpdateReportsTheDrivesCodeAndKeepsTheOldFirmware)
     EXPECT_EQ(programrig::runningFirmware(two.document(), "QN545A000113"), "ZKS2");
 }
 
-// Unplugged after the listing: the scan before its own update no longer finds it, so the job
-// names no drive, and that drive's code is the job's failure.
-TEST(Load, ADriveGoneBeforeItsUpdateFailsWithTheJobsCode)
+// Unplugged after the listing: the scan before its own update no longer finds it, so that
+// drive's code is the job interface's refusal. When the first drive goes, the second moves up to
+// the first one's index; it must not be flashed under the first drive's header.
+TEST(Load, ADriveGoneBeforeItsUpdateFailsAndNoOtherDriveTakesItsTurn)
 {
-    Machine machine("app-gone.json");
-    const ProgramRun load = machine.run({"load", "-force"});
-    EXPECT_EQ(load.code, 2) << load.out;
-    EXPECT_NE(load.out.find(kSuccessBanner), std::string::npos) << load.out;
-    EXPECT_NE(load.out.find("Invalid drive identifier"), std::string::npos) << load.out;
-    EXPECT_EQ(programrig::drivesSentFirmware(machine.journal()), std::vector<std::string>{"QN545A000114"});
-    EXPECT_EQ(programrig::runningFirmware(machine.document(), "QN545A000114"), "ZKS3");
-    EXPECT_EQ(programrig::runningFirmware(machine.document(), "QN545A000115"), "ZKS2");
+    struct Case {
+        const char* label;
+        const char* instance;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"the second drive goes", "4&706E293F&0&000100", {"QN545A000114"}},
+        {"the first drive goes", "4&706E293F&0&000000", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        nlohmann::json document =
+            nlohmann::json::parse(testsupport::readFile(std::string(VANTREL_SOURCE_DIR) + "/tests/machines/app-gone.json"));
+        document["faults"][0]["path"] = std::string("SCSI\\DISK&VEN_&PROD_ORVIK_SLDZK512G\\") + c.instance;
+        auto machine = Machine::fromDocument(document);
+        const ProgramRun load = machine->run({"load", "-force"});
+        EXPECT_EQ(load.code, 2) << load.out;
+        EXPECT_NE(load.out.find("Invalid drive identifier"), std::string::npos) << load.out;
+        EXPECT_EQ(load.out.find(kSuccessBanner) != std::string::npos, !c.sent.empty()) << load.out;
+        EXPECT_EQ(programrig::drivesSentFirmware(machine->journal()), c.sent);
+        for (const char* serial : {"QN545A000114", "QN545A000115"}) {
+            const bool sent = std::find(c.sent.begin(), c.sent.end(), serial) != c.sent.end();
+            EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), sent ? "ZKS3" : "ZKS2") << serial;
+        }
+    }
 }
 
 // The card's components share a serial base and a dash; a drive whose serial number only
