@@ -1,7 +1,9 @@
 #include "pemlox/JobResponse.h"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
+#include <utility>
 
 #include "dravo/core/AttributeCollection.h"
 #include "dravo/core/Strings.h"
@@ -10,6 +12,7 @@
 #include "dravo/core/xml/XmlElement.h"
 #include "dravo/interfaces/cli/cliframework/ErrorResult.h"
 #include "dravo/interfaces/cli/cliframework/Logger.h"
+#include "dravo/interfaces/cli/cliframework/ResultBase.h"
 #include "dravo/interfaces/dravoi/interface/DRAVOInterface.h"
 #include "pemlox/OrvikSSDFeature.h"
 
@@ -68,7 +71,50 @@ std::unique_ptr<ObjectResult> attributeListToResult(const XmlObject& list)
     return node;
 }
 
+// The name a JSON reader files a member under. Escaping writes bytes that are no UTF-8 as
+// the escape of U+FFFD, which a reader cannot tell from a U+FFFD the drive really sent.
+std::string memberName(const std::string& name)
+{
+    std::string member = cli::framework::jsonEscape(name);
+    strings::replaceAll(member, "\xEF\xBF\xBD", "\\uFFFD");
+    return member;
+}
+
+// A node's children and properties are members of one JSON object, and a JSON reader keeps one
+// member per name, while the job keys drives by serial number, which two drives can share or
+// both lack. A child whose name an earlier child or a property already has becomes
+// "<name>#<n>" with the least n from 2 that is nobody's: not taken by then, and not the own name
+// of any child or property, so a drive that really is keyed "DUP1#2" keeps its key.
+void makeDistinct(std::vector<std::string>& names, const ObjectResult& node)
+{
+    std::set<std::string> taken;
+    for (const auto& property : node.getProperties()) {
+        taken.insert(memberName(property.first));
+    }
+    std::set<std::string> own = taken;
+    for (const auto& name : names) {
+        own.insert(memberName(name));
+    }
+    for (auto& name : names) {
+        if (taken.insert(memberName(name)).second) {
+            continue;
+        }
+        for (unsigned n = 2;; ++n) {
+            std::string candidate = name + "#" + std::to_string(n);
+            const std::string member = memberName(candidate);
+            if (own.count(member) == 0 && taken.insert(member).second) {
+                name = std::move(candidate);
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
+
+JobFailureResult::JobFailureResult(std::string message) : ErrorResult(2, std::move(message), "") {}
+
+std::string JobFailureResult::getErrorString() const { return "Error"; }
 
 const std::vector<std::string>& hiddenProperties()
 {
@@ -91,10 +137,10 @@ std::unique_ptr<ResultBase> jobStatusToResult(const XmlObject& report, dravo::co
     // A report without exactly one status says nothing about how the job ended; taking that as
     // success would report drives as updated that were never touched.
     if (found.empty()) {
-        return std::make_unique<ErrorResult>(2, "The job report holds no status.", "");
+        return std::make_unique<JobFailureResult>("The job report holds no status.");
     }
     if (found.size() > 1) {
-        return std::make_unique<ErrorResult>(2, "The job report holds more than one status.", "");
+        return std::make_unique<JobFailureResult>("The job report holds more than one status.");
     }
     const auto& object = static_cast<const XmlObject&>(*found.front());
     std::string categoryText;
@@ -111,7 +157,7 @@ std::unique_ptr<ResultBase> jobStatusToResult(const XmlObject& report, dravo::co
         }
     }
     if (!isCodeText(codeText)) {
-        return std::make_unique<ErrorResult>(2, "The job report's status code is not a number: " + codeText, "");
+        return std::make_unique<JobFailureResult>("The job report's status code is not a number: " + codeText);
     }
     const auto category = static_cast<int32_t>(strings::toInt<int64_t>(categoryText));
     const auto code = static_cast<int32_t>(strings::toInt<int64_t>(codeText));
@@ -122,7 +168,7 @@ std::unique_ptr<ResultBase> jobStatusToResult(const XmlObject& report, dravo::co
     if (message.empty()) {
         message = "Category = " + categoryText + " Code = " + codeText;
     }
-    return std::make_unique<ErrorResult>(2, message, "");
+    return std::make_unique<JobFailureResult>(message);
 }
 
 bool findProperty(const std::string& name, const XmlObject& object, std::unique_ptr<xml::XmlElement>& property)
@@ -190,21 +236,32 @@ std::unique_ptr<ObjectResult> QuarnellSSDFeature::xmlToObjectResult(const XmlObj
         }
     }
 
+    std::vector<std::string> names;
     for (const auto& child : object.objects) {
         if (stringsIEqual(child->getAttribute(xml::CATEGORY), xml::ATTRIBUTE_LIST)) {
-            result->insert(child->getAttribute(xml::KEY), attributeListToResult(*child));
+            names.push_back(child->getAttribute(xml::KEY));
             continue;
-        }
-        auto converted = xmlToObjectResult(*child);
-        // The first failure stands: a later child's success must not hide it.
-        if (result->getErrorCode() == 0) {
-            result->setErrorCode(converted->getErrorCode());
         }
         std::string label = child->getAttribute(xml::NAME);
         if (!child->getAttribute(xml::KEY).empty()) {
             label += " " + child->getAttribute(xml::KEY);
         }
-        result->insert(label, std::move(converted));
+        names.push_back(std::move(label));
+    }
+    makeDistinct(names, *result);
+
+    for (std::size_t i = 0; i < object.objects.size(); ++i) {
+        const XmlObject& child = *object.objects[i];
+        if (stringsIEqual(child.getAttribute(xml::CATEGORY), xml::ATTRIBUTE_LIST)) {
+            result->insert(names[i], attributeListToResult(child));
+            continue;
+        }
+        auto converted = xmlToObjectResult(child);
+        // The first failure stands: a later child's success must not hide it.
+        if (result->getErrorCode() == 0) {
+            result->setErrorCode(converted->getErrorCode());
+        }
+        result->insert(names[i], std::move(converted));
     }
     return result;
 }

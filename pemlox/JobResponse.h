@@ -6,6 +6,7 @@
 
 #include "dravo/core/Status.h"
 #include "dravo/interfaces/cli/cliframework/CliFrameworkTypes.h"
+#include "dravo/interfaces/cli/cliframework/ErrorResult.h"
 #include "dravo/interfaces/cli/cliframework/ResultBase.h"
 
 namespace dravo::core::xml {
@@ -17,6 +18,14 @@ class XmlObject;
 // properties.
 namespace pemlox::ssd {
 
+// A job that failed, or whose report says nothing readable about how it ended: exit code 2.
+// The framework's table reads code 2 as out of memory, which a job's failure is not.
+class JobFailureResult : public cli::framework::ErrorResult {
+public:
+    explicit JobFailureResult(std::string message);
+    std::string getErrorString() const override;
+};
+
 // Attribute names that a converted report never shows.
 const std::vector<std::string>& hiddenProperties();
 
@@ -24,7 +33,7 @@ const std::vector<std::string>& hiddenProperties();
 void getSsdTarget(const cli::framework::ParsedCommand& parsedCommand, std::string& target);
 
 // The job's status from its one status object (the report itself or one level below); an
-// error result (code 2) when the job failed or the report holds no single readable status.
+// error result (`JobFailureResult`) when the job failed or the report holds no single readable status.
 std::unique_ptr<cli::framework::ResultBase> jobStatusToResult(const dravo::core::xml::XmlObject& report,
                                                               dravo::core::Status& status);
 

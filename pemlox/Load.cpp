@@ -305,7 +305,7 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::checkListedDrive(const std::stri
         return nullptr;
     }
     DRAVO_LOG(error) << "Drive " << index << " is no longer the listed drive " << listed << "; it is not updated";
-    return std::make_unique<ErrorResult>(2, dravoi::statuses::invalidDriveIdentifier().message, "");
+    return std::make_unique<JobFailureResult>(dravoi::statuses::invalidDriveIdentifier().message);
 }
 
 bool QuarnellSSDFeature::isDriveEligible(const XmlObject&) { return true; }

@@ -2,6 +2,8 @@
 // the single-property search.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "dravo/core/xml/XmlElement.h"
 #include "dravo/interfaces/cli/cliframework/ErrorResult.h"
 #include "dravo/interfaces/cli/cliframework/ObjectResult.h"
@@ -67,6 +69,9 @@ TEST(JobStatus, TheOneStatusObjectDecidesAndAnythingElseIsAFailure)
         ASSERT_TRUE(result);
         EXPECT_EQ(result->getErrorCode(), c.code);
         EXPECT_EQ(messageOf(*result), c.message);
+        // Code 2 is the job's failure, not the framework's out-of-memory code.
+        EXPECT_EQ(result->outputText(), "Error: " + c.message);
+        EXPECT_EQ(nlohmann::json::parse(result->outputJson())["Error_Description"], "Error: " + c.message);
     }
 }
 
@@ -160,6 +165,68 @@ TEST(Conversion, PlainPropertiesAndChildObjectsKeepTheirNamesAndTheFirstFailure)
     EXPECT_EQ(result->getChildren()[1]->getRoot(), "Family QN1");
     EXPECT_EQ(result->getChildren()[2]->getRoot(), "Family");
     EXPECT_EQ(result->getErrorCode(), 53) << "a later success does not erase the failure";
+}
+
+// The job keys drives by serial number, which drives can share or lack; a JSON reader keeps
+// one member per name.
+TEST(Conversion, ChildrenThatShareANameGetTheLeastSuffixNobodyHas)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;
+        std::vector<std::string> shown;
+        std::vector<std::pair<std::string, std::string>> properties;  // of the listing itself
+    } cases[] = {
+        {"unique keys stay", {"QN1", "QN2", ""}, {"QN1", "QN2", ""}, {}},
+        {"shared and blank", {"DUP1", "DUP1", "", ""}, {"DUP1", "DUP1#2", "", "#2"}, {}},
+        {"three alike", {"X", "X", "X"}, {"X", "X#2", "X#3"}, {}},
+        {"a real key is never taken", {"DUP1", "DUP1", "DUP1#2"}, {"DUP1", "DUP1#3", "DUP1#2"}, {}},
+        {"a real key that comes first", {"X#2", "X", "X"}, {"X#2", "X", "X#3"}, {}},
+        {"case tells JSON names apart", {"dup1", "DUP1"}, {"dup1", "DUP1"}, {}},
+        {"a property of the node has the name", {"Index", "QN1"}, {"Index#2", "QN1"}, {{"Index", "7"}}},
+        // Bytes that are no UTF-8 are written as the escape of U+FFFD in JSON.
+        {"two names that JSON writes alike",
+         {"Q\xFF", "Q\xFE", "Q\xEF\xBF\xBD"},
+         {"Q\xFF", "Q\xFE#2", "Q\xEF\xBF\xBD#3"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto output = object("Output", c.properties);
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            output->objects.push_back(apptest::listedDrive(c.keys[i], {{"Index", std::to_string(i)}}));
+        }
+        auto result = QuarnellSSDFeature::xmlToObjectResult(*output);
+        std::vector<std::string> shown;
+        for (const auto& child : result->getChildren()) shown.push_back(child->getRoot());
+        EXPECT_EQ(shown, c.shown);
+        const nlohmann::json read = nlohmann::json::parse(result->outputJson());
+        EXPECT_EQ(read.size(), c.properties.size() + c.keys.size()) << result->outputJson();
+    }
+    // A report's other children (one per drive of an update) follow the same rule.
+    auto top = object("Output", {});
+    top->objects.push_back(object("", {}, "Family", "QN1"));
+    top->objects.push_back(object("", {}, "Family", "QN1"));
+    auto result = QuarnellSSDFeature::xmlToObjectResult(*top);
+    ASSERT_EQ(result->getChildren().size(), 2u);
+    EXPECT_EQ(result->getChildren()[1]->getRoot(), "Family QN1#2");
+}
+
+// Keys that are unique already are written as they always were, in every format.
+TEST(Conversion, AListingOfUniqueKeysRendersAsBefore)
+{
+    auto output = object("Output", {});
+    output->objects.push_back(apptest::listedDrive("QN1", {{"Index", "0"}}));
+    output->objects.push_back(apptest::listedDrive("QN2", {{"Index", "1"}}));
+    auto result = QuarnellSSDFeature::xmlToObjectResult(*output);
+    EXPECT_EQ(result->outputText(), "\n- QN1 -\n\nIndex : 0\n\n- QN2 -\n\nIndex : 1\n");
+    EXPECT_EQ(result->outputJson(),
+              "{\n\t\"QN1\":\n\t{\n\t\t\"Index\":0\n\t},\n\t\"QN2\":\n\t{\n\t\t\"Index\":1\n\t}\n}");
+    EXPECT_EQ(result->outputXml(),
+              "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<ovam>\n\t<QN1>\n\t\t<Index>0</Index>\n\t</QN1>\n"
+              "\t<QN2>\n\t\t<Index>1</Index>\n\t</QN2>\n</ovam>\n");
+    EXPECT_EQ(result->outputCSV(), "QN1,\nIndex,0,,\nQN2,\nIndex,1,,\n");
+    EXPECT_EQ(result->outputEsxXml(), "");
 }
 
 TEST(Conversion, AReportWithoutOutputIsAnEmptyListing)

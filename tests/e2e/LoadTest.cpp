@@ -31,6 +31,23 @@ std::vector<std::string> sorted(std::vector<std::string> serials)
     return serials;
 }
 
+// How a turn's refusal reads: its line in text; in JSON the description of the error document,
+// which stands among the turns' other documents and text.
+std::string refusalShown(const std::string& out, const std::string& format, const std::string& directory)
+{
+    if (format == "text") {
+        const auto at = out.find("Invalid drive identifier");
+        if (at == std::string::npos) return "<none>";
+        const auto lineEnd = out.rfind('\n', at);
+        const auto begin = lineEnd == std::string::npos ? 0 : lineEnd + 1;
+        return out.substr(begin, out.find('\n', at) - begin);
+    }
+    const auto start = out.find("{\n\t\"Error_Type\"");
+    if (start == std::string::npos) return "<none>";
+    const auto end = out.find("\n}", start);
+    return programrig::jq(".Error_Description", out.substr(start, end + 2 - start), directory);
+}
+
 TEST(Load, ForcedUpdatesEveryEligibleDriveOnEveryStackAndLeavesTheRestAlone)
 {
     struct Case {
@@ -185,19 +202,23 @@ TEST(Load, ADriveGoneBeforeItsUpdateFailsAndNoOtherDriveTakesItsTurn)
         {"the first drive goes", "4&706E293F&0&000000", {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        nlohmann::json document =
-            nlohmann::json::parse(testsupport::readFile(std::string(VANTREL_SOURCE_DIR) + "/tests/machines/app-gone.json"));
-        document["faults"][0]["path"] = std::string("SCSI\\DISK&VEN_&PROD_ORVIK_SLDZK512G\\") + c.instance;
-        auto machine = Machine::fromDocument(document);
-        const ProgramRun load = machine->run({"load", "-force"});
-        EXPECT_EQ(load.code, 2) << load.out;
-        EXPECT_NE(load.out.find("Invalid drive identifier"), std::string::npos) << load.out;
-        EXPECT_EQ(load.out.find(kSuccessBanner) != std::string::npos, !c.sent.empty()) << load.out;
-        EXPECT_EQ(programrig::drivesSentFirmware(machine->journal()), c.sent);
-        for (const char* serial : {"QN545A000114", "QN545A000115"}) {
-            const bool sent = std::find(c.sent.begin(), c.sent.end(), serial) != c.sent.end();
-            EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), sent ? "ZKS3" : "ZKS2") << serial;
+        for (const std::string format : {"text", "json"}) {
+            SCOPED_TRACE(std::string(c.label) + ", " + format);
+            nlohmann::json document = nlohmann::json::parse(
+                testsupport::readFile(std::string(VANTREL_SOURCE_DIR) + "/tests/machines/app-gone.json"));
+            document["faults"][0]["path"] = std::string("SCSI\\DISK&VEN_&PROD_ORVIK_SLDZK512G\\") + c.instance;
+            auto machine = Machine::fromDocument(document);
+            const ProgramRun load = machine->run({"load", "-force", "-output", format});
+            EXPECT_EQ(load.code, 2) << load.out;
+            // The refusal is the job's failure, labelled as an error; code 2 is no memory shortage.
+            EXPECT_EQ(refusalShown(load.out, format, machine->directory()), "Error: Invalid drive identifier")
+                << load.out;
+            EXPECT_EQ(load.out.find(kSuccessBanner) != std::string::npos, !c.sent.empty()) << load.out;
+            EXPECT_EQ(programrig::drivesSentFirmware(machine->journal()), c.sent);
+            for (const char* serial : {"QN545A000114", "QN545A000115"}) {
+                const bool sent = std::find(c.sent.begin(), c.sent.end(), serial) != c.sent.end();
+                EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), sent ? "ZKS3" : "ZKS2") << serial;
+            }
         }
     }
 }

@@ -164,6 +164,31 @@ std::string shownValue(const std::string& listing, const std::string& serial, co
     return block.substr(start, block.find('\n', start) - start);
 }
 
+namespace {
+
+std::string answerOf(const std::string& command, const std::string& text, const std::string& directory)
+{
+    const std::string file = directory + "/query";
+    testsupport::writeFile(file, text);
+    const std::string result = directory + "/answer";
+    std::system((command + " " + quoted(file) + " >" + quoted(result) + " 2>&1").c_str());
+    std::string answer = testsupport::readFile(result);
+    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    return answer;
+}
+
+}  // namespace
+
+std::string jq(const std::string& filter, const std::string& text, const std::string& directory)
+{
+    return answerOf("jq -r " + quoted(filter), text, directory);
+}
+
+std::string xpath(const std::string& expression, const std::string& text, const std::string& directory)
+{
+    return answerOf("xmllint --xpath " + quoted(expression), text, directory);
+}
+
 std::vector<std::string> drivesSentFirmware(const std::vector<JournalLine>& journal)
 {
     std::vector<std::string> drives;

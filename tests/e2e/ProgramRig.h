@@ -56,6 +56,10 @@ nlohmann::json driveOf(const nlohmann::json& machine, const std::string& serial)
 std::string runningFirmware(const nlohmann::json& machine, const std::string& serial);
 // The value that the text listing shows for one drive ("Firmware : ZKS2").
 std::string shownValue(const std::string& listing, const std::string& serial, const std::string& property);
+// What an independent reader makes of a document: jq's raw answer to a filter, xmllint's to an
+// XPath expression; without the final line ends.
+std::string jq(const std::string& filter, const std::string& text, const std::string& directory);
+std::string xpath(const std::string& expression, const std::string& text, const std::string& directory);
 // The drives the firmware chunks went to, in the order their first chunk arrived.
 std::vector<std::string> drivesSentFirmware(const std::vector<JournalLine>& journal);
 

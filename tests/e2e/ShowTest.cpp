@@ -11,7 +11,9 @@
 namespace show_test_file {
 
 using programrig::Machine;
+using programrig::jq;
 using programrig::ProgramRun;
+using programrig::xpath;
 
 // Runs a checker (jq, xmllint) on a text; its exit code.
 int check(const std::string& tool, const std::string& text, const std::string& directory)
@@ -21,16 +23,6 @@ int check(const std::string& tool, const std::string& text, const std::string& d
     return WEXITSTATUS(std::system((tool + " '" + file + "' >/dev/null 2>&1").c_str()));
 }
 
-std::string jq(const std::string& filter, const std::string& text, const std::string& directory)
-{
-    const std::string file = directory + "/query";
-    testsupport::writeFile(file, text);
-    const std::string result = directory + "/answer";
-    std::system(("jq -r '" + filter + "' '" + file + "' >'" + result + "' 2>&1").c_str());
-    std::string answer = testsupport::readFile(result);
-    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
-    return answer;
-}
 
 TEST(Show, EveryStackListsItsDrivesAsTheMachineFileHoldsThem)
 {
@@ -116,6 +108,68 @@ TEST(Show, TheDriveSelectorPicksOneDriveOrFails)
             EXPECT_NE(run.out.find("Invalid drive identifier"), std::string::npos) << run.out;
         }
     }
+}
+
+// Exit code 2 is the job's failure; the framework's own table reads 2 as out of memory.
+TEST(Show, ASelectorThatNamesNoDriveIsAnErrorInEveryFormat)
+{
+    using Reader = std::string (*)(const std::string& out, const std::string& directory);
+    struct Case {
+        const char* format;
+        Reader label;
+        Reader type;  // the code the document carries; none in text
+    } cases[] = {
+        {"text", [](const std::string& out, const std::string&) { return out.substr(0, out.find('\n')); }, nullptr},
+        {"json", [](const std::string& out, const std::string& dir) { return jq(".Error_Description", out, dir); },
+         [](const std::string& out, const std::string& dir) { return jq(".Error_Type", out, dir); }},
+        {"nvmxml", [](const std::string& out, const std::string& dir) { return xpath("string(/Error)", out, dir); },
+         [](const std::string& out, const std::string& dir) { return xpath("string(/Error/@Type)", out, dir); }},
+    };
+    Machine machine("app-ata.json");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const ProgramRun run = machine.run({"show", "-output", c.format, "-ssd", "7"});
+        EXPECT_EQ(run.code, 2) << run.out;
+        EXPECT_EQ(c.label(run.out, machine.directory()), "Error: Invalid drive identifier") << run.out;
+        if (c.type != nullptr) {
+            EXPECT_EQ(c.type(run.out, machine.directory()), "2") << run.out;
+        }
+    }
+}
+
+// Two drives report the serial number DUP1 and two report none; the job keys drives by it.
+TEST(Show, DrivesThatShareAKeyStayDistinctInEveryFormat)
+{
+    Machine machine("app-dup-keys.json");
+
+    const ProgramRun json = machine.run({"show", "-output", "json"});
+    EXPECT_EQ(json.code, 0) << json.out;
+    EXPECT_EQ(jq("[to_entries[] | \"\\(.key)=\\(.value.Index)\"] | join(\",\")", json.out, machine.directory()),
+              "DUP1=0,DUP1#2=1,=2,#2=3")
+        << json.out;
+    EXPECT_EQ(jq("[.[].DevicePath] | unique | length", json.out, machine.directory()), "4");
+
+    const ProgramRun xml = machine.run({"show", "-output", "nvmxml"});
+    EXPECT_EQ(xml.code, 0) << xml.out;
+    EXPECT_EQ(xpath("count(/ovam/*)", xml.out, machine.directory()), "4") << xml.out;
+    for (int index = 0; index < 4; ++index) {
+        const std::string drive = "/ovam/*[" + std::to_string(index + 1) + "]";
+        EXPECT_EQ(xpath("string(" + drive + "/Index)", xml.out, machine.directory()), std::to_string(index));
+    }
+
+    // A drive without a key has no header line in text; its block follows the previous one.
+    const ProgramRun text = machine.run({"show"});
+    EXPECT_EQ(text.code, 0) << text.out;
+    std::vector<std::string> headers;
+    for (std::size_t at = text.out.find("\n- "); at != std::string::npos; at = text.out.find("\n- ", at + 1)) {
+        headers.push_back(text.out.substr(at + 3, text.out.find(" -\n", at) - at - 3));
+    }
+    EXPECT_EQ(headers, (std::vector<std::string>{"DUP1", "DUP1#2", "#2"})) << text.out;
+    for (int index = 0; index < 4; ++index) {
+        EXPECT_NE(text.out.find("\nIndex : " + std::to_string(index) + "\n"), std::string::npos) << index;
+    }
+    EXPECT_EQ(programrig::shownValue(text.out, "DUP1#2", "ModelNumber"), "ORVIK SLDZK256G");
+    EXPECT_EQ(programrig::shownValue(text.out, "#2", "ModelNumber"), "ORVIK SLDZK1T0G");
 }
 
 TEST(Show, NoDrivesIsNoResultsAndSuccess)

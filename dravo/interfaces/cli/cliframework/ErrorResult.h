@@ -16,8 +16,9 @@ class ErrorResult : public SimpleResult {
 public:
     ErrorResult(int32_t code, std::string message, std::string prefix);
 
-    // "Out of Memory" for 2, "Syntax Error" for 201, "Error" otherwise.
-    std::string getErrorString() const;
+    // "Out of Memory" for 2, "Syntax Error" for 201, "Error" otherwise. A result whose code
+    // means something else to its producer labels itself.
+    virtual std::string getErrorString() const;
     const std::string& getMessage() const { return value; }
     const std::string& getPrefix() const { return prefix; }
 
