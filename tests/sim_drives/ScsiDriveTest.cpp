@@ -306,6 +306,47 @@ TEST(SatInquiry, TranslatedIdentityDecodesIndependently) {
     EXPECT_EQ(getBe(rc, 0, 4), 1000215215u);
 }
 
+// A translated drive that takes TRIM answers the Logical Block Provisioning page and lists it;
+// LBPME follows the page, never the IDENTIFY word alone.
+TEST(SatCapacity, ProvisioningEnabledOnlyWithPageB2h) {
+    struct Case {
+        const char* what;
+        bool trim;
+        bool lbpme;
+    } cases[] = {{"without TRIM", false, false}, {"with TRIM", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json p = nlohmann::json::parse(kSata);
+        p["features"] = {{"trim", c.trim}};
+        AtaDrive ata(DriveProfile::fromJson(p));
+        SatLayer sat(ata);
+        Bytes c16(16, 0), rc16(32);
+        c16[0] = 0x9E;
+        c16[1] = 0x10;
+        putBe(c16, 10, 32, 4);
+        ASSERT_TRUE(sat.execute(c16, rc16).ok());
+        EXPECT_EQ((rc16[14] & 0x80) != 0, c.lbpme);
+        const Bytes supported = inquiry(sat, true, 0x00);
+        const bool listed = std::find(supported.begin() + 4, supported.end(), 0xB2) != supported.end();
+        EXPECT_EQ(listed, c.lbpme);
+        Bytes page(64, 0);
+        ScsiResult b2 = sat.execute(cdb6(0x12, 1, 0xB2, 64), page);
+        if (!c.lbpme) {
+            expectSense(b2, scsi::kIllegalRequest, 0x24, 0x00);
+            continue;
+        }
+        ASSERT_TRUE(b2.ok());
+        page.resize(b2.bytesTransferred);
+        if (!test::toolAvailable("sg_vpd")) GTEST_SKIP() << "sg3_utils not installed";
+        const std::string list = decode("sg_vpd", supported);
+        EXPECT_NE(list.find("Logical block provisioning"), std::string::npos) << list;
+        const std::string lbp = decode("sg_vpd", page);
+        EXPECT_NE(lbp.find("Unmap command supported (LBPU): 1"), std::string::npos) << lbp;
+        EXPECT_NE(lbp.find("LBPRZ): 1"), std::string::npos) << lbp;
+        EXPECT_NE(lbp.find("thin provisioned"), std::string::npos) << lbp;
+    }
+}
+
 Bytes ata16(uint8_t protocol, uint8_t flags, uint8_t command, uint8_t features = 0, uint16_t count = 0,
             uint8_t lbaMid = 0, uint8_t lbaHigh = 0, uint8_t lbaLow = 0) {
     Bytes c(16, 0);

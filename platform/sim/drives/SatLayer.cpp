@@ -26,7 +26,7 @@ scsi::Geometry SatLayer::geometry(const Bytes& id) const {
         g.physicalBlockSize = (w106 & 0x2000) ? g.blockSize << (w106 & 0x000F) : g.blockSize;
     }
     g.rotationRate = idWord(id, 217);
-    g.thinProvisioned = idWord(id, 169) & 0x0001;
+    g.thinProvisioned = scsi::provisioningPageReported(vpdPages(id));
     return g;
 }
 
@@ -76,6 +76,9 @@ std::map<uint8_t, Bytes> SatLayer::vpdPages(const Bytes& id) const {
 
     pages[0xB0] = scsi::vpdBlockLimits(65535, idWord(id, 169) & 0x0001);
     pages[0xB1] = scsi::vpdBlockCharacteristics(idWord(id, 217));
+    // DATA SET MANAGEMENT with TRIM is what UNMAP translates to; a deterministic read of zeros
+    // after TRIM (word 69 bit 5) is LBPRZ.
+    if (idWord(id, 169) & 0x0001) pages[0xB2] = scsi::vpdLogicalBlockProvisioning(idWord(id, 69) & 0x0020);
     std::vector<uint8_t> list{0x00};
     for (const auto& [page, bytes] : pages) list.push_back(page);
     pages[0x00] = scsi::vpdSupportedPages(list);

@@ -74,12 +74,7 @@ scsi::Geometry ScsiDrive::geometry() const {
     g.blockSize = profile_.logicalSectorSize;
     g.physicalBlockSize = profile_.physicalSectorSize;
     g.rotationRate = profile_.rotationRate;
-    // LBPME only with the Logical Block Provisioning page both listed and answered.
-    const auto pages = vpdPages();
-    const Bytes& supported = pages.at(0x00);
-    bool listed = false;
-    for (std::size_t i = 4; i < supported.size() && i < 4 + getBe(supported, 2, 2); ++i) listed = listed || supported[i] == 0xB2;
-    g.thinProvisioned = profile_.trim && listed && pages.count(0xB2) != 0;
+    g.thinProvisioned = profile_.trim && scsi::provisioningPageReported(vpdPages());
     return g;
 }
 

@@ -139,6 +139,26 @@ Bytes vpdBlockCharacteristics(uint16_t rotationRate) {
     return b;
 }
 
+Bytes vpdLogicalBlockProvisioning(bool readsZero) {
+    Bytes b(8, 0);
+    b[1] = 0xB2;
+    putBe(b, 2, 4, 2);
+    b[5] = static_cast<uint8_t>(0x80 | (readsZero ? 0x04 : 0x00));  // LBPU, LBPRZ
+    b[6] = 0x02;                                                      // thin provisioned
+    return b;
+}
+
+bool provisioningPageReported(const std::map<uint8_t, Bytes>& vpd) {
+    if (vpd.count(0xB2) == 0) return false;
+    const auto supported = vpd.find(0x00);
+    if (supported == vpd.end()) return false;
+    const Bytes& list = supported->second;
+    const std::size_t end = list.size() < 4 ? 0 : std::min<std::size_t>(list.size(), 4 + getBe(list, 2, 2));
+    for (std::size_t i = 4; i < end; ++i)
+        if (list[i] == 0xB2) return true;
+    return false;
+}
+
 Bytes readCapacity10(const Geometry& g) {
     Bytes b(8, 0);
     uint64_t last = g.blocks ? g.blocks - 1 : 0;

@@ -39,6 +39,12 @@ Bytes vpdSerial(const std::string& serial);
 Bytes vpdDeviceIdentification(const Identity& id);
 Bytes vpdBlockLimits(uint32_t maxTransferBlocks, bool unmap);
 Bytes vpdBlockCharacteristics(uint16_t rotationRate);
+// Logical Block Provisioning (B2h) of a thin-provisioned unit that takes UNMAP; `readsZero` is
+// LBPRZ, a deallocated block reading as zeros.
+Bytes vpdLogicalBlockProvisioning(bool readsZero);
+// True when page B2h is both listed in page 00h and answered: only then may READ CAPACITY (16)
+// set LBPME, since a host that sees LBPME reads B2h to learn how to deallocate.
+bool provisioningPageReported(const std::map<uint8_t, Bytes>& vpd);
 Bytes readCapacity10(const Geometry& g);
 Bytes readCapacity16(const Geometry& g);
 
