@@ -211,5 +211,151 @@ TEST_F(CaptureTool, NvmeCaptureKeepsEveryNamespace) {
     EXPECT_EQ(drive->nvme()->namespaces()[1].lbaSize, 4096u);
 }
 
+namespace {
+
+void writeBinary(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// The page as the drive answers INQUIRY with EVPD for it.
+Bytes answeredPage(ScsiTarget& drive, uint8_t page) {
+    Bytes data(1024, 0);
+    ScsiResult r = drive.execute(Bytes{0x12, 0x01, page, 0x04, 0x00, 0x00}, data);
+    if (!r.ok()) return {};
+    data.resize(r.bytesTransferred);
+    return data;
+}
+
+constexpr const char* kScsiSource = R"({"protocol": "SCSI", "vendor": "SALDRICK", "model": "SAS SSD 1600",
+    "serial": "SASCAP9", "firmware": "ZKS1", "capacityBlocks": 3125627568, "physicalSectorSize": 4096,
+    "features": {"trim": true}})";
+
+}  // namespace
+
+// Page codes are hexadecimal as every storage tool writes them: "80", "83" and "b0" record the
+// serial number, device identification and block limits pages, which the loaded drive answers
+// byte for byte, as sg_vpd reads them.
+TEST_F(CaptureTool, VpdPagesAreNamedInHex) {
+    ScsiDrive source(test::profileFrom(kScsiSource));
+    writeBinary(dir_ / "inquiry.bin", source.inquiryData());
+    std::string args = "--protocol scsi --inquiry " + (dir_ / "inquiry.bin").string();
+    const struct {
+        const char* code;
+        uint8_t page;
+        const char* decoded;
+    } pages[] = {{"80", 0x80, "Unit serial number: SASCAP9"},
+                 {"83", 0x83, "SALDRICK"},
+                 {"b0", 0xB0, "Maximum unmap LBA count"}};
+    for (const auto& p : pages) {
+        const auto file = dir_ / (std::string("vpd") + p.code + ".txt");
+        std::ofstream(file) << test::hexLines(source.vpdPage(p.page));
+        args += std::string(" --vpd ") + p.code + "=" + file.string();
+    }
+    const auto machineFile = dir_ / "machine.json";
+    ASSERT_EQ(runTool(args + " --capacity 3125627568 -o " + machineFile.string()), 0);
+    auto machine = Machine::fromFile(machineFile.string());
+    auto drive = attachDrive(*machine, machine->disks()[0]);
+    ASSERT_TRUE(drive && drive->scsi());
+    // Read as decimal, "80" and "83" would have recorded pages 50h and 53h.
+    EXPECT_EQ(drive->scsi()->profile().recorded.vpd.count(0x50), 0u);
+    EXPECT_EQ(drive->scsi()->profile().recorded.vpd.count(0x53), 0u);
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.code);
+        EXPECT_EQ(drive->scsi()->profile().recorded.vpd.count(p.page), 1u);
+        const Bytes answered = answeredPage(*drive->scsi(), p.page);
+        EXPECT_EQ(answered, source.vpdPage(p.page));
+        if (!test::toolAvailable("sg_vpd")) continue;
+        const std::string decoded = test::sg3Decode("sg_vpd", answered);
+        EXPECT_EQ(decoded, test::sg3Decode("sg_vpd", source.vpdPage(p.page)));
+        EXPECT_NE(decoded.find(p.decoded), std::string::npos) << decoded;
+    }
+    EXPECT_TRUE(answeredPage(*drive->scsi(), 0x50).empty());
+}
+
+// A page code that is not hex, or past FFh, is refused before any file is read or written.
+TEST_F(CaptureTool, ABadPageCodeIsRefusedAtOnce) {
+    ScsiDrive source(test::profileFrom(kScsiSource));
+    writeBinary(dir_ / "inquiry.bin", source.inquiryData());
+    std::ofstream(dir_ / "page.txt") << test::hexLines(source.vpdPage(0x80));
+    for (const char* code : {"zz", "8g", "100", "0x", "", "-1", "0x1FF", " 80"}) {
+        SCOPED_TRACE(std::string("'") + code + "'");
+        const auto machineFile = dir_ / "machine.json";
+        const std::string said =
+            test::run(tool_.string() + " --protocol scsi --inquiry " + (dir_ / "inquiry.bin").string() + " --vpd '" +
+                      code + "=" + (dir_ / "page.txt").string() + "' -o " + machineFile.string() + " 2>&1; echo rc=$?");
+        EXPECT_NE(said.find("is not a page code (hexadecimal, 00 to FF)"), std::string::npos) << said;
+        EXPECT_NE(said.find("rc=2"), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(machineFile));
+    }
+    // The same page twice, once with 0x, is one page given twice.
+    const std::string twice = test::run(tool_.string() + " --protocol scsi --inquiry " +
+                                        (dir_ / "inquiry.bin").string() + " --vpd 80=" + (dir_ / "page.txt").string() +
+                                        " --vpd 0x80=" + (dir_ / "page.txt").string() + " -o " +
+                                        (dir_ / "machine.json").string() + " 2>&1");
+    EXPECT_NE(twice.find("page 0x80 is given twice"), std::string::npos) << twice;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "machine.json"));
+}
+
+// Without --capacity the size comes from what was captured: IDENTIFY DEVICE, Identify
+// Namespace, READ CAPACITY (16) or (10); the identified drive's MaximumLBA is the last block.
+// A capture that holds none says so.
+TEST_F(CaptureTool, CapacityComesFromTheCapturedAnswers) {
+    AtaDrive ata(test::profileFrom(R"({"protocol": "ATA", "model": "ORVIK QN545 SATA 256GB", "serial": "CAPATA1",
+                                       "firmware": "QN10", "capacityBlocks": 500118192})"));
+    NvmeController nvme(test::profileFrom(R"({"protocol": "NVMe", "model": "ORVIK QN760 NVMe 512GB",
+        "serial": "CAPNVM1", "firmware": "QN20", "nvme": {"namespaces": [{"nsid": 1, "blocks": 7814037, "lbaSize": 4096}]}})"));
+    ScsiDrive scsi(test::profileFrom(kScsiSource));
+    writeBinary(dir_ / "identify.bin", ata.identifyDevice());
+    writeBinary(dir_ / "controller.bin", nvme.identifyController());
+    writeBinary(dir_ / "ns1.bin", nvme.identifyNamespace(1));
+    writeBinary(dir_ / "inquiry.bin", scsi.inquiryData());
+    Bytes rc16(32, 0), rc10(8, 0), big10(8, 0);
+    ASSERT_TRUE(scsi.execute(Bytes{0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0}, rc16).ok());
+    putBe(rc10, 0, 999999, 4);
+    putBe(rc10, 4, 512, 4);
+    putBe(big10, 0, 0xFFFFFFFF, 4);
+    putBe(big10, 4, 512, 4);
+    std::ofstream(dir_ / "rc16.txt") << test::hexLines(rc16);
+    writeBinary(dir_ / "rc10.bin", rc10);
+    writeBinary(dir_ / "big10.bin", big10);
+    const std::string d = dir_.string() + "/";
+    const struct {
+        const char* what;
+        std::string args;
+        uint64_t blocks;
+        uint32_t blockSize;
+    } cases[] = {
+        {"IDENTIFY DEVICE", "--protocol ata --identify-device " + d + "identify.bin", 500118192, 512},
+        {"Identify Namespace", "--protocol nvme --identify-controller " + d + "controller.bin --identify-namespace " + d +
+                                   "ns1.bin", 7814037, 4096},
+        {"READ CAPACITY (16)", "--protocol scsi --inquiry " + d + "inquiry.bin --read-capacity " + d + "rc16.txt",
+         3125627568u, 512},
+        {"READ CAPACITY (10)", "--protocol scsi --inquiry " + d + "inquiry.bin --read-capacity " + d + "rc10.bin",
+         1000000, 512},
+        {"READ CAPACITY (10) past its range", "--protocol scsi --inquiry " + d + "inquiry.bin --read-capacity " + d +
+                                                  "big10.bin", 0, 512},
+        {"no READ CAPACITY", "--protocol scsi --inquiry " + d + "inquiry.bin", 0, 512},
+        {"no Identify Namespace", "--protocol nvme --identify-controller " + d + "controller.bin", 0, 512},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto machineFile = dir_ / "machine.json";
+        std::filesystem::remove(machineFile);
+        const std::string said = test::run(tool_.string() + " " + c.args + " -o " + machineFile.string());
+        ASSERT_TRUE(std::filesystem::exists(machineFile)) << said;
+        EXPECT_EQ(said.find("no capacity recorded") != std::string::npos, c.blocks == 0) << said;
+        if (c.blocks == 0) continue;
+        testsupport::InstalledMachine machine(Machine::fromFile(machineFile.string()));
+        EXPECT_EQ(machine->disks().at(0).sectors, c.blocks);
+        EXPECT_EQ(machine->disks().at(0).sectorSize, c.blockSize);
+        dravo::core::DeviceManager manager;
+        dravo::testsupport::configureLikeUpdater(manager);
+        manager.scan();
+        ASSERT_EQ(manager.devices.size(), 1u);
+        EXPECT_EQ(manager.devices[0]->getAttributeUInt64(dravo::core::attributes::MaximumLBA()), c.blocks - 1);
+    }
+}
+
 }  // namespace capture_and_images_test_file
 }  // namespace sim::drives

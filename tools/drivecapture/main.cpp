@@ -4,15 +4,21 @@
 //
 //   drive_capture --protocol ata  --identify-device id.txt [--family F] -o machine.json
 //   drive_capture --protocol nvme --identify-controller c.bin [--identify-namespace [NSID=]n.bin]... -o ...
-//   drive_capture --protocol scsi --inquiry q.bin [--vpd 0x80=p80.bin ...] --capacity N -o ...
+//   drive_capture --protocol scsi --inquiry q.bin [--vpd 80=p80.bin ...] [--read-capacity rc.bin] -o ...
+//
+// VPD page codes are hexadecimal, with or without 0x ("80", "0xB0", "b0"). The capacity comes
+// from the captured IDENTIFY DEVICE, Identify Namespace or READ CAPACITY (10)/(16) answer;
+// --capacity BLOCKS overrides it.
 //
 // A file whose name ends in ".bin" is read as raw bytes, any other as text: plain hex, an
 // `hdparm --Istdout` word dump or an sg3_utils `-H` dump. A namespace without NSID= takes the
 // next id after the one before it (1 for the first).
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,9 +43,55 @@ Bytes readCapture(const std::string& path) {
 
 int usage() {
     std::cerr << "usage: drive_capture --protocol ata|nvme|scsi [--identify-device F] [--identify-controller F]\n"
-                 "       [--identify-namespace [NSID=]F]... [--inquiry F] [--vpd PAGE=F]... [--capacity BLOCKS]\n"
-                 "       [--family NAME] -o MACHINE.json\n";
+                 "       [--identify-namespace [NSID=]F]... [--inquiry F] [--vpd PAGE=F]... [--read-capacity F]\n"
+                 "       [--capacity BLOCKS] [--family NAME] -o MACHINE.json\n";
     return 2;
+}
+
+// Every storage tool writes page codes in hex ("sg_vpd -p 80", "b0"); read as decimal, "80" would
+// record page 50h under the serial number's file.
+std::optional<uint8_t> vpdPageCode(std::string text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.erase(0, 2);
+    if (text.empty()) return std::nullopt;
+    unsigned value = 0;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                                       ? c - '0'
+                                                       : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+        if (value > 0xFF) return std::nullopt;
+    }
+    return static_cast<uint8_t>(value);
+}
+
+std::string pageKey(uint8_t page) {
+    char key[8];
+    std::snprintf(key, sizeof key, "0x%02X", page);
+    return key;
+}
+
+struct Capacity {
+    uint64_t blocks = 0;
+    uint32_t blockSize = 0;
+    uint32_t physicalBlockSize = 0;
+};
+
+// READ CAPACITY (10) parameter data is 8 bytes; (16) is 32, of which the first 14 say the size.
+Capacity readCapacityAnswer(const Bytes& b) {
+    Capacity c;
+    if (b.size() == 8) {
+        const uint64_t last = getBe(b, 0, 4);
+        // FFFFFFFFh sends the host to READ CAPACITY (16): the size is not in this answer.
+        if (last == 0xFFFFFFFFu) return c;
+        c.blocks = last + 1;
+        c.blockSize = static_cast<uint32_t>(getBe(b, 4, 4));
+        return c;
+    }
+    if (b.size() < 14) throw std::runtime_error("a READ CAPACITY answer is 8 bytes (10) or 32 bytes (16)");
+    c.blocks = getBe(b, 0, 8) + 1;
+    c.blockSize = static_cast<uint32_t>(getBe(b, 8, 4));
+    c.physicalBlockSize = c.blockSize << (b[13] & 0x0F);
+    return c;
 }
 
 // The identity the loader names the disk by (instance id, friendly name, hardware ids): the
@@ -55,7 +107,7 @@ void nameDrive(json& drive, const DriveProfile& p, const std::string& firmware) 
 
 int main(int argc, char** argv) {
     std::map<std::string, std::string> opt;
-    std::map<std::string, std::string> vpd;
+    std::map<uint8_t, std::string> vpd;
     std::map<uint32_t, std::string> namespaces;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -64,7 +116,17 @@ int main(int argc, char** argv) {
         if (a == "--vpd") {
             auto eq = v.find('=');
             if (eq == std::string::npos) return usage();
-            vpd[v.substr(0, eq)] = v.substr(eq + 1);
+            const auto page = vpdPageCode(v.substr(0, eq));
+            if (!page) {
+                std::cerr << "drive_capture: --vpd " << v << ": \"" << v.substr(0, eq)
+                          << "\" is not a page code (hexadecimal, 00 to FF)\n";
+                return 2;
+            }
+            if (vpd.count(*page)) {
+                std::cerr << "drive_capture: --vpd: page " << pageKey(*page) << " is given twice\n";
+                return 2;
+            }
+            vpd[*page] = v.substr(eq + 1);
         } else if (a == "--identify-namespace") {
             uint32_t nsid = namespaces.empty() ? 1 : namespaces.rbegin()->first + 1;
             auto eq = v.find('=');
@@ -129,8 +191,14 @@ int main(int argc, char** argv) {
             if (!opt.count("--inquiry")) return usage();
             recorded["inquiry"] = hexOf("--inquiry");
             json pages = json::object();
-            for (const auto& [page, file] : vpd) pages[page] = toHex(readCapture(file));
+            for (const auto& [page, file] : vpd) pages[pageKey(page)] = toHex(readCapture(file));
             if (!pages.empty()) recorded["vpd"] = pages;
+            if (opt.count("--read-capacity")) {
+                const Capacity c = readCapacityAnswer(readCapture(opt["--read-capacity"]));
+                if (c.blocks) drive["capacityBlocks"] = c.blocks;
+                if (c.blockSize) drive["logicalSectorSize"] = c.blockSize;
+                if (c.physicalBlockSize) drive["physicalSectorSize"] = c.physicalBlockSize;
+            }
             if (opt.count("--capacity")) drive["capacityBlocks"] = std::stoull(opt["--capacity"], nullptr, 0);
             controller = {{"name", "sas0"}, {"pci", {{"vendor", "F3C0"}, {"device", "0097"}}},
                           {"service", "sassvc"}, {"mode", "sas"}, {"personality", "inbox"}};
@@ -159,7 +227,14 @@ int main(int argc, char** argv) {
         } else {
             ScsiDrive s(profile);
             sectors = profile.capacityBlocks;
+            sectorSize = profile.logicalSectorSize;
             nameDrive(drive, s.profile(), s.runningFirmware());
+        }
+        if (sectors == 0) {
+            static const std::map<std::string, std::string> sources = {
+                {"ata", "IDENTIFY DEVICE"}, {"nvme", "Identify Namespace"}, {"scsi", "READ CAPACITY"}};
+            notes.push_back("no capacity recorded (no " + sources.at(protocol) +
+                            " answer that gives it, no --capacity): the disk has 0 blocks");
         }
         const std::string model = drive.value("model", std::string());
         if (sectors) disk["sectors"] = sectors;
