@@ -218,7 +218,9 @@ TEST(XmlConverterReading, TheFirstElementOfTheKnownKinds) {
         std::string written;  // "" : no element
     };
     const std::vector<Case> cases = {
-        {"<!-- first --><Object/>", ""},
+        {"<!-- first --><Object/>", "<Object></Object>"},
+        {declaration + "\n<!-- c --><?pi x?>\n<Property name=\"p\"/>\n<!-- after --><?pi y?>\n",
+         "<Property name=\"p\"/>"},
         {declaration + "\n<Object>\n  <!-- note -->\n  <Property name=\"p\"/>\n</Object>\n",
          "<Object><Property name=\"p\"/></Object>"},
         {"\xEF\xBB\xBF<List category=\"c\"><Property/><Object/><List/>text</List>",
@@ -230,7 +232,7 @@ TEST(XmlConverterReading, TheFirstElementOfTheKnownKinds) {
         {"<Other/>", ""},
         {"<object/>", ""},
         {declaration, ""},
-        {"<!DOCTYPE x [ <!ENTITY e \"v\"> ]><?pi data?><Object><![CDATA[<Object/>]]></Object>", "<Object></Object>"},
+        {"<!DOCTYPE Object><?pi data?><Object><![CDATA[<Object/>]]></Object>", "<Object></Object>"},
         {"<Property value='&#9;&#x41;&quot;'/>", "<Property value=\"&#9;A&quot;\"/>"},
     };
     for (const auto& c : cases) {
@@ -268,6 +270,63 @@ TEST(XmlConverterReading, TextsThatAreNotWellFormedAreRefused) {
         "<Property value=\"&#99999999999999999999;\"/>",
         "<Property value=\"&#X41;\"/>",
         "<Property value=\"&#;\"/>",
+        // A '<' may stand in no attribute value, "]]>" in no character data.
+        "<Property value=\"a<b\"/>",
+        "<Property value='<'/>",
+        "<Object>a]]>b</Object>",
+        "<Object>]]></Object>",
+        // Names start with a letter, '_' or ':' and hold no other punctuation than "-.".
+        "<1a/>",
+        "<Object><1a/></Object>",
+        "<-a/>",
+        "<Object 1a=\"x\"/>",
+        "<Object a\"b=\"x\"/>",
+        "<Object></1a>",
+        "<Object><?1pi x?></Object>",
+        "<Object><?>x?></Object>",
+        "<Property value=\"&1a;\"/>",
+        // Attributes are set apart by blanks.
+        "<Object a=\"1\"b=\"2\"/>",
+        // Characters XML does not allow, anywhere in the text, and bytes that are not UTF-8.
+        "<Property value=\"a\x01" "b\"/>",
+        "<Object>\x1F</Object>",
+        "<Object><!-- \x7F\x08 --></Object>",
+        "<Object\x0C/>",
+        std::string("<Object/>") + '\0' + "<garbage",
+        std::string("<Property value=\"a") + '\0' + "b\"/>",
+        "<Property value=\"\xFF\"/>",
+        "<Property value=\"\xC0\xAF\"/>",
+        "<Property value=\"\xE0\x80\xAF\"/>",
+        "<Property value=\"\xED\xA0\x80\"/>",
+        "<Property value=\"\xF4\x90\x80\x80\"/>",
+        "<Property value=\"\xEF\xBF\xBE\"/>",
+        "<Property value=\"\xE2\x82\"/>",
+        "<Object/>\xE2",
+        // Comments hold no "--"; markup declarations stand only in a document type.
+        "<Object><!-- a -- b --></Object>",
+        "<!-- a ---><Object/>",
+        "<!ELEMENT Object ANY><Object/>",
+        "<Object><!foo></Object>",
+        // Every internal document type subset, used or not, for the reader declares nothing.
+        "<!DOCTYPE Object [ <!ENTITY e \"v\"> ]><Object/>",
+        "<!DOCTYPE Object [ <!ELEMENT Object ANY> ]><Object/>",
+        "<!DOCTYPE Object []><Object/>",
+        "<!DOCTYPE Object SYSTEM \"o.dtd\" [<!ENTITY e \"v\">]><Object/>",
+        "<!DOCTYPE 1x><Object/>",
+        "<!DOCTYPE Object SYSTEM><Object/>",
+        "<!DOCTYPE Object SYSTEM \"a>b\"><Object/>",
+        "<!DOCTYPE Object PUBLIC \"<x>\" \"o.dtd\"><Object/>",
+        "<!DOCTYPE Object garbage><Object/>",
+        // The declaration: version 1.x first, then encoding UTF-8 and standalone, each once.
+        "<?xml version=\"2.0\"?><Object/>",
+        "<?xml encoding=\"utf-8\"?><Object/>",
+        "<?xml version=\"1.0\" encoding=\"latin1\"?><Object/>",
+        "<?xml version=\"1.0\" standalone=\"maybe\"?><Object/>",
+        "<?xml version=\"1.0\" version=\"1.0\"?><Object/>",
+        "<?xml version=\"1.0\"encoding=\"utf-8\"?><Object/>",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"><Object/>",
+        "<?XML version=\"1.0\"?><Object/>",
+        "<?xml?><Object/>",
     };
     for (const auto& text : refused) {
         SCOPED_TRACE(text);
@@ -275,12 +334,23 @@ TEST(XmlConverterReading, TextsThatAreNotWellFormedAreRefused) {
         EXPECT_EQ(toXml(text), nullptr);
         EXPECT_TRUE(capture.hasMessageContaining("Unable to convert the given xml string to an XmlElement"));
     }
-    // What stays readable: the declaration after a byte order mark, processing instructions
-    // around the root and comments after it (one before it is read as the first element), the
-    // predefined entities and references to any document character.
+    // What stays readable: the declaration after a byte order mark, comments and processing
+    // instructions around the root, a document type without a subset, the predefined entities
+    // and references to any document character, names and text beyond ASCII.
     const std::vector<std::string> accepted = {
         "\xEF\xBB\xBF" + declaration + "<Object/>",
         declaration + "<?pi x?>\n<Object/>\n<!-- after --><?pi y?>\n",
+        declaration + "<!-- before --><Object/>",
+        declaration + "\n<?pi?><!----><Object/><!-- - -->",
+        "<?xml version='1.1' encoding='UTF-8' standalone='yes' ?><Object/>",
+        "<?xml version=\"1.0\" standalone=\"no\"?><Object/>",
+        "<?xml-stylesheet href=\"a\"?><Object/>",
+        "<!DOCTYPE Object>\n<!-- c --><Object/>",
+        "<!DOCTYPE Object SYSTEM \"o.dtd\"><Object/>",
+        "<!DOCTYPE Object PUBLIC \"-//ORVIK//Object//EN\" 'o.dtd' ><Object/>",
+        "<Object \xC3\xA4=\"1\" _a.b-c:d\xC2\xB7=\"2\" z = '3'><\xE5\x90\x8D/></Object >",
+        "<Property value=\"]]> > \xE2\x82\xAC \xF0\x9F\x98\x80 \x7F\"/>",
+        "<Object>a > b ]] > \xEF\xBF\xBD</Object>",
         "<Property value=\"&lt;&gt;&amp;&quot;&apos;&#9;&#x41;&#xe9;&#x10FFFF;&#65533;\"/>",
         "<Object>&lt;text&gt; &amp; &#x1F600;<?xmlish?></Object>",
     };

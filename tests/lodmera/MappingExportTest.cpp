@@ -67,11 +67,13 @@ protected:
 
     // Maps the drive and checks the shape of every answer: the four properties with their
     // types and value sizes, in an attribute list.
-    Mapping map(const DriveAttributes& drive) {
+    Mapping map(const DriveAttributes& drive) { return mapText(driveText(drive)); }
+
+    Mapping mapText(const std::string& request) {
         std::vector<uint8_t> buffer(4096, kFill);
         uint32_t size = static_cast<uint32_t>(buffer.size());
         Mapping result;
-        EXPECT_EQ(call(driveText(drive), buffer.data(), &size), 0u);
+        EXPECT_EQ(call(request, buffer.data(), &size), 0u);
         if (size == 0 || size > buffer.size()) {
             ADD_FAILURE() << "answer size " << size;
             return result;
@@ -227,6 +229,13 @@ TEST_F(MappingExport, UnreadableRequestsFailWithoutWritingTheSize) {
         {"a List at the root", "<List><Object category=\"attributeList\"></Object></List>"},
         {"a Message at the root", "<Message category=\"attributeList\"></Message>"},
         {"nested past the reader's limit", nested(300)},
+        {"'<' in an attribute value", replacedOnce(good, "value=\"ZKS2\"", "value=\"ZK<S2\"")},
+        {"']]>' in character data", replacedOnce(good, "</Object>", "]]></Object>")},
+        {"an element name starting with a digit", replacedOnce(good, "<Property ", "<1a/><Property ")},
+        {"a control byte in an attribute value", replacedOnce(good, "value=\"ZKS2\"", "value=\"ZK\x01S2\"")},
+        {"bytes that are not UTF-8", replacedOnce(good, "value=\"ZKS2\"", "value=\"ZK\xC0\xAFS2\"")},
+        {"an internal DTD subset declaring an unused entity",
+         replacedOnce(good, "?>", "?><!DOCTYPE Object [<!ENTITY unused \"ZKS3\">]>")},
     };
     for (const auto& [what, input] : inputs) {
         SCOPED_TRACE(what);
@@ -246,6 +255,22 @@ TEST_F(MappingExport, UnreadableRequestsFailWithoutWritingTheSize) {
     EXPECT_EQ(size, 1024u);
     EXPECT_EQ(module->mapping(bytesOf(good), static_cast<uint32_t>(good.size()), buffer.data(), nullptr), 36u);
     EXPECT_EQ(std::count(buffer.begin(), buffer.end(), kFill), 1024);
+}
+
+TEST_F(MappingExport, CommentsAndProcessingInstructionsAroundTheRootAreRead) {
+    const std::string good = driveText(saldrick("ZKS2", "B2UB_512"));
+    const std::vector<std::pair<const char*, std::string>> inputs = {
+        {"comment before the root", replacedOnce(good, "?>", "?><!-- drive 0 -->")},
+        {"processing instruction before the root", replacedOnce(good, "?>", "?>\n<?orvik drive=\"0\"?>\n")},
+        {"comment and processing instruction after the root", good + "\n<!-- end --><?orvik done?>\n"},
+    };
+    for (const auto& [what, input] : inputs) {
+        SCOPED_TRACE(what);
+        Mapping mapping = mapText(input);
+        EXPECT_EQ(mapping.status, 65u);
+        EXPECT_EQ(mapping.destination, "ZKS3");
+        EXPECT_EQ(mapping.package, std::vector<std::string>{"ZKS3_QVL050b2PB_512"});
+    }
 }
 
 TEST_F(MappingExport, TextEndsAtInputLengthOrTheFirstNul) {

@@ -1,6 +1,7 @@
 #include "dravo/core/xml/DocumentScan.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -10,23 +11,37 @@ namespace dravo::core::xml::scan {
 
 namespace {
 
-// The scan follows the reader's own grammar (element tags with quoted attribute values,
-// closing tags, comments, CDATA, processing instructions, the document type and other "<!"
-// constructs): it never counts fewer open elements than the reader would, so the reader's
-// recursion stays bounded, and everything the reader would fail on it refuses as well.
+// The scan follows the XML 1.0 productions of a document (prolog, element, Misc) and ends each
+// construct where the reader ends it, so the reader reads what the scan passed as the scan saw
+// it: it never counts fewer open elements than the reader would, so the reader's recursion
+// stays bounded, and everything the reader would fail on it refuses as well.
+
+using Problem = std::optional<std::string>;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool isNameCharacter(char c) {
-    return c != '\0' && !isBlank(c) && c != '/' && c != '>' && c != '?';
+// The characters a document may hold, also through a character reference.
+bool isDocumentCharacter(uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-bool isAttributeNameCharacter(char c) {
-    return isNameCharacter(c) && c != '<' && c != '=' && c != '!';
+bool isNameStart(uint32_t c) {
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool isAsciiAlphanumeric(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+bool isNamePart(uint32_t c) {
+    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool isPublicIdCharacter(char c) {
+    return c == ' ' || c == '\r' || c == '\n' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c >= '0' && c <= '9') || (c != '\0' && std::strchr("-'()+,./:=?;!*#@$_%", c) != nullptr);
 }
 
 int digitValue(char c, bool hex) {
@@ -42,41 +57,92 @@ int digitValue(char c, bool hex) {
     return -1;
 }
 
-// The characters a document may hold, also through a character reference.
-bool isDocumentCharacter(uint32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
+// The length of the UTF-8 sequence at s (shortest form, no surrogate, at most U+10FFFF) with
+// its code point, or 0 when the bytes are no such sequence.
+std::size_t decodeUtf8(const unsigned char* s, std::size_t available, uint32_t& c) {
+    std::size_t length = 1;
+    uint32_t least = 0;
+    if (s[0] < 0x80) {
+        c = s[0];
+        return 1;
+    }
+    if ((s[0] & 0xE0) == 0xC0) {
+        length = 2;
+        least = 0x80;
+    } else if ((s[0] & 0xF0) == 0xE0) {
+        length = 3;
+        least = 0x800;
+    } else if ((s[0] & 0xF8) == 0xF0) {
+        length = 4;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (available < length) {
+        return 0;
+    }
+    // The lead byte keeps the bits below its length marker.
+    c = s[0] & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((s[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = (c << 6) | (s[i] & 0x3Fu);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+// Texts cross as UTF-8 and every character of a document, markup or not, must be one XML
+// allows; a NUL among them would also end the reader's text early.
+Problem characterProblem(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+        uint32_t c = 0;
+        const std::size_t length = decodeUtf8(bytes + at, text.size() - at, c);
+        char where[128];
+        if (length == 0) {
+            std::snprintf(where, sizeof where, "bytes that are not UTF-8 at offset %zu", at);
+            return where;
+        }
+        if (!isDocumentCharacter(c)) {
+            std::snprintf(where, sizeof where, "a character that XML does not allow (U+%04X) at offset %zu",
+                          static_cast<unsigned>(c), at);
+            return where;
+        }
+        at += length;
+    }
+    return std::nullopt;
 }
 
 class DocumentScan {
 public:
-    explicit DocumentScan(const std::string& text) : p(text.c_str()) {}
+    explicit DocumentScan(const std::string& text) : p(text.c_str()), end(text.c_str() + text.size()) {}
 
-    std::optional<std::string> refusal(int limit) {
+    // Run only over a text that holds nothing but document characters in UTF-8.
+    Problem refusal(int limit) {
         if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) {
             p += 3;
         }
-        const char* const start = p;
+        if (std::strncmp(p, "<?xml", 5) == 0 && isBlank(p[5]) && !skipDeclaration()) {
+            return "a malformed XML declaration";
+        }
         std::vector<std::string_view> open;
         bool rootSeen = false;
         bool doctypeSeen = false;
         while (*p != '\0') {
             if (*p != '<') {
-                if (open.empty()) {
-                    if (!isBlank(*p)) {
-                        return "text outside the root element";
+                if (!open.empty()) {
+                    if (auto problem = skipCharacterData()) {
+                        return problem;
                     }
-                    ++p;
-                } else if (*p == '&') {
-                    if (!skipReference()) {
-                        return "an undefined entity or a reference to no character";
-                    }
-                } else {
-                    ++p;
+                } else if (!isBlank(*p++)) {
+                    return "text outside the root element";
                 }
                 continue;
             }
-            const char* const markup = p;
             ++p;
             if (*p == '/') {
                 std::string_view name;
@@ -88,27 +154,30 @@ public:
                 }
                 open.pop_back();
             } else if (*p == '?') {
-                // The reader looks for the end behind the '?', so "<?>" does not end itself.
-                ++p;
-                if (isXmlTarget() && markup != start) {
-                    return "an XML declaration that does not start the text";
+                if (auto problem = skipProcessingInstruction()) {
+                    return problem;
                 }
-                if (!skipPast("?>")) {
-                    return "an unterminated processing instruction";
+            } else if (std::strncmp(p, "!--", 3) == 0) {
+                if (auto problem = skipComment()) {
+                    return problem;
                 }
-            } else if (*p == '!') {
-                if (std::strncmp(p, "![CDATA[", 8) == 0 && open.empty()) {
+            } else if (std::strncmp(p, "![CDATA[", 8) == 0) {
+                if (open.empty()) {
                     return "text outside the root element";
                 }
-                if (isDoctype()) {
-                    if (rootSeen || doctypeSeen) {
-                        return "a document type that does not precede the root element";
-                    }
-                    doctypeSeen = true;
+                if (!skipPast("]]>")) {
+                    return "an unterminated CDATA section";
                 }
-                if (!skipMarkupDeclaration()) {
-                    return "an unterminated comment, CDATA section or declaration";
+            } else if (std::strncmp(p, "!DOCTYPE", 8) == 0 && isBlank(p[8])) {
+                if (rootSeen || doctypeSeen) {
+                    return "a document type that does not precede the root element";
                 }
+                doctypeSeen = true;
+                if (auto problem = skipDoctype()) {
+                    return problem;
+                }
+            } else if (*p == '!') {
+                return "a markup declaration outside a document type";
             } else {
                 if (open.empty() && rootSeen) {
                     return "a second root element";
@@ -134,10 +203,21 @@ public:
     }
 
 private:
-    void skipBlanks() {
+    bool skipBlanks() {
+        const char* const begin = p;
         while (isBlank(*p)) {
             ++p;
         }
+        return p != begin;
+    }
+
+    bool skip(const char* literal) {
+        const std::size_t length = std::strlen(literal);
+        if (std::strncmp(p, literal, length) != 0) {
+            return false;
+        }
+        p += length;
+        return true;
     }
 
     bool skipPast(const char* terminator) {
@@ -149,22 +229,88 @@ private:
         return true;
     }
 
-    std::string_view skipName(bool (*isPart)(char)) {
+    // An XML name, or an empty view when none starts here.
+    std::string_view skipName() {
         const char* const begin = p;
-        while (isPart(*p)) {
-            ++p;
+        auto next = [this](uint32_t& c) {
+            return decodeUtf8(reinterpret_cast<const unsigned char*>(p), static_cast<std::size_t>(end - p), c);
+        };
+        uint32_t c = 0;
+        for (std::size_t length = next(c); length > 0 && (p == begin ? isNameStart(c) : isNamePart(c));
+             length = next(c)) {
+            p += length;
         }
         return std::string_view(begin, static_cast<std::size_t>(p - begin));
     }
 
-    // At the target of a processing instruction: whether it is the reserved "xml" (any case),
-    // the target of the declaration.
-    bool isXmlTarget() const {
-        return (p[0] == 'x' || p[0] == 'X') && (p[1] == 'm' || p[1] == 'M') && (p[2] == 'l' || p[2] == 'L') &&
-               (isBlank(p[3]) || p[3] == '?');
+    // A quoted literal whose characters all pass the test; the closing quote is not one of them.
+    bool skipQuoted(bool (*allowed)(char)) {
+        const char quote = *p;
+        if (quote != '"' && quote != '\'') {
+            return false;
+        }
+        ++p;
+        while (*p != quote) {
+            if (*p == '\0' || !allowed(*p)) {
+                return false;
+            }
+            ++p;
+        }
+        ++p;
+        return true;
     }
 
-    bool isDoctype() const { return std::strncmp(p, "!DOCTYPE", 8) == 0 && isBlank(p[8]); }
+    bool skipEquals() {
+        skipBlanks();
+        const bool equals = skip("=");
+        skipBlanks();
+        return equals;
+    }
+
+    // One pseudo-attribute of the declaration (blank, name, equals sign, quoted value) when
+    // it comes next; false when another one or none does.
+    bool skipPseudoAttribute(const char* name, std::string_view& value) {
+        const char* const start = p;
+        if (!skipBlanks() || !skip(name) || !skipEquals() || (*p != '"' && *p != '\'')) {
+            p = start;
+            return false;
+        }
+        const char quote = *p++;
+        const char* const begin = p;
+        while (*p != quote && *p != '\0') {
+            ++p;
+        }
+        value = std::string_view(begin, static_cast<std::size_t>(p - begin));
+        if (*p == quote) {
+            ++p;
+        }
+        return true;
+    }
+
+    // After "<?xml" and a blank at the start: version, optional encoding and standalone, "?>".
+    // Texts are read as UTF-8 alone, so a declaration of any other encoding is refused.
+    bool skipDeclaration() {
+        p += 5;
+        std::string_view value;
+        if (!skipPseudoAttribute("version", value) || value.size() < 3 || value.substr(0, 2) != "1.") {
+            return false;
+        }
+        for (const char c : value.substr(2)) {
+            if (digitValue(c, false) < 0) {
+                return false;
+            }
+        }
+        if (skipPseudoAttribute("encoding", value) && !(value.size() == 5 && (value[0] | 0x20) == 'u' &&
+                                                         (value[1] | 0x20) == 't' && (value[2] | 0x20) == 'f' &&
+                                                         value.substr(3) == "-8")) {
+            return false;
+        }
+        if (skipPseudoAttribute("standalone", value) && value != "yes" && value != "no") {
+            return false;
+        }
+        skipBlanks();
+        return skip("?>");
+    }
 
     // At a '&': the five predefined entities and references to a document character. The reader
     // expands no entity that a document type declares, so those are undefined to it as well.
@@ -189,7 +335,7 @@ private:
             ++p;
             return isDocumentCharacter(value);
         }
-        const std::string_view name = skipName(isAsciiAlphanumeric);
+        const std::string_view name = skipName();
         if (*p != ';') {
             return false;
         }
@@ -197,108 +343,153 @@ private:
         return name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos";
     }
 
+    // Inside an element, up to the next markup.
+    Problem skipCharacterData() {
+        while (*p != '\0' && *p != '<') {
+            if (*p == '&') {
+                if (!skipReference()) {
+                    return "an undefined entity or a reference to no character";
+                }
+            } else if (std::strncmp(p, "]]>", 3) == 0) {
+                return "\"]]>\" in character data";
+            } else {
+                ++p;
+            }
+        }
+        return std::nullopt;
+    }
+
     bool skipClosingTag(std::string_view& name) {
         ++p;
-        name = skipName(isNameCharacter);
+        name = skipName();
         skipBlanks();
-        if (*p != '>') {
-            return false;
-        }
+        return !name.empty() && skip(">");
+    }
+
+    // After "<?": a target that is a name other than "xml" in any case, then the end or a blank
+    // and any text up to the end.
+    Problem skipProcessingInstruction() {
         ++p;
-        return true;
+        const std::string_view target = skipName();
+        if (target.empty()) {
+            return "a processing instruction without a target";
+        }
+        if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l') {
+            return "an XML declaration that does not start the text";
+        }
+        if (!skip("?>") && !(skipBlanks() && skipPast("?>"))) {
+            return "a malformed or unterminated processing instruction";
+        }
+        return std::nullopt;
     }
 
-    bool skipMarkupDeclaration() {
-        if (std::strncmp(p, "!--", 3) == 0) {
-            p += 3;
-            return skipPast("-->");
+    // After "<": "!--", text without "--", "-->".
+    Problem skipComment() {
+        p += 3;
+        const char* end = std::strstr(p, "--");
+        if (end == nullptr) {
+            return "an unterminated comment";
         }
-        if (std::strncmp(p, "![CDATA[", 8) == 0) {
-            p += 8;
-            return skipPast("]]>");
+        if (end[2] != '>') {
+            return "\"--\" inside a comment";
         }
-        if (isDoctype()) {
-            p += 9;
-            while (*p != '>') {
-                if (*p == '\0') {
-                    return false;
-                }
-                if (*p == '[') {
-                    ++p;
-                    int brackets = 1;
-                    while (brackets > 0) {
-                        if (*p == '\0') {
-                            return false;
-                        }
-                        brackets += (*p == '[') ? 1 : (*p == ']') ? -1 : 0;
-                        ++p;
-                    }
-                } else {
-                    ++p;
-                }
-            }
-            ++p;
-            return true;
-        }
-        return skipPast(">");
+        p = end + 3;
+        return std::nullopt;
     }
 
-    std::optional<std::string> skipStartTag(std::string_view& name, bool& opened) {
-        static const std::optional<std::string> malformed = "a malformed start tag";
-        name = skipName(isNameCharacter);
-        if (name.empty()) {
+    // After "<": "!DOCTYPE", the root's name and an optional external identifier. The reader
+    // declares nothing from an internal subset (it skips it by counting brackets, even inside
+    // quotes), so a subset is refused whatever it declares; for the same reason a system
+    // literal may hold neither '[' nor '>'.
+    Problem skipDoctype() {
+        static const Problem malformed = "a malformed document type declaration";
+        p += 8;
+        skipBlanks();
+        if (skipName().empty()) {
             return malformed;
         }
+        const bool blank = skipBlanks();
+        auto systemCharacter = [](char c) { return c != '[' && c != '>'; };
+        if (blank && skip("SYSTEM")) {
+            if (!skipBlanks() || !skipQuoted(systemCharacter)) {
+                return malformed;
+            }
+        } else if (blank && skip("PUBLIC")) {
+            if (!skipBlanks() || !skipQuoted(isPublicIdCharacter) || !skipBlanks() || !skipQuoted(systemCharacter)) {
+                return malformed;
+            }
+        }
         skipBlanks();
+        if (*p == '[') {
+            return "an internal document type subset";
+        }
+        return skip(">") ? std::nullopt : malformed;
+    }
+
+    Problem skipStartTag(std::string_view& name, bool& opened) {
+        static const Problem malformed = "a malformed start tag";
+        name = skipName();
+        if (name.empty()) {
+            return "an element name that is not an XML name";
+        }
         std::set<std::string_view> attributes;
-        while (isAttributeNameCharacter(*p)) {
-            if (!attributes.insert(skipName(isAttributeNameCharacter)).second) {
+        while (true) {
+            const bool blank = skipBlanks();
+            if (skip(">")) {
+                opened = true;
+                return std::nullopt;
+            }
+            if (skip("/>")) {
+                return std::nullopt;
+            }
+            const std::string_view attribute = skipName();
+            if (!blank || attribute.empty() || !skipEquals()) {
+                return malformed;
+            }
+            if (!attributes.insert(attribute).second) {
                 return "an attribute given twice";
             }
-            skipBlanks();
-            if (*p != '=') {
-                return malformed;
+            if (auto problem = skipAttributeValue()) {
+                return problem;
             }
-            ++p;
-            skipBlanks();
-            const char quote = *p;
-            if (quote != '"' && quote != '\'') {
-                return malformed;
+        }
+    }
+
+    Problem skipAttributeValue() {
+        const char quote = *p;
+        if (quote != '"' && quote != '\'') {
+            return "a malformed start tag";
+        }
+        ++p;
+        while (*p != quote) {
+            if (*p == '\0') {
+                return "an unterminated attribute value";
             }
-            ++p;
-            while (*p != quote) {
-                if (*p == '\0') {
-                    return malformed;
+            if (*p == '<') {
+                return "a '<' inside an attribute value";
+            }
+            if (*p == '&') {
+                if (!skipReference()) {
+                    return "an undefined entity or a reference to no character";
                 }
-                if (*p == '&') {
-                    if (!skipReference()) {
-                        return "an undefined entity or a reference to no character";
-                    }
-                } else {
-                    ++p;
-                }
+            } else {
+                ++p;
             }
-            ++p;
-            skipBlanks();
         }
-        if (*p == '>') {
-            ++p;
-            opened = true;
-            return std::nullopt;
-        }
-        if (p[0] == '/' && p[1] == '>') {
-            p += 2;
-            return std::nullopt;
-        }
-        return malformed;
+        ++p;
+        return std::nullopt;
     }
 
     const char* p;
+    const char* const end;
 };
 
 }  // namespace
 
 std::optional<std::string> refusal(const std::string& text, int depthLimit) {
+    if (auto problem = characterProblem(text)) {
+        return problem;
+    }
     return DocumentScan(text).refusal(depthLimit);
 }
 

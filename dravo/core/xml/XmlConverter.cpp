@@ -19,6 +19,7 @@ using Tree = boost::property_tree::ptree;
 
 const char DECLARATION[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 const char XML_ATTRIBUTES[] = "<xmlattr>";
+const char XML_COMMENT[] = "<xmlcomment>";
 
 // ---- Tree to elements
 
@@ -115,11 +116,13 @@ std::unique_ptr<XmlElement> toXml(const std::string& text) {
         std::istringstream stream(text);
         Tree tree;
         boost::property_tree::read_xml(stream, tree);
-        if (tree.empty()) {
-            return nullptr;
+        // Comments may stand before the root as well as after it; the scan let one root through.
+        for (const auto& [tag, node] : tree) {
+            if (tag != XML_COMMENT) {
+                return readElement(tag, node);
+            }
         }
-        const auto& [tag, node] = tree.front();
-        return readElement(tag, node);
+        return nullptr;
     } catch (const std::exception& failure) {
         DRAVO_LOG(debug) << failure.what();
         DRAVO_LOG(error) << "Unable to convert the given xml string to an XmlElement";
