@@ -424,6 +424,14 @@ TEST(AtaFaults, StatusAndTimeoutFaults) {
     EXPECT_EQ(d.execute(tf(0xE5), {}).outcome, Outcome::Completed);
 }
 
+TEST(AtaFaults, ALostAnswerStillChangesTheDrive) {
+    nlohmann::json j = nlohmann::json::parse(kProfile);
+    j["faults"] = {{{"opcode", "0xB0"}, {"subcode", "0xD9"}, {"action", "lost"}, {"times", 1}}};
+    AtaDrive d(DriveProfile::fromJson(j));
+    EXPECT_EQ(d.execute(smartTf(0xD9), {}).outcome, Outcome::TimedOut);
+    EXPECT_FALSE(d.smartEnabled());
+}
+
 TEST(AtaCommands, UnknownAndPlaceholderCommandsAbort) {
     AtaDrive d(test::profileFrom(kProfile));
     Bytes data(512);

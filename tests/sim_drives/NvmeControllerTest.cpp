@@ -368,6 +368,22 @@ TEST(NvmeFirmware, StatusFaultCarriesTheGivenCode) {
     EXPECT_EQ((getLe(bytes, 14, 2) >> 9) & 7, 1u);
 }
 
+// The drive takes the commit and fills its slot; only the answer goes missing, so the slot page
+// shows the image waiting for the reset that starts it.
+TEST(NvmeFirmware, ALostCommitAnswerStillFillsTheSlot) {
+    nlohmann::json j = nlohmann::json::parse(kProfile);
+    j["faults"] = {{{"opcode", "0x10"}, {"action", "lost"}, {"times", 1}}};
+    NvmeController n(DriveProfile::fromJson(j));
+    ASSERT_TRUE(download(n, makeImage("Saldrick", "BRZKS2", 9000)).ok());
+    EXPECT_EQ(commit(n, 2, 1).outcome, Outcome::TimedOut);
+    const Bytes slots = run(n, getLog(0x03, 512), 512);
+    EXPECT_EQ(slots[0], 0x21);  // slot 1 runs, slot 2 is next
+    EXPECT_EQ(std::string(slots.begin() + 16, slots.begin() + 22), "BRZKS2");
+    EXPECT_EQ(n.runningFirmware(), "BRZKS1");
+    n.reset(ResetKind::Controller);
+    EXPECT_EQ(n.runningFirmware(), "BRZKS2");
+}
+
 TEST(NvmeNamespaces, CreateAttachDetachDelete) {
     NvmeController n(test::profileFrom(kProfile));
     int changes = 0;

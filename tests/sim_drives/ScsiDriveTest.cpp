@@ -278,6 +278,14 @@ TEST(ScsiFaults, SenseFaultAndDrop) {
     EXPECT_EQ(d.runningFirmware(), "ZKS2");
 }
 
+TEST(ScsiFaults, ALostAnswerStillChangesTheDrive) {
+    nlohmann::json j = nlohmann::json::parse(kSas);
+    j["faults"] = {{{"opcode", "0x3B"}, {"subcode", 7}, {"after", 2}, {"times", 1}, {"action", "lost"}}};
+    ScsiDrive d(DriveProfile::fromJson(j));
+    EXPECT_EQ(sendImage(d, makeImage("Saldrick", "ZKS3", 10000), 0x07).outcome, Outcome::TimedOut);
+    EXPECT_EQ(d.runningFirmware(), "ZKS3");
+}
+
 TEST(SatInquiry, TranslatedIdentityDecodesIndependently) {
     AtaDrive ata(test::profileFrom(kSata));
     SatLayer sat(ata);

@@ -143,9 +143,11 @@ void AtaDrive::reset() {
 AtaResult AtaDrive::execute(const AtaTaskFile& in, std::span<uint8_t> data) {
     if (!present_) return AtaResult{Outcome::Gone, {}, 0};
     std::optional<uint32_t> shortBytes;
+    bool lost = false;
     if (auto fault = faults_.check(in.command, in.features)) {
         switch (fault->action) {
             case FaultAction::Short: shortBytes = fault->bytes; break;
+            case FaultAction::Lost: lost = true; break;
             case FaultAction::Timeout: return AtaResult{Outcome::TimedOut, {}, 0};
             case FaultAction::Disappear:
                 present_ = false;
@@ -177,6 +179,7 @@ AtaResult AtaDrive::execute(const AtaTaskFile& in, std::span<uint8_t> data) {
     if (!keepsPowerMode) standby_ = false;
     lastWasReadNativeMax_ = in.command == 0xF8 && r.ok();
     lastWasReadNativeMaxExt_ = in.command == 0x27 && r.ok();
+    if (lost) return AtaResult{Outcome::TimedOut, {}, 0};
     return r;
 }
 

@@ -21,6 +21,7 @@ FaultSpec FaultSpec::fromJson(const nlohmann::json& j) {
     else if (action == "timeout") f.action = FaultAction::Timeout;
     else if (action == "disappear") f.action = FaultAction::Disappear;
     else if (action == "short") f.action = FaultAction::Short;
+    else if (action == "lost") f.action = FaultAction::Lost;
     else throw std::invalid_argument("fault: unknown action \"" + action + "\"");
     f.bytes = static_cast<uint32_t>(jsonUnsigned(j, "bytes", 0));
     f.ataStatus = static_cast<uint8_t>(jsonUnsigned(j, "ataStatus", f.ataStatus));

@@ -11,8 +11,9 @@
 
 namespace sim::drives {
 
-// Short: the command runs, but only `bytes` of its data reach the host.
-enum class FaultAction { Status, Timeout, Disappear, Short };
+// Short: the command runs, but only `bytes` of its data reach the host. Lost: the command runs
+// whole and changes what it changes, but its answer never reaches the host (a timeout).
+enum class FaultAction { Status, Timeout, Disappear, Short, Lost };
 
 struct FaultSpec {
     uint16_t opcode = 0;

@@ -172,10 +172,12 @@ NvmeResult NvmeController::submitAdmin(std::span<const uint8_t> sqe, std::span<u
 NvmeResult NvmeController::submitAdmin(const NvmeCommand& c, std::span<uint8_t> data) {
     if (!present_) return NvmeResult{Outcome::Gone, {}, 0};
     std::optional<std::size_t> shortBytes;
+    bool lost = false;
     if (auto fault = faults_.check(c.opcode, static_cast<uint16_t>(c.cdw10() & 0xFF))) {
         switch (fault->action) {
             // The command runs whole, but its data stops short on the way to the host.
             case FaultAction::Short: shortBytes = fault->bytes; break;
+            case FaultAction::Lost: lost = true; break;
             case FaultAction::Timeout: return NvmeResult{Outcome::TimedOut, {}, 0};
             case FaultAction::Disappear:
                 present_ = false;
@@ -189,6 +191,7 @@ NvmeResult NvmeController::submitAdmin(const NvmeCommand& c, std::span<uint8_t> 
         }
     }
     NvmeResult r = dispatch(c, data);
+    if (lost) return NvmeResult{Outcome::TimedOut, {}, 0};
     r.cqe.cid = c.cid;
     if (shortBytes && *shortBytes < data.size()) {
         std::fill(data.begin() + static_cast<std::ptrdiff_t>(*shortBytes), data.end(), uint8_t{0});

@@ -125,8 +125,15 @@ ScsiResult ScsiDrive::execute(std::span<const uint8_t> cdb, std::span<uint8_t> d
                 download_.clear();
                 return ScsiResult{Outcome::Gone, 0, {}, 0};
             case FaultAction::Status: return scsiCheck(fault->senseKey, fault->asc, fault->ascq, mode_.descriptorSense);
+            case FaultAction::Lost:
+                answer(cdb, data);
+                return ScsiResult{Outcome::TimedOut, 0, {}, 0};
         }
     }
+    return answer(cdb, data);
+}
+
+ScsiResult ScsiDrive::answer(std::span<const uint8_t> cdb, std::span<uint8_t> data) {
     const scsi::Geometry g = geometry();
     switch (cdb[0]) {
         case 0x1A: case 0x5A:

@@ -35,6 +35,8 @@ public:
     Bytes vpdPage(uint8_t page) const;  // empty when the drive has no such page
 
 private:
+    // The command itself, once the injected faults have let it through.
+    ScsiResult answer(std::span<const uint8_t> cdb, std::span<uint8_t> data);
     ScsiResult writeBuffer(std::span<const uint8_t> cdb, std::span<uint8_t> data);
     ScsiResult securityProtocol(std::span<const uint8_t> cdb, std::span<uint8_t> data);
     std::map<uint8_t, Bytes> vpdPages() const;
