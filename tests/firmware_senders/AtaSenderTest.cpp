@@ -151,10 +151,44 @@ TEST_F(AtaSenderAbortingDrive, ADriveErrorOnTheFirstChunkFailsAtOnce)
     const Status result = send(*s);
     EXPECT_NE(result, Status());
     EXPECT_EQ(result.category, 0) << result.toString();
-    EXPECT_EQ(names(sequence(rig)), (std::vector<std::string>{"smart-off", "dl03"}));
+    // No settling wait and no standby, but SMART goes back on.
+    EXPECT_EQ(names(sequence(rig)), (std::vector<std::string>{"smart-off", "dl03", "smart-on"}));
     EXPECT_EQ(clock.slept(), 0u);
     EXPECT_EQ(rig.state()["firmware"], "ZKS1");
+    EXPECT_TRUE(rig.state()["smartEnabled"].get<bool>());
     EXPECT_EQ(s->getStatus(), result);
+}
+
+// The chunk's failure is the send's outcome even when the drive then also refuses to switch
+// SMART back on; a drive whose SMART was off to begin with is never sent a disable to undo.
+TEST(AtaSenderSmartRestore, TheChunksFailureStandsAndOnlyADisableIsUndone)
+{
+    struct Case {
+        const char* label;
+        json profile;
+        std::vector<std::string> sequence;
+    } cases[] = {
+        {"SMART ENABLE refused after a chunk timed out",
+         json::parse(R"({"faults": [{"opcode": "0x92", "after": 1, "action": "timeout"},
+                                    {"opcode": "0xB0", "subcode": "0xD8"}]})"),
+         {"smart-off", "dl03", "dl03", "smart-on"}},
+        {"SMART off before the update",
+         json::parse(R"({"state": {"firmware": "ZKS1", "smartEnabled": false},
+                         "faults": [{"opcode": "0x92", "after": 1, "action": "timeout"}]})"),
+         {"smart-on", "dl03", "dl03"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestClock clock;
+        SenderRig rig(machineWith(Stack::Ahci, saldrickDrive(Stack::Ahci, "ZKS1", c.profile)));
+        rig.forget();
+        SendFirmware_ATA s(rig.device, {});
+        s.firmware = image("ZKS3", 1024 * 512);
+        const Status result = s.sendFirmware(0, 1);
+        EXPECT_EQ(result.category, 1) << result.toString();
+        EXPECT_EQ(names(sequence(rig)), c.sequence);
+        EXPECT_EQ(s.getStatus(), result);
+    }
 }
 
 struct Flow {

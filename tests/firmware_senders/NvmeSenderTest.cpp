@@ -316,6 +316,48 @@ TEST(NvmeSender, AFailedChunkStopsTheDownloadWithoutACommit)
     EXPECT_EQ(r.rig.state()["firmware"], "ZKS1");
 }
 
+// The slot page is read only after a failure that follows a sent commit, and tells whether the
+// drive took the image all the same.
+TEST(NvmeSender, AFailureBehindASentCommitReadsWhereTheImageWaits)
+{
+    const json resetFault = {
+        {"faults", {{{"operation", "ioctl"}, {"path", "\\\\.\\SCSI0:"}, {"ioctl", 0x2D5000}, {"error", 1117}}}}};
+    const std::string waits = "The new firmware ZKS3 is stored in slot 1 and becomes active at the next reset.";
+    struct Case {
+        const char* what;
+        json machine;
+        json faults;  // of the drive
+        int code;
+        std::size_t slotReads;
+        std::string notice;
+    } cases[] = {
+        {"the update succeeds", json::object(), json::array(), 0, 0, ""},
+        {"a chunk fails", json::object(), {{{"opcode", "0x11"}, {"after", 1}, {"times", 1}}}, -1, 0, ""},
+        {"the reset fails", resetFault, json::array(), 176, 1, waits},
+        {"the commit's answer is lost", json::object(), {{{"opcode", "0x10"}, {"action", "lost"}, {"times", 1}}}, -1,
+         1, waits},
+        {"the drive refuses the commit", json::object(), {{{"opcode", "0x10"}, {"times", 1}}}, -1, 1, ""},
+        {"the commit is refused and the slot page too", json::object(),
+         {{{"opcode", "0x10"}, {"action", "lost"}, {"times", 1}}, {{"opcode", "0x02"}, {"subcode", 3}}}, -1, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NvmeSenderRig r(Stack::Vexa, saldrickDrive(Stack::Vexa, "ZKS1", {{"faults", c.faults}}), c.machine);
+        auto s = r.sender();
+        const Status result = r.send(*s, 16384);
+        if (c.code >= 0) {
+            EXPECT_EQ(result.code, c.code) << result.toString();
+        } else {
+            EXPECT_NE(result, Status());
+        }
+        std::size_t slotReads = 0;
+        for (const auto& command : r.rig.nvme()) slotReads += command.opcode == 0x02 && (command.cdw10 & 0xFF) == 3;
+        EXPECT_EQ(slotReads, c.slotReads);
+        EXPECT_EQ(s->waitingFirmwareNotice("ZKS3"), c.notice);
+        EXPECT_EQ(s->getStatus(), result) << "the notice is the update's to add, not the sender's status";
+    }
+}
+
 TEST(NvmeSender, APreconditionFailureLeavesTheTimeoutAndLogsNoSize)
 {
     NvmeSenderRig r(Stack::Vexa, saldrickDrive(Stack::Vexa));

@@ -43,6 +43,12 @@ core::Status RecordingSender::checkImage(const core::Payload&)
     return index == script->refuseImage ? script->checkAnswer : core::statuses::success();
 }
 
+std::string RecordingSender::waitingFirmwareNotice(const std::string& imageRevision) const
+{
+    script->noticeAskedWith.push_back(imageRevision);
+    return script->waitingNotice;
+}
+
 SenderInjection::SenderInjection(std::shared_ptr<SenderScript> script) : script(std::move(script))
 {
     auto shared = this->script;

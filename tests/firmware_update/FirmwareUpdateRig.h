@@ -40,6 +40,9 @@ struct SenderScript {
     core::Status checkAnswer{10, 223, "Provided firmware binary is too large."};
     // Runs inside each sendFirmware call, with the stage, before it answers.
     std::function<void(int)> duringSend;
+    // What waitingFirmwareNotice answers, and the image revisions it was asked with.
+    std::string waitingNotice;
+    std::vector<std::string> noticeAskedWith;
 
     std::vector<SentImage> sent;
     int canRunCalls = 0;
@@ -56,6 +59,7 @@ public:
     core::Status sendFirmware(int stage, int stages) override;
     core::Status canRun() override;
     core::Status checkImage(const core::Payload& image) override;
+    std::string waitingFirmwareNotice(const std::string& imageRevision) const override;
 
     std::shared_ptr<SenderScript> script;
 };

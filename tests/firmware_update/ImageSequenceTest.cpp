@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dravo/core/FeatureStatuses.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/ProtocolIdentifier.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
@@ -132,6 +133,52 @@ public:
     }
     std::shared_ptr<std::vector<std::int32_t>> seen;
 };
+
+// A sender that knows the drive keeps the image for its next reset adds that to the failure; the
+// code stays the failure's. The image's revision is the module's, for its last image only.
+TEST(FirmwareImageSequence, AFailureWhoseImageWaitsForAResetSaysWhere)
+{
+    const std::string notice = "The new firmware ZKS3 is stored in slot 1 and becomes active at the next reset.";
+    const Status resetFailed = dravo::features::statuses::nvmeResetFailed();
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> sizes;
+        std::vector<Status> answers;
+        bool fromModule;
+        int code;
+        std::string message;
+        std::vector<std::string> askedWith;
+    } cases[] = {
+        {"a failure of the only image", {10}, {failure}, false, 53, "Firmware update failed. " + notice, {""}},
+        {"a failed reset", {10}, {resetFailed}, false, 176, "NVMe Reset Failed. " + notice, {""}},
+        {"the module's last image", {10, 20}, {Status(), failure}, true, 53, "Firmware update failed. " + notice,
+         {"ZKS3"}},
+        {"the module's first image of two", {10, 20}, {failure}, true, 53, "Firmware update failed. " + notice, {""}},
+        {"a success", {10}, {Status()}, false, 0, "Firmware updated successfully. Please reboot the system.", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto script = std::make_shared<rig::SenderScript>();
+        script->sendAnswers = c.answers;
+        script->waitingNotice = notice;
+        rig::SenderInjection injection(script);
+        FirmwareUpdate update(rig::makerDrive(), rig::payloadInput(rig::images(c.sizes)));
+        if (c.fromModule) {
+            update.mode = FirmwareUpdate::Modules;
+            update.mappingAttributes->setString(fw_attributes::Destination(), "ZKS3");
+        }
+        const Status result = update.updateFirmwareBinaries();
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(script->noticeAskedWith, c.askedWith);
+    }
+    // Nothing to add leaves the failure's own message.
+    auto script = std::make_shared<rig::SenderScript>();
+    script->sendAnswers = {failure};
+    rig::SenderInjection injection(script);
+    FirmwareUpdate update(rig::makerDrive(), rig::payloadInput(rig::images({10})));
+    EXPECT_EQ(update.updateFirmwareBinaries().message, "Firmware update failed.");
+}
 
 TEST(FirmwareImageSequence, TimeoutIsTwentySecondsDuringTheSendAndRestoredBeforeReidentify)
 {

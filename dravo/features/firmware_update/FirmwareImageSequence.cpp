@@ -74,6 +74,18 @@ core::Status FirmwareUpdate::updateFirmwareBinaries()
             } else if (result != statuses::nvmeResetFailed()) {
                 result = statuses::firmwareUpdateFailed();
             }
+            // The code says the update failed; a drive that holds the image for its next reset
+            // must still be told apart from one that kept nothing, or the user retries or
+            // returns a drive that is about to change.
+            // The module names the revision its last image brings; a file or payload of the
+            // caller's says nothing of its own.
+            const bool revisionKnown = mode == Modules && mappingAttributes && stage + 1 == stages;
+            const std::string imageRevision =
+                revisionKnown ? mappingAttributes->getString(fw_attributes::Destination()) : std::string();
+            const std::string notice = sendFirmware->waitingFirmwareNotice(imageRevision);
+            if (!notice.empty()) {
+                result.setMessage(result.getMessage() + " " + notice);
+            }
             break;
         }
         reportProgress(static_cast<std::uint8_t>((100 * stage + 100) / stages));

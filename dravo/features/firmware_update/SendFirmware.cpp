@@ -39,4 +39,9 @@ core::Status SendFirmware::checkImage(const core::Payload&)
     return core::statuses::success();
 }
 
+std::string SendFirmware::waitingFirmwareNotice(const std::string&) const
+{
+    return {};
+}
+
 }  // namespace dravo::features::firmware_update

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "dravo/core/AttributeCollection.h"
 #include "dravo/core/Payload.h"
@@ -40,6 +41,10 @@ public:
     // limits of its protocol). The update asks it for every image before the first drive command,
     // so a refusal leaves the drive untouched. Any image passes here.
     virtual core::Status checkImage(const core::Payload& image);
+    // After a send that failed: where the drive keeps the image when it took it all the same
+    // and starts it only at a later reset, as one sentence for the user (empty when it did not,
+    // or when the protocol cannot tell). `imageRevision` is the image's revision when known.
+    virtual std::string waitingFirmwareNotice(const std::string& imageRevision) const;
 
     // The image to send next. The owner assigns it before each sendFirmware; the assignment
     // shares the owner's buffer and the sender only reads it.

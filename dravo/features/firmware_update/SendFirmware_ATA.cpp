@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,8 @@ core::Status SendFirmware_ATA::sendFirmware(int stage, int stages)
         result = checkImage(firmware);
     }
     if (result == core::statuses::success()) {
+        // Every way out of the send, a failed chunk included, must leave health monitoring on.
+        const SmartRestore restore(*this);
         DRAVO_LOG(info) << "Preparing the drive for an update.";
         standby_immediate::StandbyImmediate standby(device);
         reportStage(stage, stages, 8);
@@ -266,13 +269,32 @@ core::Status SendFirmware_ATA::toggleSMART(bool enable)
 core::Status SendFirmware_ATA::enableSMART()
 {
     DRAVO_FUNCTION_TRACE();
+    smartLeftDisabled = false;
     return ataOutcome(device->sendCommand(commands::ata::SMARTEnableOperations()));
 }
 
 core::Status SendFirmware_ATA::disableSMART()
 {
     DRAVO_FUNCTION_TRACE();
+    // Armed before the answer: a drive that failed to answer may still have switched SMART off.
+    smartLeftDisabled = true;
     return ataOutcome(device->sendCommand(commands::ata::SMARTDisableOperations()));
+}
+
+SendFirmware_ATA::SmartRestore::~SmartRestore()
+{
+    if (!sender.smartLeftDisabled) {
+        return;
+    }
+    try {
+        // The send's own status stands: a drive that also refuses this is no less failed for it.
+        const core::Status enabled = sender.enableSMART();
+        if (!(enabled == core::statuses::success())) {
+            DRAVO_LOG(error) << "SMART could not be switched back on: " << enabled.toString();
+        }
+    } catch (const std::exception& error) {
+        DRAVO_LOG(error) << "SMART could not be switched back on: " << error.what();
+    }
 }
 
 core::Status SendFirmware_ATA::activateFirmware()

@@ -39,6 +39,20 @@ public:
     static int customUpdateFlow;
 
 private:
+    // Sends SMART ENABLE when it goes out of scope after a SMART DISABLE that nothing has
+    // undone yet, so that a send that stops half way does not leave the drive unmonitored.
+    class SmartRestore {
+    public:
+        explicit SmartRestore(SendFirmware_ATA& sender) : sender(sender) {}
+        ~SmartRestore();
+        SmartRestore(const SmartRestore&) = delete;
+        SmartRestore& operator=(const SmartRestore&) = delete;
+
+    private:
+        SendFirmware_ATA& sender;
+    };
+
+    bool smartLeftDisabled = false;
     std::uint32_t blockSize() const;
     void reportStage(int stage, int stages, int point);
 };

@@ -170,6 +170,8 @@ core::Status SendFirmware_NVMe::sendFirmware(int stage, int stages)
 {
     DRAVO_FUNCTION_TRACE();
     core::Status status = core::statuses::success();
+    slotsAfterFailedCommit.reset();
+    bool committed = false;
     status = canRun();
     if (succeeded(status)) {
         status = checkImage(firmware);
@@ -181,6 +183,7 @@ core::Status SendFirmware_NVMe::sendFirmware(int stage, int stages)
             if (succeeded(status)) {
                 DRAVO_LOG(debug) << "Firmware sent successfully.";
                 status = activateFirmware();
+                committed = true;
                 if (!succeeded(status)) {
                     DRAVO_LOG(debug) << "waiting...";
                     Sleep(COMMIT_FAILURE_PAUSE_MILLISECONDS);
@@ -205,9 +208,19 @@ core::Status SendFirmware_NVMe::sendFirmware(int stage, int stages)
             device->setTimeout(saved);
         }
     }
+    // A commit whose answer was lost, or a reset that failed after it, may leave the image in a
+    // slot that the next reset starts; only the drive's slot page can tell.
+    if (committed && !succeeded(status) && status != statuses::noResetSystemLimitations()) {
+        slotsAfterFailedCommit = FirmwareSlots::read(device);
+    }
     DRAVO_LOG(debug) << "Status = " << status.toString();
     reportStatus(status);
     return status;
+}
+
+std::string SendFirmware_NVMe::waitingFirmwareNotice(const std::string& imageRevision) const
+{
+    return slotsAfterFailedCommit ? slotsAfterFailedCommit->waitingNotice(imageRevision) : std::string();
 }
 
 core::Status SendFirmware_NVMe::activateFirmware()

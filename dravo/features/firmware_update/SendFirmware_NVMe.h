@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "dravo/core/AttributeCollection.h"
 #include "dravo/core/Payload.h"
 #include "dravo/core/Status.h"
 #include "dravo/core/device/CommandResult.h"
+#include "dravo/features/firmware_update/FirmwareSlotLog.h"
 #include "dravo/features/firmware_update/SendFirmware.h"
 
 namespace dravo::core {
@@ -32,6 +35,7 @@ public:
     core::Status activateFirmware() override;
     core::Status setCommitAction(std::uint8_t action) override;
     core::Status checkImage(const core::Payload& image) override;
+    std::string waitingFirmwareNotice(const std::string& imageRevision) const override;
 
     core::Status checkCommitStatus(const core::CommandResult& result);
 
@@ -42,6 +46,9 @@ private:
     core::Status checkSlotAndAction() const;
     void reportStage(int stage, int stages, int point);
     core::Status download(int stage, int stages);
+
+    // The slots as the drive reported them after the last send failed behind a sent commit.
+    std::optional<FirmwareSlots> slotsAfterFailedCommit;
 };
 
 }  // namespace dravo::features::firmware_update
