@@ -294,6 +294,9 @@ SendFirmware_ATA::SmartRestore::~SmartRestore()
         }
     } catch (const std::exception& error) {
         DRAVO_LOG(error) << "SMART could not be switched back on: " << error.what();
+    } catch (...) {
+        // A destructor must not throw; the send's own outcome is what the caller needs.
+        DRAVO_LOG(error) << "SMART could not be switched back on.";
     }
 }
 
