@@ -38,8 +38,11 @@ dravo::core::Attribute StagedFirmware() { return dravo::core::Attribute("StagedF
 
 const std::string& lsiLibraryPath()
 {
-    static const std::string path =
-        dravo::core::getModuleDirectory() + extensions::lsi::DeviceFinderExtension::LIBRARY_FILE;
+    // Without the program's directory there is no place the library may come from.
+    static const std::string path = [] {
+        const std::string directory = dravo::core::getModuleDirectory();
+        return directory.empty() ? std::string() : directory + extensions::lsi::DeviceFinderExtension::LIBRARY_FILE;
+    }();
     return path;
 }
 
@@ -57,7 +60,7 @@ void configureDeviceManager(dravo::core::DeviceManager& manager)
 
     DRAVO_LOG(info) << "DLL Path String: " << lsiLibraryPath();
     // LSI support is on only where the adapter library was installed beside the program.
-    if (dravo::core::files::fileExists(lsiLibraryPath())) {
+    if (!lsiLibraryPath().empty() && dravo::core::files::fileExists(lsiLibraryPath())) {
         DRAVO_LOG(info) << "Valid LSI DLL path found!";
         auto stored = std::dynamic_pointer_cast<extensions::common::lsi::DeviceFinderExtension>(
             manager.getDeviceFinderExtension(extensions::lsi::DeviceFinderExtension::NAME));

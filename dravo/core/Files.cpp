@@ -7,6 +7,18 @@
 
 namespace dravo::core::files {
 
+bool isAbsolutePath(const std::string& path) {
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (!path.empty() && path[0] == '/') {
+        return true;
+    }
+    if (path.size() >= 2 && separator(path[0]) && separator(path[1])) {
+        return true;
+    }
+    const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return letter && path.size() >= 3 && path[1] == ':' && separator(path[2]);
+}
+
 Payload readFile(std::string path) {
     // Only a regular file can hold an image: a directory opens for reading here and some file
     // systems report a huge end position for it, and a named pipe would block the run.

@@ -1,9 +1,11 @@
 // Modules over the dynamic loader, and the system's directories and execution state.
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +47,29 @@ std::string programPath() {
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
+// Whether the address lies in one of the main program's loaded segments. The loader's name for
+// the program is argv[0] as it was typed ("vantrel" when started through PATH), so only the
+// mapping tells the program apart from its libraries; the loader reports the program first.
+bool inMainProgram(const void* address) {
+    struct Probe {
+        std::uintptr_t address;
+        bool found = false;
+    } probe{reinterpret_cast<std::uintptr_t>(address)};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* p = static_cast<Probe*>(data);
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD) continue;
+                const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+                if (p->address >= start && p->address < start + segment.p_memsz) p->found = true;
+            }
+            return 1;  // the main program only
+        },
+        &probe);
+    return probe.found;
+}
+
 std::string directoryOf(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -82,7 +107,8 @@ std::string resolve(const std::string& name) {
     if (!name.empty() && name[0] == '/') return name;
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return {};
     for (const std::string& dir : {dllDirectory, directoryOf(programPath())}) {
-        if (dir.empty()) continue;
+        // A relative library directory would be read against the working directory.
+        if (dir.empty() || dir[0] != '/') continue;
         std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
         struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0) return candidate;
@@ -276,17 +302,21 @@ BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phMo
         SetLastError(ERROR_SUCCESS);
         return TRUE;
     }
-    Dl_info info{};
-    if (lpModuleName == nullptr || ::dladdr(lpModuleName, &info) == 0 || info.dli_fname == nullptr)
-        return fail(ERROR_MOD_NOT_FOUND, FALSE);
-    std::string path = info.dli_fname;
-    char real[PATH_MAX];
-    if (::realpath(path.c_str(), real) != nullptr) path = real;
-    if (path == programPath()) {
+    if (lpModuleName != nullptr && inMainProgram(lpModuleName)) {
         *phModule = programModule();
         SetLastError(ERROR_SUCCESS);
         return TRUE;
     }
+    Dl_info info{};
+    if (lpModuleName == nullptr || ::dladdr(lpModuleName, &info) == 0 || info.dli_fname == nullptr ||
+        info.dli_fname[0] == 0)
+        return fail(ERROR_MOD_NOT_FOUND, FALSE);
+    std::string path = info.dli_fname;
+    char real[PATH_MAX];
+    // A library's name is the path it was opened by; one that is not absolute (or no longer
+    // resolves) must not be read against the working directory.
+    if (path[0] != '/' || ::realpath(path.c_str(), real) == nullptr) return fail(ERROR_MOD_NOT_FOUND, FALSE);
+    path = real;
     std::lock_guard<std::mutex> guard(moduleLock);
     if (auto it = modulesByPath().find(path); it != modulesByPath().end()) {
         *phModule = it->second;

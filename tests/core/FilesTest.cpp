@@ -52,4 +52,20 @@ TEST(Files, PayloadWithoutDataLeavesAnEmptyFile) {
     EXPECT_FALSE(files::writeFile(dir.file("no/such/dir/file"), Payload(4)));
 }
 
+// Libraries are loaded only from directories that mean the same from any working directory.
+TEST(Files, AbsolutePathsOfBothPlatforms) {
+    struct Case {
+        const char* path;
+        bool absolute;
+    } cases[] = {
+        {"/opt/vantrel/", true},      {"C:\\Tools\\", true},  {"c:/tools/", true},
+        {"\\\\server\\share\\", true}, {"", false},            {"FirmwareModules", false},
+        {"./FirmwareModules", false}, {"..\\lib", false},       {"C:relative", false},
+        {"\\single", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files::isAbsolutePath(c.path), c.absolute) << c.path;
+    }
+}
+
 }  // namespace files_test_file

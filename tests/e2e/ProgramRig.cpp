@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace programrig {
 
@@ -78,27 +81,128 @@ struct Stages {
     }
 };
 
+const Stages& stages()
+{
+    static const Stages staged;
+    return staged;
+}
+
 }  // namespace
+
+std::string Machine::command(const std::vector<std::string>& arguments, const Launch& launch, bool replaceShell) const
+{
+    const std::string stage = launch.lsi ? stages().lsi : stages().plain;
+    const std::string workingDirectory = launch.workingDirectory.empty() ? dir.path() : launch.workingDirectory;
+    // The name the program is started by, and the PATH that finds it when that is a bare name.
+    const std::string program = [&]() -> std::string {
+        if (launch.started == Started::ByNameThroughPath) return "vantrel";
+        if (launch.started == Started::ByAbsolutePath) return stage + "/vantrel";
+        const std::string relative = fs::relative(fs::path(stage) / "vantrel", workingDirectory).string();
+        return relative.find('/') == std::string::npos ? "./" + relative : relative;
+    }();
+    const std::string path =
+        launch.started == Started::ByNameThroughPath ? " PATH=" + quoted(stage) + ":\"$PATH\"" : std::string();
+    std::string line = "cd " + quoted(workingDirectory) + (replaceShell ? " && exec" : " &&") +
+                       " env DRAVO_SIM_MACHINE=" + quoted(file()) +
+                       " DRAVO_SIM_JOURNAL=" + quoted(dir.file("journal")) + " DRAVO_SIM_CLOCK=skip-sleep" + path;
+    for (const auto& variable : launch.environment) line += " " + quoted(variable);
+    line += " " + quoted(program);
+    for (const auto& argument : arguments) line += " " + quoted(argument);
+    return line;
+}
 
 ProgramRun Machine::run(const std::vector<std::string>& arguments, const std::string& input, bool lsi)
 {
-    static const Stages stages;
-    const std::string& plainStage = stages.plain;
-    const std::string& lsiStage = stages.lsi;
+    Launch launch;
+    launch.lsi = lsi;
+    launch.input = input;
+    return run(arguments, launch);
+}
+
+ProgramRun Machine::run(const std::vector<std::string>& arguments, const Launch& launch)
+{
     const std::string in = dir.file("stdin");
     const std::string out = dir.file("stdout");
     const std::string err = dir.file("stderr");
-    testsupport::writeFile(in, input);
-    std::string command = "cd " + quoted(dir.path()) + " && env DRAVO_SIM_MACHINE=" + quoted(file()) +
-                          " DRAVO_SIM_JOURNAL=" + quoted(dir.file("journal")) + " DRAVO_SIM_CLOCK=skip-sleep " +
-                          quoted((lsi ? lsiStage : plainStage) + "/vantrel");
-    for (const auto& argument : arguments) command += " " + quoted(argument);
-    command += " <" + quoted(in) + " >" + quoted(out) + " 2>" + quoted(err);
-    const int status = std::system(command.c_str());
+    testsupport::writeFile(in, launch.input);
+    const std::string line =
+        command(arguments, launch) + " <" + quoted(in) + " >" + quoted(out) + " 2>" + quoted(err);
+    const int status = std::system(line.c_str());
     ProgramRun run;
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = testsupport::readFile(out);
     run.err = testsupport::readFile(err);
+    return run;
+}
+
+std::unique_ptr<RunningProgram> Machine::start(const std::vector<std::string>& arguments, const Launch& launch)
+{
+    static int started = 0;
+    const std::string tag = std::to_string(++started);
+    const std::string out = dir.file("stdout-" + tag);
+    const std::string err = dir.file("stderr-" + tag);
+    // The shell gives way to the program, so that the process started is the program itself.
+    const std::string line = command(arguments, launch, true) + " >" + quoted(out) + " 2>" + quoted(err);
+    // Input written to a program that has ended must not end the test with it.
+    std::signal(SIGPIPE, SIG_IGN);
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) throw std::runtime_error("no pipe for the program's input");
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("the program could not be started");
+    if (pid == 0) {
+        ::dup2(pipeEnds[0], 0);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[0]);
+    return std::make_unique<RunningProgram>(pid, pipeEnds[1], out, err);
+}
+
+RunningProgram::RunningProgram(int pid, int input, std::string out, std::string err)
+    : pid(pid), input(input), outFile(std::move(out)), errFile(std::move(err))
+{
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (!ended) finish("");
+}
+
+bool RunningProgram::waitForError(const std::string& text, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (testsupport::readFile(errFile).find(text) != std::string::npos) return true;
+        if (ended || std::chrono::steady_clock::now() >= deadline) return false;
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void RunningProgram::kill()
+{
+    if (!ended) ::kill(pid, SIGKILL);
+    finish("");
+}
+
+ProgramRun RunningProgram::finish(const std::string& text)
+{
+    if (input >= 0) {
+        // A program that ended already reads nothing; its outcome tells.
+        [[maybe_unused]] const ssize_t written = text.empty() ? 0 : ::write(input, text.data(), text.size());
+        ::close(input);
+        input = -1;
+    }
+    if (!ended) {
+        ::waitpid(pid, &status, 0);
+        ended = true;
+    }
+    ProgramRun run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = testsupport::readFile(outFile);
+    run.err = testsupport::readFile(errFile);
     return run;
 }
 

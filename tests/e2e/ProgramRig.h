@@ -28,6 +28,46 @@ struct JournalLine {
 // FirmwareModules/ with lodmera, and with `lsi` the adapter library under its file name.
 std::string stageProgram(bool lsi);
 
+// How a user names the program when starting it.
+enum class Started {
+    ByAbsolutePath,
+    ByNameThroughPath,  // a bare "vantrel", found through PATH
+    ByRelativePath,     // a path relative to the working directory
+};
+
+struct Launch {
+    bool lsi = false;
+    Started started = Started::ByAbsolutePath;
+    std::string workingDirectory;  // "" for the machine's scratch directory
+    std::string input;             // standard input
+    std::vector<std::string> environment;  // further NAME=value pairs
+};
+
+// A program started in the background, its standard input kept open until `finish`.
+class RunningProgram {
+public:
+    RunningProgram(int pid, int input, std::string out, std::string err);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // Waits until the program has written `text` on standard error; false after `seconds`, or
+    // when the program ended without it.
+    bool waitForError(const std::string& text, int seconds = 60);
+    // Writes `input` on its standard input, closes it and waits for the program to end.
+    ProgramRun finish(const std::string& input);
+    // Ends the program at once, as a crash or a power cut would, and waits for it.
+    void kill();
+
+private:
+    int pid;
+    int input;
+    bool ended = false;
+    int status = 0;
+    std::string outFile;
+    std::string errFile;
+};
+
 // A scratch copy of tests/machines/<name>, or of a document, for one test.
 class Machine {
 public:
@@ -36,6 +76,9 @@ public:
 
     // Runs the program with the arguments in the scratch directory; `input` is its standard input.
     ProgramRun run(const std::vector<std::string>& arguments, const std::string& input = "", bool lsi = false);
+    ProgramRun run(const std::vector<std::string>& arguments, const Launch& launch);
+    // Starts the program in the background; its output goes to files of its own.
+    std::unique_ptr<RunningProgram> start(const std::vector<std::string>& arguments, const Launch& launch = {});
     nlohmann::json document() const;
     // The journal of every run so far.
     std::vector<JournalLine> journal() const;
@@ -45,6 +88,8 @@ public:
 
 private:
     Machine() = default;
+    // The shell command that starts the program as `launch` says, without its redirections.
+    std::string command(const std::vector<std::string>& arguments, const Launch& launch, bool replaceShell = false) const;
     testsupport::TempDir dir;
 };
 

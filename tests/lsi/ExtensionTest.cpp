@@ -2,6 +2,8 @@
 // order, with which path and identity, and what each failing request leaves out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "dravo/command_paths/CommandPathNames.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/CommandSet.h"
@@ -9,6 +11,7 @@
 #include "dravo/device_finder_extensions/win/device_finder_extension_lsi/DeviceFinderExtension_LSI_Win.h"
 #include "tests/lsi/LsiRig.h"
 #include "tests/support/LogCapture.h"
+#include "platform/win/kernel.h"
 #include "tests/support/SimMachine.h"
 
 namespace extension_test_file {
@@ -146,6 +149,25 @@ TEST(LsiExtension, LibraryThatCannotBeUsedFindsNothing)
     EXPECT_TRUE(scan(LSI_TEST_LIBRARY_NOENTRY).empty());
     EXPECT_TRUE(scan("/nonexistent/LSI.AdapterAPI.4.02.dll").empty());
     EXPECT_TRUE(log.hasMessageContaining("Failed to open the connection: "));
+}
+
+TEST(LsiExtension, ALibraryNamedByARelativePathIsNeverLoaded)
+{
+    testsupport::InstalledMachine machine{lsiMachine()};
+    const std::filesystem::path library = LSI_TEST_LIBRARY;
+    // The library is reachable both through the library search directory and from the working
+    // directory, the two places a relative name would be looked for.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(library.parent_path());
+    ASSERT_TRUE(SetDllDirectoryA((library.parent_path().string() + "/").c_str()));
+    for (const std::string& name : {library.filename().string(), "./" + library.filename().string(),
+                                    "../" + library.parent_path().filename().string() + "/" + library.filename().string()}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(scan(name).empty());
+    }
+    SetDllDirectoryA(nullptr);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(libraryLoads(*machine), 0u);
 }
 
 }  // namespace extension_test_file

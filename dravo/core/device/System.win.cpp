@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "dravo/core/Files.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Payload.h"
 #include "dravo/core/Strings.h"
@@ -196,6 +197,12 @@ std::string getModuleDirectory()
         return {};
     }
     const std::string result = std::string(drive.data()) + directory.data();
+    // Libraries found through a directory that is not absolute would come from wherever the
+    // user happens to stand; a module directory that cannot be told is no directory at all.
+    if (!files::isAbsolutePath(result)) {
+        DRAVO_LOG(error) << "The module file name " << fileName.data() << " is not an absolute path";
+        return {};
+    }
     SetDllDirectoryA(result.c_str());
     return result;
 }

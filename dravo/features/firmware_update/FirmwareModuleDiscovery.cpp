@@ -97,10 +97,19 @@ void FirmwareUpdate::initialize()
     }
 
     if (mode == Modules) {
-        std::vector<std::string> directories{core::getModuleDirectory() + FIRMWARE_MODULES_DIRECTORY};
+        // A module is code run with the rights of the updater: it is only ever taken from a
+        // directory named by an absolute path, never from the working directory.
+        std::vector<std::string> directories;
+        if (const std::string programDirectory = core::getModuleDirectory(); !programDirectory.empty()) {
+            directories.push_back(programDirectory + FIRMWARE_MODULES_DIRECTORY);
+        }
         if (attributes.contains(fw_attributes::AdditionalModuleDirs())) {
             for (const std::string& directory : attributes.getVectorOfStrings(fw_attributes::AdditionalModuleDirs())) {
-                directories.push_back(directory);
+                if (core::files::isAbsolutePath(directory)) {
+                    directories.push_back(directory);
+                } else {
+                    DRAVO_LOG(error) << "Module directory " << directory << " is not an absolute path; it is skipped";
+                }
             }
         }
         std::shared_ptr<connections::dll::Connection> kept = setAttributesFromModule(directories);

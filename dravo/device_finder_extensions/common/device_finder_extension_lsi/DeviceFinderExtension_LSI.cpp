@@ -4,6 +4,7 @@
 
 #include "dravo/command_paths/common/lsi/LsiPathSupport.h"
 #include "dravo/connections/common/connection_lsi/AdapterRequest.h"
+#include "dravo/core/Files.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
@@ -90,6 +91,12 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
 {
     DRAVO_FUNCTION_TRACE();
     for (const std::string& path : lsiLibraryPath) {
+        // A name that is not absolute would be searched for, the working directory among the
+        // places Windows looks: the library that answers could be anyone's.
+        if (!core::files::isAbsolutePath(path)) {
+            DRAVO_LOG(error) << "The LSI library path " << path << " is not absolute; it is not loaded";
+            continue;
+        }
         std::shared_ptr<core::Connection> connection = createConnection(path);
         core::Status status = connection->open();
         if (status != core::statuses::success()) {
