@@ -19,6 +19,7 @@
 #include "pemlox/CloseButtonGuard.h"
 #include "pemlox/JobResponse.h"
 #include "pemlox/OrvikSSDFeature.h"
+#include "pemlox/UpdateLock.h"
 #include "pemlox/UpdatePrompt.h"
 
 namespace pemlox::ssd {
@@ -84,6 +85,14 @@ bool isInterfaceFailure(const ResultBase& result)
 std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand& parsedCommand)
 {
     CLI_LOG_SCOPE("pemlox::ssd::QuarnellSSDFeature::loadFirmware");
+    // Held until the last drive's turn has ended; a second run is turned away before it has
+    // looked at a drive.
+    const UpdateLock lock;
+    if (lock.heldElsewhere()) {
+        const dravo::core::Status busy = dravo::core::statuses::firmwareUpdateAlreadyRunning();
+        DRAVO_LOG(error) << busy.message;
+        return std::make_unique<ErrorResult>(busy.code, busy.message, "");
+    }
     std::string target;
     getSsdTarget(parsedCommand, target);
 

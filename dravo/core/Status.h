@@ -73,6 +73,9 @@ Status nvmeCompletionNotValid();
 Status bufferCopyFailed();
 // A driver answer that cannot be read as either success or a failure of the driver's own.
 Status driverInvalidAnswer();
+// Another process holds the machine's firmware-update lock: two downloads to one drive at once
+// would interleave their chunks.
+Status firmwareUpdateAlreadyRunning();
 }  // namespace statuses
 
 }  // namespace dravo::core

@@ -201,7 +201,7 @@ BOOL WINAPI CloseHandle(HANDLE hObject) {
 
 namespace sim::kernel {
 
-class Event : public Object {
+class Event : public Waitable {
 public:
     Event(bool manual, bool signalled) : manual_(manual), signalled_(signalled) {}
     void set() {
@@ -213,7 +213,7 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         signalled_ = false;
     }
-    DWORD wait(DWORD milliseconds) {
+    DWORD wait(DWORD milliseconds) override {
         std::unique_lock<std::mutex> lock(lock_);
         auto ready = [this] { return signalled_; };
         bool got;
@@ -282,9 +282,9 @@ BOOL WINAPI ResetEvent(HANDLE hEvent) {
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
-    auto e = sim::kernel::lookupAs<sim::kernel::Event>(hHandle);
-    if (!e) return sim::kernel::fail(ERROR_INVALID_HANDLE, WAIT_FAILED);
-    return e->wait(dwMilliseconds);
+    auto object = sim::kernel::lookupAs<sim::kernel::Waitable>(hHandle);
+    if (!object) return sim::kernel::fail(ERROR_INVALID_HANDLE, WAIT_FAILED);
+    return object->wait(dwMilliseconds);
 }
 
 // ---- Timing ----------------------------------------------------------------------------------

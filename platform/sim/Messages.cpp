@@ -52,6 +52,7 @@ const std::unordered_map<DWORD, const char*>& systemMessages() {
         {ERROR_MORE_DATA, "More data is available."},
         {WAIT_TIMEOUT, "The wait operation timed out."},
         {ERROR_NO_MORE_ITEMS, "No more data is available."},
+        {ERROR_NOT_OWNER, "Attempt to release mutex not owned by caller."},
         {ERROR_MR_MID_NOT_FOUND,
          "The system cannot find message text for message number 0x%1 in the message file for %2."},
         {ERROR_DEVICE_HARDWARE_ERROR, "The request failed due to a fatal device hardware error."},

@@ -39,6 +39,11 @@
 #define WAIT_FAILED 0xFFFFFFFFu
 #define STATUS_PENDING 0x00000103u
 
+// Access rights of synchronisation objects (OpenMutexA).
+#define SYNCHRONIZE 0x00100000u
+#define MUTEX_MODIFY_STATE 0x00000001u
+#define MUTEX_ALL_ACCESS 0x001F0001u
+
 // FormatMessageA.
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100u
 #define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
@@ -111,6 +116,11 @@ HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManual
 BOOL WINAPI SetEvent(HANDLE hEvent);
 BOOL WINAPI ResetEvent(HANDLE hEvent);
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+
+// Mutexes. A name may start with the "Global\\" or "Local\\" namespace.
+HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);
+HANDLE WINAPI OpenMutexA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
+BOOL WINAPI ReleaseMutex(HANDLE hMutex);
 
 // Errors.
 DWORD WINAPI GetLastError();

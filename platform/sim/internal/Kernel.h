@@ -26,6 +26,13 @@ std::shared_ptr<Object> lookup(HANDLE handle);
 // Removes the handle; false when it was not open.
 bool remove(HANDLE handle);
 
+// An object that WaitForSingleObject can wait for: WAIT_OBJECT_0, WAIT_ABANDONED, WAIT_TIMEOUT,
+// or WAIT_FAILED with the thread's last error set.
+class Waitable : public Object {
+public:
+    virtual DWORD wait(DWORD milliseconds) = 0;
+};
+
 template <class T>
 std::shared_ptr<T> lookupAs(HANDLE handle) {
     return std::dynamic_pointer_cast<T>(lookup(handle));
