@@ -1,59 +1,110 @@
 #include "platform/sim/internal/JsonReader.h"
 
 #include <cctype>
-#include <set>
 #include <vector>
 
 namespace sim {
 
-nlohmann::json parseMachineText(const std::string& text, const std::string& origin) {
+namespace {
+
+// Builds the document as the library's own parser does, and refuses while it reads what the
+// document model would hide: a key given twice (the last value would win silently) and nesting
+// past the limit (the checks of the document copy it recursively). Each event costs the same
+// whatever came before it, so a file of a million small objects parses in linear time.
+class MachineSax {
+public:
+    using json = nlohmann::json;
+
+    json& document() { return root_; }
+
+    bool null() { return put(json(nullptr)); }
+    bool boolean(bool v) { return put(json(v)); }
+    bool number_integer(json::number_integer_t v) { return put(json(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return put(json(v)); }
+    bool number_float(json::number_float_t v, const json::string_t&) { return put(json(v)); }
+    bool string(json::string_t& v) { return put(json(std::move(v))); }
+    bool binary(json::binary_t& v) { return put(json(json::binary_t(std::move(v)))); }
+
+    bool start_object(std::size_t) { return open(json::object(), false); }
+    bool start_array(std::size_t) { return open(json::array(), true); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(json::string_t& name) {
+        Frame& f = frames_.back();
+        f.key = name;
+        if (f.container->contains(name)) throw MachineError(where(), "each key once in its object (this one is given twice)");
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        throw MachineError(std::string("not valid JSON: ") + e.what());
+    }
+
+private:
     struct Frame {
-        bool array = false;
+        json* container;
+        bool array;
         std::string key;
         long long index = -1;
-        std::set<std::string> keys;
     };
-    std::vector<Frame> frames;
-    auto where = [&frames] {
+
+    // The path of the element being read, as JsonReader names keys.
+    std::string where() const {
         std::string path;
-        for (const auto& f : frames) {
+        for (const auto& f : frames_) {
             if (f.array) path += "[" + std::to_string(f.index) + "]";
             else if (!f.key.empty()) path += (path.empty() ? "" : ".") + f.key;
         }
         return path.empty() ? std::string("(the document)") : path;
-    };
-    using Event = nlohmann::json::parse_event_t;
-    auto callback = [&](int, Event event, nlohmann::json& parsed) {
-        switch (event) {
-            case Event::object_start:
-            case Event::array_start:
-                if (!frames.empty() && frames.back().array) ++frames.back().index;
-                if (frames.size() >= kMaxMachineNesting)
-                    throw MachineError(where(), "at most " + std::to_string(kMaxMachineNesting) + " levels of nesting");
-                frames.push_back(Frame{event == Event::array_start, {}, -1, {}});
-                break;
-            case Event::key:
-                frames.back().key = parsed.get<std::string>();
-                if (!frames.back().keys.insert(frames.back().key).second)
-                    throw MachineError(where(), "each key once in its object (this one is given twice)");
-                break;
-            case Event::value:
-                if (!frames.empty() && frames.back().array) ++frames.back().index;
-                break;
-            case Event::object_end:
-            case Event::array_end:
-                frames.pop_back();
-                break;
+    }
+
+    json* place(json&& value) {
+        if (frames_.empty()) {
+            root_ = std::move(value);
+            return &root_;
         }
+        Frame& f = frames_.back();
+        if (f.array) {
+            ++f.index;
+            f.container->push_back(std::move(value));
+            return &f.container->back();
+        }
+        return &((*f.container)[f.key] = std::move(value));
+    }
+
+    bool put(json&& value) {
+        place(std::move(value));
         return true;
-    };
+    }
+
+    bool open(json&& empty, bool array) {
+        json* container = place(std::move(empty));
+        if (frames_.size() >= kMaxMachineNesting)
+            throw MachineError(where(), "at most " + std::to_string(kMaxMachineNesting) + " levels of nesting");
+        frames_.push_back(Frame{container, array, {}, -1});
+        return true;
+    }
+
+    bool close() {
+        frames_.pop_back();
+        return true;
+    }
+
+    json root_;
+    std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+nlohmann::json parseMachineText(const std::string& text, const std::string& origin) {
+    MachineSax sax;
     try {
-        return nlohmann::json::parse(text, callback);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw MachineError(origin + ": not valid JSON: " + e.what());
+        nlohmann::json::sax_parse(text, &sax);
     } catch (const MachineError& e) {
         throw MachineError(origin + ": " + e.what());
     }
+    return std::move(sax.document());
 }
 
 void JsonReader::fail(const std::string& expected) const {

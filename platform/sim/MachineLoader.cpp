@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <filesystem>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "platform/sim/drives/AttachedDrive.h"
+#include "platform/sim/drives/JsonFields.h"
 #include "platform/sim/drives/ProfileSchema.h"
 #include "platform/sim/internal/JsonReader.h"
 #include "platform/sim/internal/Kernel.h"
@@ -81,6 +83,18 @@ std::string diskInstanceId(const std::string& form, const std::string& vendor, c
         return "STORAGE\\DISK\\{" + kernel::lower(unique) + "-" + kernel::lower(uniquePart(model).substr(0, 4)) +
                "-11e9-9c6e-" + kernel::lower(uniquePart(serial + address)) + "0000}";
     return "SCSI\\DISK&VEN_" + idField(vendor, 8) + "&PROD_" + idField(model, 16) + "\\4&" + unique + "&0&" + address;
+}
+
+// The driver date becomes a FILETIME, which counts from 1601; "2021-13-45" is no day at all.
+bool calendarDate(const std::string& s) {
+    bool ok = s.size() == 10 && s[4] == '-' && s[7] == '-';
+    for (size_t i = 0; ok && i < s.size(); ++i)
+        if (i != 4 && i != 7) ok = std::isdigit(static_cast<unsigned char>(s[i])) != 0;
+    if (!ok) return false;
+    const std::chrono::year_month_day day{std::chrono::year{std::stoi(s.substr(0, 4))},
+                                          std::chrono::month{static_cast<unsigned>(std::stoi(s.substr(5, 2)))},
+                                          std::chrono::day{static_cast<unsigned>(std::stoi(s.substr(8, 2)))}};
+    return day.ok() && day.year() >= std::chrono::year{1601};
 }
 
 // A stack or port personality must name a registered driver: a typing error would otherwise
@@ -155,13 +169,8 @@ Controller readController(const JsonReader& r, size_t index, const std::vector<C
         c.driver.provider = d.textOr("provider", "");
         c.driver.manufacturer = d.textOr("manufacturer", c.manufacturer);
         c.driver.description = d.textOr("description", c.description);
-        if (!c.driver.date.empty()) {
-            const std::string& s = c.driver.date;
-            bool ok = s.size() == 10 && s[4] == '-' && s[7] == '-';
-            for (size_t i = 0; ok && i < s.size(); ++i)
-                if (i != 4 && i != 7) ok = std::isdigit(static_cast<unsigned char>(s[i])) != 0;
-            if (!ok) d.member("date").fail("a date as YYYY-MM-DD");
-        }
+        if (!c.driver.date.empty() && !calendarDate(c.driver.date))
+            d.member("date").fail("a calendar date from 1601-01-01 on as YYYY-MM-DD");
     }
     c.disableFails = r.flagOr("disableFails", false);
     c.enableFails = r.flagOr("enableFails", false);
@@ -411,6 +420,14 @@ std::shared_ptr<Machine> Machine::build(const nlohmann::json& doc, const std::st
             }
         }
         checkMembers(*m, root);
+        // Settings are read by the controller's own driver and by its disks' stacks.
+        for (const Controller& c : m->controllers_) {
+            if (!root.member("controllers").element(c.index).has("settings")) continue;
+            std::vector<std::string> readers{kernel::lower(c.personality)};
+            for (const Disk& d : m->disks_)
+                if (d.controller == c.name) readers.push_back(kernel::lower(d.stack));
+            drives::validateSettings(root.member("controllers").element(c.index).member("settings"), readers);
+        }
         if (root.has("faults")) {
             JsonReader list = root.member("faults");
             size_t n = list.arraySize();
@@ -466,11 +483,20 @@ std::shared_ptr<Machine> Machine::build(const nlohmann::json& doc, const std::st
 }
 
 std::shared_ptr<Machine> Machine::fromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw MachineError(path + ": cannot be read (no such file, or no permission)");
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json doc = parseMachineText(text.str(), path);
+    std::string text;
+    try {
+        text = drives::readBoundedFile(path, kMaxMachineFileBytes);
+    } catch (const drives::FileRefused& e) {
+        switch (e.reason()) {
+            case drives::FileRefused::NotRegular:
+                throw MachineError(path + ": not a regular file (a machine file is read whole; a device or a pipe "
+                                          "would never end)");
+            case drives::FileRefused::TooLarge:
+                throw MachineError(path + ": larger than " + std::to_string(kMaxMachineFileBytes) + " bytes");
+            default: throw MachineError(path + ": cannot be read (no such file, or no permission)");
+        }
+    }
+    nlohmann::json doc = parseMachineText(text, path);
     return build(doc, path, path);
 }
 

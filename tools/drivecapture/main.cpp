@@ -35,10 +35,14 @@ using namespace sim::drives;
 
 namespace {
 
-Bytes readCapture(const std::string& path) {
-    const std::string content = readRecordedFile(path);
-    if (path.size() > 4 && path.substr(path.size() - 4) == ".bin") return Bytes(content.begin(), content.end());
-    return parseRecordedText(content);
+// A captured file named by `option`; a file that cannot be used is refused with the option, the
+// file and the line at fault.
+Bytes readCapture(const std::string& option, const std::string& path) {
+    try {
+        return readRecordedBytes(path);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(option + ": " + e.what());
+    }
 }
 
 int usage() {
@@ -155,10 +159,10 @@ int main(int argc, char** argv) {
         json controller;
         json disk;
         std::vector<std::string> notes;
-        auto hexOf = [&](const std::string& key) { return toHex(readCapture(opt.at(key))); };
+        auto hexOf = [&](const std::string& key) { return toHex(readCapture(key, opt.at(key))); };
         if (protocol == "ata") {
             if (!opt.count("--identify-device")) return usage();
-            const Bytes id = readCapture(opt["--identify-device"]);
+            const Bytes id = readCapture("--identify-device", opt["--identify-device"]);
             recorded["identifyDevice"] = toHex(id);
             // The integrity word stays as captured: a drive that leaves word 255 zero (or
             // writes another signature) answers so in the simulation too.
@@ -175,11 +179,12 @@ int main(int argc, char** argv) {
             disk = {{"controller", "ahci0"}, {"stack", "ahci"}};
         } else if (protocol == "nvme") {
             if (!opt.count("--identify-controller")) return usage();
-            Bytes ctrl = readCapture(opt["--identify-controller"]);
+            Bytes ctrl = readCapture("--identify-controller", opt["--identify-controller"]);
             recorded["identifyController"] = toHex(ctrl);
             if (!namespaces.empty()) {
                 json byNsid = json::object();
-                for (const auto& [nsid, file] : namespaces) byNsid[std::to_string(nsid)] = toHex(readCapture(file));
+                for (const auto& [nsid, file] : namespaces)
+                    byNsid[std::to_string(nsid)] = toHex(readCapture("--identify-namespace " + std::to_string(nsid), file));
                 recorded["identifyNamespace"] = byNsid;
             }
             char vid[5];
@@ -191,10 +196,10 @@ int main(int argc, char** argv) {
             if (!opt.count("--inquiry")) return usage();
             recorded["inquiry"] = hexOf("--inquiry");
             json pages = json::object();
-            for (const auto& [page, file] : vpd) pages[pageKey(page)] = toHex(readCapture(file));
+            for (const auto& [page, file] : vpd) pages[pageKey(page)] = toHex(readCapture("--vpd " + pageKey(page), file));
             if (!pages.empty()) recorded["vpd"] = pages;
             if (opt.count("--read-capacity")) {
-                const Capacity c = readCapacityAnswer(readCapture(opt["--read-capacity"]));
+                const Capacity c = readCapacityAnswer(readCapture("--read-capacity", opt["--read-capacity"]));
                 if (c.blocks) drive["capacityBlocks"] = c.blocks;
                 if (c.blockSize) drive["logicalSectorSize"] = c.blockSize;
                 if (c.physicalBlockSize) drive["physicalSectorSize"] = c.physicalBlockSize;

@@ -1,6 +1,11 @@
 #include "platform/sim/drives/JsonFields.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -47,25 +52,53 @@ std::string toHex(std::span<const uint8_t> bytes, bool upperCase) {
     return s;
 }
 
-std::string readRecordedFile(const std::filesystem::path& p) {
+std::string readBoundedFile(const std::filesystem::path& p, std::size_t maxBytes) {
     // Only a regular file of bounded size: a name such as /dev/zero or a pipe would otherwise
-    // be read for ever.
-    std::error_code ec;
-    const auto status = std::filesystem::status(p, ec);
-    if (ec || !std::filesystem::exists(status)) throw std::invalid_argument("cannot read " + p.string());
-    if (!std::filesystem::is_regular_file(status)) throw std::invalid_argument(p.string() + " is not a regular file");
-    const auto size = std::filesystem::file_size(p, ec);
-    if (ec || size > kMaxRecordedFileBytes)
-        throw std::invalid_argument(p.string() + " is larger than " + std::to_string(kMaxRecordedFileBytes) + " bytes");
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::invalid_argument("cannot read " + p.string());
-    std::string content(kMaxRecordedFileBytes + 1, '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    content.resize(static_cast<std::size_t>(in.gcount()));
-    if (content.size() > kMaxRecordedFileBytes)
-        throw std::invalid_argument(p.string() + " is larger than " + std::to_string(kMaxRecordedFileBytes) + " bytes");
+    // be read for ever, and opening a pipe for reading waits for a writer that may never come.
+    // The name is looked at before it is opened, and what was opened is looked at again, in
+    // case the name was replaced in between.
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) throw FileRefused(p, FileRefused::Unreadable, maxBytes);
+    if (!S_ISREG(st.st_mode)) throw FileRefused(p, FileRefused::NotRegular, maxBytes);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw FileRefused(p, FileRefused::Unreadable, maxBytes);
+    std::string content;
+    FileRefused::Reason refused = FileRefused::None;
+    if (::fstat(fd, &st) != 0) refused = FileRefused::Unreadable;
+    else if (!S_ISREG(st.st_mode)) refused = FileRefused::NotRegular;
+    else if (static_cast<unsigned long long>(st.st_size) > maxBytes) refused = FileRefused::TooLarge;
+    if (refused == FileRefused::None) content.reserve(static_cast<std::size_t>(st.st_size));
+    // Read to one byte past the bound at most: a file that grows while it is read is refused too.
+    char chunk[65536];
+    while (refused == FileRefused::None) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) refused = FileRefused::Unreadable;
+        if (n <= 0) break;
+        content.append(chunk, static_cast<std::size_t>(n));
+        if (content.size() > maxBytes) refused = FileRefused::TooLarge;
+    }
+    ::close(fd);
+    if (refused != FileRefused::None) throw FileRefused(p, refused, maxBytes);
     return content;
 }
+
+namespace {
+
+std::string refusal(const std::filesystem::path& p, FileRefused::Reason reason, std::size_t maxBytes) {
+    switch (reason) {
+        case FileRefused::NotRegular: return p.string() + " is not a regular file";
+        case FileRefused::TooLarge: return p.string() + " is larger than " + std::to_string(maxBytes) + " bytes";
+        default: return "cannot read " + p.string();
+    }
+}
+
+}  // namespace
+
+FileRefused::FileRefused(const std::filesystem::path& p, Reason reason, std::size_t maxBytes)
+    : std::invalid_argument(refusal(p, reason, maxBytes)), reason_(reason) {}
+
+std::string readRecordedFile(const std::filesystem::path& p) { return readBoundedFile(p, kMaxRecordedFileBytes); }
 
 uint64_t parseUnsigned(const nlohmann::json& v, const std::string& what) {
     if (v.is_number_unsigned()) return v.get<uint64_t>();
@@ -117,9 +150,7 @@ Bytes jsonBytes(const nlohmann::json& v, const std::filesystem::path& baseDir, c
         if (v.is_object() && v.contains("file")) {
             std::filesystem::path p = v.at("file").get<std::string>();
             if (p.is_relative()) p = baseDir / p;
-            const std::string content = readRecordedFile(p);
-            if (p.extension() == ".bin") return Bytes(content.begin(), content.end());
-            return parseRecordedText(content);
+            return readRecordedBytes(p);
         }
     } catch (const std::invalid_argument& e) {
         throw std::invalid_argument(what + ": " + e.what());
@@ -145,6 +176,11 @@ std::vector<std::string> tokensOf(std::string_view line) {
     return out;
 }
 
+unsigned hexDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) ? static_cast<unsigned>(c - '0')
+                                                       : static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+}
+
 bool hexToken(const std::string& t, std::size_t digits) {
     if (t.size() != digits) return false;
     for (char c : t)
@@ -155,19 +191,26 @@ bool hexToken(const std::string& t, std::size_t digits) {
 // A row of an sg3_utils `-H` dump: " 00     00 00 06 12 5b 00 10 02  4f 52 ...    ....[...OR".
 // The address stands apart by three blanks or more; the bytes follow with one or two blanks
 // between them, and the printable column after a wider gap is not data.
-bool dumpRow(std::string_view line, std::size_t& address, Bytes& bytes) {
+bool dumpRow(std::string_view line, std::size_t number, std::size_t& address, Bytes& bytes) {
     std::size_t i = 0;
     while (i < line.size() && line[i] == ' ') ++i;
     std::size_t start = i;
     while (i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i]))) ++i;
     if (i == start || i + 3 > line.size() || line.substr(i, 3) != "   ") return false;
-    address = std::stoull(std::string(line.substr(start, i - start)), nullptr, 16);
+    const std::string_view digits = line.substr(start, i - start);
+    address = 0;
+    for (char c : digits) {
+        if (address >> 60 != 0)
+            throw std::invalid_argument("line " + std::to_string(number) + ": hex dump: the address " +
+                                        std::string(digits.substr(0, 40)) + " is wider than 64 bits");
+        address = address << 4 | hexDigit(c);
+    }
     while (i < line.size() && line[i] == ' ') ++i;
     bytes.clear();
     while (bytes.size() < 16 && i + 2 <= line.size() && std::isxdigit(static_cast<unsigned char>(line[i])) &&
            std::isxdigit(static_cast<unsigned char>(line[i + 1])) &&
            (i + 2 == line.size() || line[i + 2] == ' ')) {
-        bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(line.substr(i, 2)), nullptr, 16)));
+        bytes.push_back(static_cast<uint8_t>(hexDigit(line[i]) << 4 | hexDigit(line[i + 1])));
         i += 2;
         std::size_t gap = 0;
         while (i < line.size() && line[i] == ' ') ++i, ++gap;
@@ -176,30 +219,40 @@ bool dumpRow(std::string_view line, std::size_t& address, Bytes& bytes) {
     return !bytes.empty();
 }
 
+struct Line {
+    std::size_t number;  // from 1, as an editor counts
+    std::string_view text;
+};
+
 }  // namespace
 
 Bytes parseRecordedText(std::string_view text) {
-    std::vector<std::string_view> lines;
+    std::vector<Line> lines;
+    std::size_t number = 0;
     for (std::size_t start = 0; start <= text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
+        ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::size_t first = line.find_first_not_of(" \t");
         std::size_t last = line.find_last_not_of(" \t");
         // Blank lines, comments and the title lines the tools print ("/dev/sdb:").
-        if (first != std::string_view::npos && line[first] != '#' && line[last] != ':') lines.push_back(line);
+        if (first != std::string_view::npos && line[first] != '#' && line[last] != ':') lines.push_back({number, line});
         start = end + 1;
     }
+    auto at = [](const Line& line) { return "line " + std::to_string(line.number) + ": "; };
     std::size_t address = 0;
     Bytes row;
-    if (!lines.empty() && dumpRow(lines.front(), address, row)) {
+    if (!lines.empty() && dumpRow(lines.front().text, lines.front().number, address, row)) {
         Bytes out;
-        for (std::string_view line : lines) {
-            if (!dumpRow(line, address, row))
-                throw std::invalid_argument("hex dump: a line without an address: " + std::string(line.substr(0, 40)));
+        for (const Line& line : lines) {
+            if (!dumpRow(line.text, line.number, address, row))
+                throw std::invalid_argument(at(line) + "hex dump: a line without an address: " +
+                                            std::string(line.text.substr(0, 40)));
             if (address != out.size())
-                throw std::invalid_argument("hex dump: the line at " + std::to_string(address) + " is not the next one");
+                throw std::invalid_argument(at(line) + "hex dump: the line at " + std::to_string(address) +
+                                            " is not the next one");
             out.insert(out.end(), row.begin(), row.end());
         }
         return out;
@@ -208,8 +261,8 @@ Bytes parseRecordedText(std::string_view text) {
     // It has eight words a line, which tells it from hex text written in pairs of bytes.
     bool words = !lines.empty();
     std::vector<std::string> tokens;
-    for (std::string_view line : lines) {
-        auto lineTokens = tokensOf(line);
+    for (const Line& line : lines) {
+        auto lineTokens = tokensOf(line.text);
         words = words && lineTokens.size() == 8;
         for (auto& t : lineTokens) {
             words = words && hexToken(t, 4);
@@ -219,13 +272,33 @@ Bytes parseRecordedText(std::string_view text) {
     if (words) {
         Bytes out;
         for (const auto& t : tokens) {
-            const unsigned w = static_cast<unsigned>(std::stoul(t, nullptr, 16));
+            const unsigned w = hexDigit(t[0]) << 12 | hexDigit(t[1]) << 8 | hexDigit(t[2]) << 4 | hexDigit(t[3]);
             out.push_back(static_cast<uint8_t>(w));
             out.push_back(static_cast<uint8_t>(w >> 8));
         }
         return out;
     }
-    return parseHex(text);
+    // Plain hex, line by line: a byte never spans a line break, and an error names its line.
+    Bytes out;
+    for (const Line& line : lines) {
+        try {
+            const Bytes part = parseHex(line.text);
+            out.insert(out.end(), part.begin(), part.end());
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(at(line) + e.what());
+        }
+    }
+    return out;
+}
+
+Bytes readRecordedBytes(const std::filesystem::path& p) {
+    const std::string content = readRecordedFile(p);
+    if (p.extension() == ".bin") return Bytes(content.begin(), content.end());
+    try {
+        return parseRecordedText(content);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(p.string() + ": " + e.what());
+    }
 }
 
 }  // namespace sim::drives

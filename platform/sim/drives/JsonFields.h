@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,9 +17,25 @@ namespace sim::drives {
 // many times over).
 inline constexpr std::size_t kMaxRecordedFileBytes = 16u << 20;
 std::string readRecordedFile(const std::filesystem::path& p);
+// A regular file read whole, at most `maxBytes`; anything else (no such file, a device, a pipe,
+// a larger file) is refused before a byte of it is read.
+std::string readBoundedFile(const std::filesystem::path& p, std::size_t maxBytes);
+class FileRefused : public std::invalid_argument {
+public:
+    enum Reason { None, Unreadable, NotRegular, TooLarge };
+    FileRefused(const std::filesystem::path& p, Reason reason, std::size_t maxBytes);
+    Reason reason() const { return reason_; }
+
+private:
+    Reason reason_;
+};
 // Recorded bytes written as text: plain hex, an `hdparm --Istdout` word dump or an sg3_utils
-// `-H` hex dump.
+// `-H` hex dump; blank lines, lines starting with "#" and title lines ending in ":" are
+// skipped. Errors name the line ("line 3: ...").
 Bytes parseRecordedText(std::string_view text);
+// A recorded file: raw bytes when its name ends in ".bin", recorded text otherwise. Errors name
+// the file.
+Bytes readRecordedBytes(const std::filesystem::path& p);
 
 uint64_t parseUnsigned(const nlohmann::json& v, const std::string& what);
 uint64_t jsonUnsigned(const nlohmann::json& j, const char* key, uint64_t fallback);

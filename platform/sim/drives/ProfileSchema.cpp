@@ -2,6 +2,7 @@
 // and the stacks read only what passes here, so their casts to the fields' widths never wrap.
 #include "platform/sim/drives/ProfileSchema.h"
 
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/drives/HealthConditions.h"
 #include "platform/sim/drives/JsonFields.h"
 #include "platform/sim/drives/NvmeNamedFields.h"
 #include "platform/sim/internal/JsonReader.h"
@@ -28,10 +30,24 @@ struct Member {
     bool required = false;
 };
 
+constexpr std::size_t kSmartDataAttributes = 30;
 constexpr ULONGLONG kByte = 0xFF, kWord = 0xFFFF, kDword = 0xFFFFFFFF, kQword = ~0ull;
 
 Check number(ULONGLONG max) {
     return [max](const JsonReader& r, const std::filesystem::path&) { r.number(max); };
+}
+// A JSON integer and nothing else: what the driver personalities read from their settings with
+// the document's own integer conversion, which takes no text ("0x10").
+Check integer(ULONGLONG max) {
+    return [max](const JsonReader& r, const std::filesystem::path&) {
+        const std::string expected = "an integer from 0 to " + std::to_string(max) + " written as a JSON number";
+        if (!r.value().is_number_integer()) r.fail(expected);
+        try {
+            r.number(max);
+        } catch (const MachineError&) {
+            r.fail(expected);
+        }
+    };
 }
 Check range(ULONGLONG min, ULONGLONG max) {
     return [min, max](const JsonReader& r, const std::filesystem::path&) { r.number(min, max); };
@@ -228,16 +244,17 @@ Check inboxSettings() {
                                         key("error", number(kDword)), key("short", number(kDword))}))});
 }
 
-Check inboxNvmeSettings() {
+std::vector<Member> inboxNvmeKeys() {
     Check designator = [](const JsonReader& r, const std::filesystem::path& base) {
         if (r.value().is_string()) oneOf({"eui64", "nguid", "nameEui64", "nameNguid", "name68"})(r, base);
         else object({key("type", number(15)), key("hex", bytes(0, 255))})(r, base);
     };
-    return object({key("bytesReturned", anyObject()), key("returnStatus", number(kDword)),
-                   key("errorCode", number(kDword)),
-                   key("vpd83", object({key("designators", list(designator)), key("pageLength", number(kWord)),
-                                        key("cutLast", number(kWord))}))});
+    return {key("bytesReturned", anyObject()), key("returnStatus", number(kDword)), key("errorCode", number(kDword)),
+            key("vpd83", object({key("designators", list(designator)), key("pageLength", number(kWord)),
+                                 key("cutLast", number(kWord))}))};
 }
+
+Check inboxNvmeSettings() { return object(inboxNvmeKeys()); }
 
 Check storageSettings() {
     Check nullableText = [](const JsonReader& r, const std::filesystem::path&) {
@@ -389,6 +406,55 @@ Check profile() {
                    key("hmc", object({key("status", number(kDword)), key("capable", flag())}))});
 }
 
+// The keys each driver personality reads from its controller's "settings".
+std::vector<Member> settingsKeys(const std::string& personality) {
+    std::vector<Member> miniportFault{key("controlCode", integer(kDword)), key("opcode", integer(kByte)),
+                                      key("after", integer(kDword)), key("times", integer(kDword)),
+                                      key("returnCode", integer(kDword)), key("cqeValidity", integer(kByte)),
+                                      key("cqeValidityError", integer(kByte)), key("reachDrive", flag())};
+    std::vector<Member> csmiDrive{key("disk", number(4095)), key("status", number(kByte)),
+                                  key("sasAddress", bytes(8)), key("portIdentifier", number(kByte)),
+                                  key("pad", oneOf({"nul", "blank"}))};
+    Check topology = object({key("nodes", list(object({key("devices", list(object({key("disk", number(kQword)),
+                                                                                  key("id", number(kDword))}))),
+                                                       key("deviceCount", number(kDword)),
+                                                       key("deviceDataLength", number(kDword)),
+                                                       key("deviceDataOffset", number(kDword))}))),
+                             key("nodeCount", number(kDword)), key("bytes", number(kDword))});
+    Check csmiSet = object({key("name", text()), key("type", number(kByte)), key("capacity", number(kDword)),
+                            key("stripe", number(kDword)), key("status", number(kByte)),
+                            key("information", number(kByte)), key("driveCount", number(kByte)),
+                            key("volume", number(4095)), key("topology", topology),
+                            key("drives", list(object(csmiDrive)))});
+    Check csmiFault = object({key("signature", text()), key("controlCode", number(kDword)), key("set", number(kDword)),
+                              key("error", number(kDword)), key("returnCode", number(kDword)),
+                              key("times", number(kDword))});
+    Member csmi = key("csmi", object({key("name", text()), key("description", text()), key("major", number(kWord)),
+                                      key("minor", number(kWord)), key("maxDrivesPerSet", number(kDword)),
+                                      key("phys", number(kDword)), key("sets", list(csmiSet)),
+                                      key("faults", list(csmiFault))}));
+    auto raidDriver = [&](std::vector<Member> faultKeys) {
+        std::vector<Member> fault = miniportFault;
+        fault.insert(fault.end(), faultKeys.begin(), faultKeys.end());
+        return std::vector<Member>{key("faults", list(object(fault))), key("mmioOnly", flag()),
+                                   key("kovald", object({key("recordSize", [](const JsonReader& r, const std::filesystem::path&) {
+                                       if (!r.value().is_number_integer() || (r.number(kWord) != 92 && r.number(kWord) != 108))
+                                           r.fail("92 or 108");
+                                   })})),
+                                   key("remap", flag()), csmi};
+    };
+    if (personality == "inbox") return {key("miniportReturnCode", integer(kDword))};
+    if (personality == "inbox-nvme") return inboxNvmeKeys();
+    if (personality == "vexa" || personality == "vexa-debug" || personality == "nvmemini" || personality == "nvmeraid")
+        return {key("faults", list(object(miniportFault))), key("mmioOnly", flag())};
+    if (personality == "qurx") return raidDriver({key("count", integer(kDword)), key("bytesReturned", integer(kDword))});
+    if (personality == "quarnvm")
+        return raidDriver({key("count", integer(kDword)), key("bytesReturned", integer(kDword)),
+                           key("status", integer(kDword)), key("error", integer(kDword))});
+    if (personality == "csmi" || personality == "csmi-volume") return {csmi};
+    return {};
+}
+
 }  // namespace
 
 void validateProfile(const json& drive, const std::filesystem::path& baseDir) {
@@ -398,6 +464,63 @@ void validateProfile(const json& drive, const std::filesystem::path& baseDir) {
     const ULONGLONG logical = root.numberOr("logicalSectorSize", 512, 65536);
     if (root.has("physicalSectorSize") && root.member("physicalSectorSize").number(0x80000000) % logical != 0)
         root.member("physicalSectorSize").fail("a multiple of logicalSectorSize (" + std::to_string(logical) + ")");
+    std::string protocol = root.textOr("protocol", "ATA");
+    for (char& c : protocol) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (protocol == "NVME") {
+        // An LBA format states its data size as a power of two (LBADS): any other size would be
+        // described as a neighbouring one while the capacities are counted in this one.
+        if ((logical & (logical - 1)) != 0)
+            root.member("logicalSectorSize").fail("a power of two from 512 to 65536 (an NVMe LBA format can describe no other size)");
+        for (const char* where : {"nvme", "state"}) {
+            if (!root.has(where) || !root.member(where).has("namespaces")) continue;
+            const JsonReader list = root.member(where).member("namespaces");
+            std::vector<ULONGLONG> nsids;
+            for (std::size_t i = 0; i < list.arraySize(); ++i) {
+                const JsonReader entry = list.element(i);
+                const ULONGLONG nsid = entry.numberOr("nsid", i + 1, kDword);
+                for (std::size_t j = 0; j < nsids.size(); ++j)
+                    if (nsids[j] == nsid)
+                        (entry.has("nsid") ? entry.member("nsid") : entry)
+                            .fail("a namespace id no other namespace has (" + list.element(j).key() + " has " +
+                                  std::to_string(nsid) + (entry.has("nsid") ? ")" : "; without \"nsid\" it is the position + 1)"));
+                nsids.push_back(nsid);
+            }
+        }
+    }
+    if ((protocol == "ATA" || protocol == "SATA") && root.has("health") && root.member("health").has("smartAttributes")) {
+        // SMART READ DATA holds 30 attributes; one past them would still be judged by SMART
+        // RETURN STATUS while no one could read it. The health conditions may add their own.
+        const JsonReader listed = root.member("health").member("smartAttributes");
+        DriveProfile p;
+        for (std::size_t i = 0; i < listed.arraySize(); ++i)
+            p.health.smartAttributes.push_back({static_cast<uint8_t>(listed.element(i).member("id").number(kByte))});
+        if (root.member("health").has("conditions")) p.health.conditions = root.member("health").member("conditions").texts();
+        applyHealthConditions(p);
+        const std::size_t added = p.health.smartAttributes.size() - listed.arraySize();
+        if (p.health.smartAttributes.size() > kSmartDataAttributes)
+            listed.fail("at most " + std::to_string(kSmartDataAttributes) +
+                        " attributes, as the SMART READ DATA page holds" +
+                        (added ? " (health.conditions add " + std::to_string(added) + ")" : std::string()));
+    }
+}
+
+}  // namespace sim::drives
+
+namespace sim::drives {
+
+void validateSettings(const JsonReader& settings, const std::vector<std::string>& personalities) {
+    std::vector<Member> keys;
+    for (const auto& personality : personalities)
+        for (auto& m : settingsKeys(personality)) {
+            bool known = false;
+            for (const auto& k : keys) known = known || k.name == m.name;
+            if (!known) keys.push_back(std::move(m));
+        }
+    if (keys.empty() && settings.value().is_object() && !settings.value().empty()) {
+        const std::string first = settings.value().begin().key();
+        throw MachineError(settings.keyOf(first), "no such key; the drivers of this controller read no settings");
+    }
+    object(keys)(settings, {});
 }
 
 }  // namespace sim::drives

@@ -4,12 +4,23 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+namespace sim {
+class JsonReader;
+}
 
 namespace sim::drives {
 
 // Throws MachineError whose key is relative to the drive object ("nvme.frmw.slots").
 void validateProfile(const nlohmann::json& drive, const std::filesystem::path& baseDir);
+
+// A controller's "settings", checked the same way against the keys that the driver
+// personalities serving it (its own and its disks' stacks) read: a misspelt key or a value the
+// driver cannot take is refused at load, not at the first request it would have changed.
+void validateSettings(const JsonReader& settings, const std::vector<std::string>& personalities);
 
 }  // namespace sim::drives

@@ -15,6 +15,9 @@ namespace sim {
 // value) and nesting deeper than kMaxMachineNesting (checked while parsing, before anything
 // copies the document recursively).
 inline constexpr size_t kMaxMachineNesting = 64;
+// A machine file is a regular file of at most this size, read whole (a machine of a thousand
+// drives with recorded answers is a few megabytes).
+inline constexpr size_t kMaxMachineFileBytes = 32u << 20;
 nlohmann::json parseMachineText(const std::string& text, const std::string& origin);
 
 class JsonReader {
