@@ -1,6 +1,7 @@
 // Machine files: validation of user input, atomic write-back, the built-in machine.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,8 @@ TEST(MachineFile, ProgramStopsOnABadFileBeforeTouchingAnything) {
 std::pair<int, std::string> runOn(const std::string& path, const std::string& errors) {
     pid_t child = ::fork();
     if (child == 0) {
+        // A load that waits for ever (a pipe with no writer) ends the child instead of the test.
+        ::alarm(20);
         ::setenv("DRAVO_SIM_MACHINE", path.c_str(), 1);
         if (::freopen(errors.c_str(), "w", stderr) == nullptr) ::_exit(99);
         sim::install(nullptr);
@@ -121,14 +124,45 @@ json nvmeMachine() {
                  {"capacityBlocks", 2097152}}}}}}};
 }
 
+// Thirty-one SMART attributes with ids from `first` on.
+json attributes(int count, int first) {
+    json list = json::array();
+    for (int i = 0; i < count; ++i) list.push_back({{"id", first + i}});
+    return list;
+}
+
+// An ATA drive in place of the NVMe one.
+void makeAta(json& d) {
+    d["controllers"][0]["personality"] = "inbox";
+    d["disks"][0]["stack"] = "ahci";
+    d["disks"][0]["drive"]["protocol"] = "ATA";
+}
+
+// The NVMe drive behind the maker's miniport driver, with the driver's `settings`.
+void onMiniport(json& d, const json& settings) {
+    d["controllers"][0]["personality"] = "vexa";
+    d["disks"][0]["stack"] = "vexa";
+    d["controllers"][0]["settings"] = settings;
+}
+
 // Hostile and mistyped machine files: each stops the run with exit 78 and a message that names
 // the file and the exact key, before any device is built.
 TEST(MachineFile, MalformedFilesStopTheRunNamingTheKey) {
+    TempDir dir;
+    const std::string path = dir.file("machine.json");
+    const std::string pipe = dir.file("machine.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string huge = dir.file("huge.json");
+    testsupport::writeFile(huge, "{}");
+    std::filesystem::resize_file(huge, (32u << 20) + 1);
+    // A recorded sg3_utils dump whose third line's address is past 64 bits.
+    testsupport::writeFile(dir.file("wide.txt"), "Identify controller:\n 00     00 01 02 03\n 1000000000000000004     04 05\n");
     struct Case {
         const char* what;
         std::function<std::string(json&)> spoil;  // the file's text; "" to write the document
         std::string key;
         std::string expected;
+        std::string machine = {};  // the file DRAVO_SIM_MACHINE names, when not the written one
     } cases[] = {
         {"slots on a stack that builds its drive late", [](json& d) { d["disks"][0]["drive"]["nvme"]["frmw"]["slots"] = 9; return ""; },
          "disks[0].drive.nvme.frmw.slots", "an integer from 1 to 7"},
@@ -183,19 +217,118 @@ TEST(MachineFile, MalformedFilesStopTheRunNamingTheKey) {
          "disks[0].partitions", "no partitions on a hidden disk"},
         {"a volume member Windows shows", [](json& d) { d["disks"][0]["members"] = {0}; return ""; },
          "disks[0].members[0]", "the list position of a hidden disk on controller"},
+        // The machine file itself: only a regular file of bounded size is read.
+        {"a pipe as the machine file", [](json&) { return ""; }, "not a regular file", "not a regular file", pipe},
+        {"a device as the machine file", [](json&) { return ""; }, "not a regular file", "not a regular file", "/dev/zero"},
+        {"a machine file past the bound", [](json&) { return ""; }, "larger than 33554432 bytes", "larger than", huge},
+        // Conversions name the line and, for a recorded file, the file.
+        {"a dump address past 64 bits",
+         [](json& d) {
+             d["disks"][0]["drive"]["recorded"]["identifyController"] = " 00     00 01\n 10000000000000000     02 03\n";
+             return "";
+         },
+         "disks[0].drive.recorded.identifyController",
+         "line 2: hex dump: the address 10000000000000000 is wider than 64 bits"},
+        {"a recorded file's address past 64 bits",
+         [](json& d) { d["disks"][0]["drive"]["recorded"]["identifyController"] = {{"file", "wide.txt"}}; return ""; },
+         "disks[0].drive.recorded.identifyController",
+         dir.file("wide.txt") + ": line 3: hex dump: the address 1000000000000000004 is wider than 64 bits"},
+        // Files that would load as another drive than they describe.
+        {"an NVMe block of 520 bytes", [](json& d) { d["disks"][0]["drive"]["logicalSectorSize"] = 520; return ""; },
+         "disks[0].drive.logicalSectorSize", "a power of two from 512 to 65536 (an NVMe LBA format"},
+        {"two namespaces with one nsid",
+         [](json& d) {
+             d["disks"][0]["drive"]["nvme"]["namespaces"] = {{{"nsid", 1}, {"blocks", 8}}, {{"nsid", 1}, {"blocks", 16}}};
+             return "";
+         },
+         "disks[0].drive.nvme.namespaces[1].nsid", "a namespace id no other namespace has (nvme.namespaces[0] has 1)"},
+        {"a namespace whose position gives a taken nsid",
+         [](json& d) {
+             d["disks"][0]["drive"]["nvme"]["namespaces"] = {{{"nsid", 2}, {"blocks", 8}}, {{"blocks", 16}}};
+             return "";
+         },
+         "disks[0].drive.nvme.namespaces[1]", "without \"nsid\" it is the position + 1"},
+        {"a namespace id given twice in the saved state",
+         [](json& d) {
+             d["disks"][0]["drive"]["state"]["namespaces"] = {{{"nsid", 3}, {"blocks", 8}}, {{"nsid", 3}, {"blocks", 8}}};
+             return "";
+         },
+         "disks[0].drive.state.namespaces[1].nsid", "a namespace id no other namespace has"},
+        {"31 SMART attributes on an ATA drive",
+         [](json& d) {
+             makeAta(d);
+             d["disks"][0]["drive"]["health"]["smartAttributes"] = attributes(31, 1);
+             return "";
+         },
+         "disks[0].drive.health.smartAttributes", "at most 30 attributes, as the SMART READ DATA page holds"},
+        {"30 SMART attributes and a condition that adds one",
+         [](json& d) {
+             makeAta(d);
+             d["disks"][0]["drive"]["health"]["smartAttributes"] = attributes(30, 100);
+             d["disks"][0]["drive"]["health"]["conditions"] = {"failingAttribute"};
+             return "";
+         },
+         "disks[0].drive.health.smartAttributes", "(health.conditions add 1)"},
+        // Dates are days of the calendar.
+        {"month 13", [](json& d) { d["controllers"][0]["driver"] = {{"version", "1.0.0.1"}, {"date", "2021-13-45"}}; return ""; },
+         "controllers[0].driver.date", "a calendar date"},
+        {"29 February of a common year",
+         [](json& d) { d["controllers"][0]["driver"] = {{"version", "1.0.0.1"}, {"date", "2023-02-29"}}; return ""; },
+         "controllers[0].driver.date", "a calendar date"},
+        // The drivers' settings are checked like the drive profiles.
+        {"a misspelt inbox setting",
+         [](json& d) {
+             d["controllers"][0]["personality"] = "inbox";
+             d["controllers"][0]["settings"] = {{"miniportReturnCod", 5}};
+             return "";
+         },
+         "controllers[0].settings.miniportReturnCod", "no such key; known keys here are miniportReturnCode"},
+        {"an inbox return code as text",
+         [](json& d) {
+             d["controllers"][0]["personality"] = "inbox";
+             d["controllers"][0]["settings"] = {{"miniportReturnCode", "5"}};
+             return "";
+         },
+         "controllers[0].settings.miniportReturnCode", "written as a JSON number"},
+        {"\"fault\" for \"faults\"", [](json& d) { onMiniport(d, {{"fault", json::array()}}); return ""; },
+         "controllers[0].settings.fault", "no such key; known keys here are faults, mmioOnly"},
+        {"a misspelt fault key", [](json& d) { onMiniport(d, {{"faults", {{{"opcod", 6}}}}}); return ""; },
+         "controllers[0].settings.faults[0].opcod", "no such key; known keys here are controlCode, opcode"},
+        {"a fault opcode as text", [](json& d) { onMiniport(d, {{"faults", {{{"opcode", "0x10"}}}}}); return ""; },
+         "controllers[0].settings.faults[0].opcode", "an integer from 0 to 255 written as a JSON number"},
+        {"a fault opcode past its byte", [](json& d) { onMiniport(d, {{"faults", {{{"opcode", 256}}}}}); return ""; },
+         "controllers[0].settings.faults[0].opcode", "an integer from 0 to 255"},
+        {"settings no driver of the controller reads",
+         [](json& d) {
+             d["controllers"][0].erase("personality");
+             d["disks"][0]["stack"] = "block";
+             d["controllers"][0]["settings"] = {{"faults", json::array()}};
+             return "";
+         },
+         "controllers[0].settings.faults", "no such key; the drivers of this controller read no settings"},
     };
-    TempDir dir;
-    const std::string path = dir.file("machine.json");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         json doc = nvmeMachine();
         std::string text = c.spoil(doc);
         testsupport::writeFile(path, text.empty() ? doc.dump(2) : text);
-        auto [code, message] = runOn(path, dir.file("stderr.txt"));
+        const std::string named = c.machine.empty() ? path : c.machine;
+        auto [code, message] = runOn(named, dir.file("stderr.txt"));
         EXPECT_EQ(code, 78);
-        EXPECT_NE(message.find(path + ": " + c.key), std::string::npos) << message;
+        EXPECT_NE(message.find(named + ": " + c.key), std::string::npos) << message;
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
     }
+    // The forms the checks must keep: a drive fault's opcode as hex text, the miniport driver's
+    // faults as numbers, dates of leap days, and recorded plain hex with the title and comment
+    // lines the dump tools print.
+    json kept = nvmeMachine();
+    onMiniport(kept, {{"faults", {{{"opcode", 6}, {"after", 3}, {"times", 1}, {"returnCode", 1}}}}});
+    kept["controllers"][0]["driver"] = {{"version", "1.0.0.1"}, {"date", "2024-02-29"}};
+    kept["disks"][0]["drive"]["faults"] = {{{"opcode", "0x06"}, {"subcode", 1}, {"after", 20}, {"times", 1}}};
+    kept["disks"][0]["drive"]["nvme"]["vendorLogUuid"] = {{"file", "uuid.txt"}};
+    testsupport::writeFile(dir.file("uuid.txt"), "/dev/nvme0:\n# captured from the drive\n b2 bb f6 87 41 65 aa aa\n\nad 43 1b c1 6e 58 19 96\n");
+    testsupport::writeFile(path, kept.dump());
+    EXPECT_EQ(runOn(path, dir.file("stderr.txt")), std::make_pair(0, std::string()));
     // The same drive, well formed, loads, also behind the chipset RAID driver.
     json good = nvmeMachine();
     good["disks"][0]["stack"] = "qurx";
