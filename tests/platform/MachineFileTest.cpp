@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/sim/Sim.h"
+#include "platform/sim/internal/JsonReader.h"
 #include "platform/win/windows.h"
 #include "tests/support/SimMachine.h"
 
@@ -59,6 +60,24 @@ TEST(MachineFile, BadInputNamesTheFileTheKeyAndTheExpectation) {
         json doc = testsupport::oneDiskMachine();
         c.spoil(doc);
         EXPECT_EQ(loadError(doc).rfind(c.message, 0), 0u) << c.what << ": " << loadError(doc);
+    }
+}
+
+// The machine reader builds the document itself: it must give what the library's own parser
+// gives, whatever the shapes and types.
+TEST(MachineFile, ReadsTheSameDocumentAsTheLibrary) {
+    const std::string text = R"({"a": [1, -2, 3.5, "x", null, true, [], {}, [[{"b": {"c": [false, {"d": 18446744073709551615}]}}]]],
+        "e": {"f": {}, "g": [{"h": 1}, {"h": 2}]}, "": "empty key", "u": "\u00e9\n"})";
+    EXPECT_EQ(sim::parseMachineText(text, "x.json"), json::parse(text));
+    EXPECT_EQ(sim::parseMachineText("[]", "x.json"), json::array());
+    EXPECT_EQ(sim::parseMachineText("7", "x.json"), json(7));
+    for (const std::string bad : {"", "{\"a\": 1,}", "[1] [2]", "{\"a\" 1}"}) {
+        try {
+            sim::parseMachineText(bad, "x.json");
+            ADD_FAILURE() << bad << " accepted";
+        } catch (const sim::MachineError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("x.json: not valid JSON: ", 0), 0u) << e.what();
+        }
     }
 }
 
