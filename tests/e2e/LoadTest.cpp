@@ -223,6 +223,57 @@ TEST(Load, ADriveGoneBeforeItsUpdateFailsAndNoOtherDriveTakesItsTurn)
     }
 }
 
+// An image cut 4 KiB short never completes the length its header states, so no drive judges
+// it; a corrupt one fails the drive's checksum at the last chunk. Either way the drive keeps
+// its firmware and the turn ends with 53, on every stack that carries DOWNLOAD MICROCODE or
+// WRITE BUFFER; the same file whole updates the drive.
+TEST(Load, AnImageCutShortOrCorruptFailsWith53AndKeepsTheFirmware)
+{
+    const std::string whole = testsupport::readFile(std::string(VANTREL_BINARY_DIR) + "/fwimages/ZKS3_QVL050b2PB_512");
+    ASSERT_GT(whole.size(), 8192u);
+    std::string corrupt = whole;
+    corrupt[5000] = static_cast<char>(corrupt[5000] ^ 0xFF);
+    const struct Image {
+        const char* what;
+        std::string bytes;
+        bool takes;
+    } images[] = {{"whole", whole, true},
+                  {"cut 4 KiB short", whole.substr(0, whole.size() - 4096), false},
+                  {"corrupt checksum", corrupt, false}};
+    const struct Road {
+        const char* machine;
+        const char* serial;
+        bool lsi;
+    } roads[] = {{"app-ata.json", "QN545A000101", false},  {"app-qurx.json", "QN545D000105", false},
+                 {"app-csmi.json", "QN545R000121", false}, {"app-lsi.json", "QN545L000131", true},
+                 {"app-scsi.json", "QN545S000103", false}};
+    for (const auto& road : roads) {
+        for (const auto& image : images) {
+            SCOPED_TRACE(std::string(road.machine) + ", " + image.what);
+            Machine machine(road.machine);
+            const std::string old = programrig::runningFirmware(machine.document(), road.serial);
+            testsupport::writeFile(machine.directory() + "/image.bin", image.bytes);
+            const ProgramRun load =
+                machine.run({"load", "-force", "-source", "image.bin", "-ssd", road.serial}, "", road.lsi);
+            EXPECT_EQ(programrig::drivesSentFirmware(machine.journal()), std::vector<std::string>{road.serial});
+            EXPECT_EQ(programrig::runningFirmware(machine.document(), road.serial), image.takes ? "ZKS3" : old);
+            EXPECT_EQ(programrig::driveOf(machine.document(), road.serial).value("state", nlohmann::json::object())
+                          .value("pendingFirmware", ""),
+                      "");
+            if (image.takes) {
+                EXPECT_EQ(load.code, 0) << load.out;
+                EXPECT_NE(load.out.find(kSuccessBanner), std::string::npos) << load.out;
+                continue;
+            }
+            EXPECT_EQ(load.code, 53) << load.out;
+            EXPECT_NE(load.out.find("Status : Firmware update failed."), std::string::npos) << load.out;
+            EXPECT_NE(load.out.find(kFailedBanner), std::string::npos) << load.out;
+            const ProgramRun after = machine.run({"show"}, "", road.lsi);
+            EXPECT_EQ(programrig::shownValue(after.out, road.serial, "Firmware"), old.substr(0, 4));
+        }
+    }
+}
+
 // The card's components share a serial base and a dash; a drive whose serial number only
 // starts with that base is not one of them.
 TEST(Load, ASelectedMultiComponentDriveBringsInItsComponents)

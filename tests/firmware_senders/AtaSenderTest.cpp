@@ -243,6 +243,52 @@ INSTANTIATE_TEST_SUITE_P(
              {"dl03"}, 256, "ZKS3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The drive judges an image at the segment that completes the length its header states. An
+// image cut short never gets there: every segment succeeds, and only the last one's Count (01h,
+// more expected) tells the sender that nothing was saved. The standard and the deferred flows
+// alike; a deferred image that took waits for its activation.
+TEST_F(AtaSender, AnImageTheDriveDidNotTakeFailsWith53)
+{
+    constexpr std::size_t size = 153600;
+    const struct Case {
+        const char* what;
+        const std::string* product;
+        const char* revision;
+        std::size_t cut;
+        bool corrupt;
+        int code;  // -1: a drive error, whatever its code
+        const char* running;
+        const char* pending;
+    } cases[] = {
+        {"valid", &products::Saldrick, "0110", 0, false, 0, "ZKS3", ""},
+        {"cut 4 KiB short", &products::Saldrick, "0110", 4096, false, 53, "ZKS1", ""},
+        // The last block's padding makes up the length; the checksum then fails.
+        {"cut 100 bytes short", &products::Saldrick, "0110", 100, false, -1, "ZKS1", ""},
+        {"corrupt checksum", &products::Saldrick, "0110", 0, true, -1, "ZKS1", ""},
+        {"deferred, valid", &products::MarnockSEL95, "0110", 0, false, 0, "ZKS1", "ZKS3"},
+        {"deferred, cut 4 KiB short", &products::MarnockSEL95, "0110", 4096, false, 53, "ZKS1", ""},
+        {"deferred, corrupt checksum", &products::MarnockSEL95, "0110", 0, true, -1, "ZKS1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SenderRig fresh(machineWith(Stack::Ahci, saldrickDrive(Stack::Ahci, "ZKS1")));
+        fresh.device->setAttributeString(attrs::Product(), *c.product);
+        fresh.device->setAttributeString(attrs::Firmware(), c.revision);
+        SendFirmware_ATA s(fresh.device, {});
+        dravo::core::Payload whole = image("ZKS3", size);
+        if (c.corrupt) whole.data()[5000] ^= 0xFF;
+        s.firmware = dravo::core::Payload(whole.data(), static_cast<std::uint32_t>(size - c.cut));
+        const Status result = s.sendFirmware(0, 1);
+        if (c.code >= 0) {
+            EXPECT_EQ(result.code, c.code) << result.toString();
+        } else {
+            EXPECT_NE(result, Status());
+        }
+        EXPECT_EQ(fresh.state()["firmware"], c.running);
+        EXPECT_EQ(fresh.state().value("pendingFirmware", ""), c.pending);
+    }
+}
+
 TEST_F(AtaSender, AnLsiRaidMemberTakes255BlockChunksWithoutSavingContext)
 {
     rig.device->setAttributeString(attrs::DriverManufacturer(), "LSI API");

@@ -43,6 +43,8 @@ struct SenderScript {
     // What waitingFirmwareNotice answers, and the image revisions it was asked with.
     std::string waitingNotice;
     std::vector<std::string> noticeAskedWith;
+    // What runsImageAtOnce answers.
+    bool runsImageAtOnce = false;
 
     std::vector<SentImage> sent;
     int canRunCalls = 0;
@@ -60,6 +62,7 @@ public:
     core::Status canRun() override;
     core::Status checkImage(const core::Payload& image) override;
     std::string waitingFirmwareNotice(const std::string& imageRevision) const override;
+    bool runsImageAtOnce() const override { return script->runsImageAtOnce; }
 
     std::shared_ptr<SenderScript> script;
 };

@@ -118,6 +118,62 @@ TEST(FirmwareImageSequence, FailedSendJudgedByTheRevisionAfterReidentification)
     }
 }
 
+// Reads the revision the drive shows at each identification, in turn; "" is a read that fails
+// and leaves the attribute as it is.
+class RevisionReader : public dravo::core::ProtocolIdentifier {
+public:
+    explicit RevisionReader(std::shared_ptr<std::vector<std::string>> shown) : shown(std::move(shown)) {}
+    Status identify(dravo::core::Device& device) override
+    {
+        if (!shown->empty()) {
+            if (!shown->front().empty()) device.setAttributeString(core_attributes::Firmware(), shown->front());
+            shown->erase(shown->begin());
+        }
+        return Status();
+    }
+    std::unique_ptr<dravo::core::ProtocolIdentifier> clone() const override
+    {
+        return std::make_unique<RevisionReader>(shown);
+    }
+    std::shared_ptr<std::vector<std::string>> shown;
+};
+
+// A sender whose drive runs the image before it answers the last command has no other sign of
+// an image cut short than the revision: the last image must bring another one. Earlier images
+// (a boot package) may keep it; a revision that cannot be read leaves the commands' verdict; a
+// sender whose drive may defer is judged by its commands alone.
+TEST(FirmwareImageSequence, AnImageRunAtOnceMustBringAnotherRevision)
+{
+    const struct Case {
+        const char* what;
+        bool atOnce;
+        std::vector<std::uint32_t> images;
+        std::vector<std::string> shown;  // by identification
+        int code;
+        const char* after;
+    } cases[] = {
+        {"new revision", true, {10}, {"ZKS3"}, 0, "ZKS3"},
+        {"same revision", true, {10}, {"ZKS1"}, 53, "ZKS1"},
+        {"revision not read", true, {10}, {""}, 0, "ZKS1"},
+        {"boot package first, then the new revision", true, {10, 20}, {"ZKS1", "ZKS3"}, 0, "ZKS3"},
+        {"boot package first, then the same revision", true, {10, 20}, {"ZKS1", "ZKS1"}, 53, "ZKS1"},
+        {"a drive that may defer", false, {10}, {"ZKS1"}, 0, "ZKS1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto script = std::make_shared<rig::SenderScript>();
+        script->runsImageAtOnce = c.atOnce;
+        auto device = rig::makerDrive("SCSI", "ZKS1");
+        device->addProtocolIdentifier(RevisionReader(std::make_shared<std::vector<std::string>>(c.shown)));
+        dravo::testsupport::LogCapture log;
+        SequenceRun run = runUpdate(c.images, script, device);
+        EXPECT_EQ(run.result.code, c.code) << run.result.toString();
+        EXPECT_EQ(run.sent.size(), c.images.size());
+        EXPECT_EQ(device->getAttributeString(core_attributes::Firmware()), c.after);
+        EXPECT_EQ(log.hasMessageContaining("did not take the image"), c.code == 53);
+    }
+}
+
 // Notes the drive's timeout each time the drive is identified.
 class TimeoutWitness : public dravo::core::ProtocolIdentifier {
 public:

@@ -54,9 +54,25 @@ core::Status FirmwareUpdate::updateFirmwareBinaries()
         DRAVO_LOG(info) << "Finished sending data.";
         reportProgress(static_cast<std::uint8_t>((100 * stage + 90) / stages));
         DRAVO_LOG(debug) << "Re-identifying the drive.";
+        // Only the last image is sure to bring a new revision (a boot package before it keeps
+        // the running one), and only a revision read now says anything: a read that fails
+        // leaves the attribute empty rather than stale.
+        const bool judgeRevision = result == success && stage == stages - 1 && sendFirmware->runsImageAtOnce();
+        if (judgeRevision) {
+            device->setAttributeString(core::attributes::Firmware(), "");
+        }
         device->identify();
         reportProgress(static_cast<std::uint8_t>((100 * stage + 93) / stages));
-        const std::string revisionAfter = device->getAttributeString(core::attributes::Firmware());
+        std::string revisionAfter = device->getAttributeString(core::attributes::Firmware());
+        if (judgeRevision && revisionAfter.empty()) {
+            DRAVO_LOG(warning) << "The drive's revision could not be read again; the update is judged by its commands.";
+            device->setAttributeString(core::attributes::Firmware(), revisionBefore);
+            revisionAfter = revisionBefore;
+        } else if (judgeRevision && revisionAfter == revisionBefore) {
+            DRAVO_LOG(error) << "The drive took every chunk but still runs " << revisionAfter
+                             << ": it did not take the image.";
+            result = statuses::firmwareUpdateFailed();
+        }
 
         if (result == statuses::noResetSystemLimitations()) {
             result = core::Status(0, 0, "Firmware update successful. Please reboot to apply update.");

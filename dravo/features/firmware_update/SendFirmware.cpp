@@ -44,4 +44,9 @@ std::string SendFirmware::waitingFirmwareNotice(const std::string&) const
     return {};
 }
 
+bool SendFirmware::runsImageAtOnce() const
+{
+    return false;
+}
+
 }  // namespace dravo::features::firmware_update

@@ -45,6 +45,11 @@ public:
     // and starts it only at a later reset, as one sentence for the user (empty when it did not,
     // or when the protocol cannot tell). `imageRevision` is the image's revision when known.
     virtual std::string waitingFirmwareNotice(const std::string& imageRevision) const;
+    // Whether a drive that took the image runs it before it answers the last command, so that
+    // the drive identified again shows another revision. A drive that receives an image cut
+    // short waits for the rest without a word where its protocol has no way to say so; the new
+    // revision is then the only sign that the image took. False here.
+    virtual bool runsImageAtOnce() const;
 
     // The image to send next. The owner assigns it before each sendFirmware; the assignment
     // shares the owner's buffer and the sender only reads it.

@@ -20,6 +20,7 @@
 #include "dravo/features/firmware_update/SenderOutcome.h"
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductVocabulary.h"
 #include "dravo/features/standbyimmediate/StandbyImmediate.h"
+#include "dravo/protocol_results/ata/ProtocolResult.h"
 #include "platform/win/kernel.h"
 
 namespace dravo::features::firmware_update {
@@ -247,6 +248,13 @@ core::Status SendFirmware_ATA::updateFirmware(int stage, int stages)
         offset += blocks;
         reportStage(stage, stages, static_cast<int>(10 + offset * 65 / total));
     }
+    // A drive judges the image when the segment that completes the length its header states
+    // arrives; an image cut short never completes, and the drive says so only in the Count of
+    // the last segment. Every command succeeded, yet nothing was saved.
+    if (result == core::statuses::success() && lastSegmentCount == wire::SEGMENT_MORE_EXPECTED) {
+        DRAVO_LOG(error) << "The drive still expects more microcode after the last segment of the image.";
+        return statuses::firmwareUpdateFailed();
+    }
     return result;
 }
 
@@ -254,7 +262,10 @@ core::Status SendFirmware_ATA::sendFWChunk(const core::Payload& chunk, std::uint
 {
     DRAVO_FUNCTION_TRACE();
     const commands::ata::DownloadMicrocode command = wire::downloadChunk(downloadSubcommand, blocks, offset);
-    return ataOutcome(device->sendCommand(command, chunk));
+    const core::CommandResult sent = device->sendCommand(command, chunk);
+    const auto* registers = dynamic_cast<const protocol_results::ata::ProtocolResult*>(sent.protocolResult.get());
+    lastSegmentCount = registers == nullptr ? 0 : registers->currentTaskFile.sectorCount;
+    return ataOutcome(sent);
 }
 
 core::Status SendFirmware_ATA::toggleSMART(bool enable)

@@ -54,6 +54,8 @@ private:
 
     bool smartLeftDisabled = false;
     std::uint32_t blockSize() const;
+    // The Count register of the segment sent last.
+    std::uint8_t lastSegmentCount = 0;
     void reportStage(int stage, int stages, int point);
 };
 

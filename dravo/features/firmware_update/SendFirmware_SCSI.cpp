@@ -46,6 +46,11 @@ core::Status SendFirmware_SCSI::canRun()
     return result;
 }
 
+bool SendFirmware_SCSI::runsImageAtOnce() const
+{
+    return true;
+}
+
 core::Status SendFirmware_SCSI::checkImage(const core::Payload& image)
 {
     if (image.data() == nullptr || image.size() == 0) {

@@ -20,6 +20,8 @@ public:
     core::Status sendFirmware(int stage, int stages) override;
     core::Status canRun() override;
     core::Status checkImage(const core::Payload& image) override;
+    // WRITE BUFFER mode 07h saves and activates: GOOD for the last chunk means the drive runs it.
+    bool runsImageAtOnce() const override;
 
     core::Status makeWriteBufferCommand(const core::Payload& chunk, std::uint16_t chunkLength, std::uint32_t blocks,
                                         std::uint32_t offset);

@@ -17,6 +17,9 @@ namespace dravo::features::firmware_update::sender_commands {
 inline constexpr std::uint8_t DOWNLOAD_WITH_OFFSETS = 0x03;
 inline constexpr std::uint8_t DOWNLOAD_WITH_OFFSETS_DEFERRED = 0x0E;
 inline constexpr std::uint8_t ACTIVATE_DEFERRED = 0x0F;
+// The Count a drive returns for a DOWNLOAD MICROCODE segment while the image it announced in
+// its own header is not yet whole.
+inline constexpr std::uint8_t SEGMENT_MORE_EXPECTED = 0x01;
 
 // The last block a DOWNLOAD MICROCODE chunk can start at: the offset is a 16-bit field.
 inline constexpr std::uint32_t LAST_ATA_BLOCK_OFFSET = 0xFFFF;
