@@ -91,6 +91,7 @@ DRAVO_CORE_STATUS(nvmeCompletionNotValid, 1002, "NVMe completion is not valid.")
 DRAVO_CORE_STATUS(bufferCopyFailed, 1004, "The data could not be copied into the command buffer.")
 DRAVO_CORE_STATUS(driverInvalidAnswer, 1003, "Driver returned an invalid answer.")
 DRAVO_CORE_STATUS(firmwareUpdateAlreadyRunning, 1005, "Another firmware update is already running on this machine.")
+DRAVO_CORE_STATUS(driveNotIdentified, 1006, "The drive could not be identified.")
 
 #undef DRAVO_CORE_STATUS
 

@@ -76,6 +76,8 @@ Status driverInvalidAnswer();
 // Another process holds the machine's firmware-update lock: two downloads to one drive at once
 // would interleave their chunks.
 Status firmwareUpdateAlreadyRunning();
+// A protocol identifier could not read the drive's identity in its latest identification.
+Status driveNotIdentified();
 }  // namespace statuses
 
 }  // namespace dravo::core

@@ -114,9 +114,9 @@ TEST(NvmeControllerIdentify, ShortOrFailedIdentifyWritesNoControllerAttribute)
     };
     const Case cases[] = {
         {4096, false, dravo::core::statuses::success()},
-        // The identifier answers success whatever the drive did; only the attributes tell.
-        {4095, false, dravo::core::statuses::success()},
-        {0, true, dravo::core::statuses::success()},
+        // The drive keeps the storage stack's identity then, and the caller must be told.
+        {4095, false, dravo::core::statuses::shortIoData()},
+        {0, true, FakeDrive().failure},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);

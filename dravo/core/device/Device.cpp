@@ -1,6 +1,7 @@
 #include "dravo/core/device/Device.h"
 
 #include <limits>
+#include <utility>
 
 #include <boost/multiprecision/cpp_int.hpp>
 
@@ -54,6 +55,7 @@ Device& Device::operator=(const Device& other)
     productIdentifiers = other.productIdentifiers;
     partitions = other.partitions;
     commandHistory = other.commandHistory;
+    identification = other.identification;
     memberDevices.clear();
     for (const auto& member : sourceMembers) {
         if (member) {
@@ -192,10 +194,15 @@ Status Device::identify()
     }
     Status result = statuses::success();
     attributes.setUInt32(attributes::SectorSize(), DEFAULT_SECTOR_SIZE);
-    // Identifiers record their problems in the attributes; their statuses are not used.
+    // Each identifier writes over what the ones before it wrote, so the last one that could run
+    // says whether the identity is the drive's own.
+    identification = statuses::success();
     for (const auto& identifier : protocolIdentifiers) {
         if (identifier) {
-            identifier->identify(*this);
+            Status outcome = identifier->identify(*this);
+            if (outcome != statuses::notRun()) {
+                identification = std::move(outcome);
+            }
         }
     }
     for (const auto& identifier : productIdentifiers) {

@@ -58,6 +58,11 @@ public:
     Status isPartitioned() const;
     // Identifies members, then runs protocol and product identifiers; always success.
     Status identify();
+    // What the latest identification read: the status of the last protocol identifier that ran
+    // ("Not run." does not count), success before any identification. A failed one leaves the
+    // identity of an earlier, lower layer (the storage stack's padded revision, its vendor and
+    // product run together), which no firmware judgement may rest on.
+    const Status& getIdentificationStatus() const { return identification; }
 
     bool hasAttribute(const Attribute& descriptor) const;
     Attribute getAttribute(const Attribute& descriptor) const;
@@ -96,6 +101,7 @@ private:
     DeviceList memberDevices;
     PartitionList partitions;
     CommandHistory commandHistory;
+    Status identification;
 };
 
 }  // namespace dravo::core

@@ -157,6 +157,14 @@ core::Status FirmwareUpdate::getUpdateStatus() const
         return statuses::firmwareIsCurrent();
     }
     const std::uint64_t mapped = mappingAttributes->getUInt64(fw_attributes::Status());
+    const bool noModule = attributes.getString(fw_attributes::FirmwareFile()).empty() && mapped == 71;
+    if (noModule) {
+        return statuses::noFirmwareModuleFound();
+    }
+    // The module judged the identity that a failed identification left, not the drive's.
+    if (device->getIdentificationStatus() != core::statuses::success()) {
+        return core::statuses::driveNotIdentified();
+    }
     switch (mapped) {
     case 65: return statuses::firmwareUpdateAvailable();
     case 67: return statuses::preProductionFirmware();
@@ -165,9 +173,6 @@ core::Status FirmwareUpdate::getUpdateStatus() const
     case 69: return statuses::updateNotPossibleInOs();
     case 70: return statuses::noKnownUpdate();
     default: break;
-    }
-    if (attributes.getString(fw_attributes::FirmwareFile()).empty() && mapped == 71) {
-        return statuses::noFirmwareModuleFound();
     }
     return statuses::firmwareIsCurrent();
 }

@@ -77,6 +77,11 @@ core::Status FirmwareUpdate::canRun()
         result = statuses::raidVolumeNotAllowed();
     } else if (!device->getAttributeBoolean(core_attributes::Quarnell())) {
         result = statuses::notQuarnellSsd();
+    } else if (device->getIdentificationStatus() != success) {
+        // The identity left by a failed identification is not the drive's: the module would
+        // judge the storage stack's padded revision, and a drive that needs the update would
+        // pass for current.
+        result = core::statuses::driveNotIdentified();
     } else if ((device->getAttributeBoolean(core_attributes::IsCommandPathNVMeMSFT()) ||
                 device->getAttributeBoolean(core_attributes::IsCommandPathNVMeQuarnell())) &&
                attributes.contains(fw_attributes::CommitAction())) {

@@ -47,7 +47,8 @@ public:
     virtual core::Status canRun();
     // canRun, then the images, the system held awake unless host power transitions are allowed.
     core::Status updateFirmware();
-    // Whether the mapping found an update, as one of the statuses 64 to 71; sends nothing.
+    // Whether the mapping found an update, as one of the statuses 64 to 71, or that the drive
+    // could not be identified (then no mapping says anything about it); sends nothing.
     core::Status getUpdateStatus() const;
 
     const core::AttributeCollection& getMappingAttributes() const { return *mappingAttributes; }

@@ -202,13 +202,15 @@ core::Status ProtocolIdentifier::identify(core::Device& device)
         identifyController.setCNS(1);
         identifyController.setNamespaceId(0);
         core::CommandResult answer = device.sendCommand(identifyController, core::Payload());
-        // The drive's answer is not the caller's outcome: a failed or short Identify shows in
-        // the log and in the attributes it leaves unset, and discovery goes on with the rest.
-        result = core::statuses::success();
+        // Discovery goes on with the namespace whatever the controller answered, but a drive
+        // left with the storage stack's identity must say so: its padded revision would pass
+        // for a firmware the drive does not run.
+        result = answer.getStatus();
         core::Payload controllerData;
         if (answer.getStatus() == core::statuses::success()) controllerData = answer.getOutputPayload();
         if (controllerData.size() < IDENTIFY_SIZE) {
             DRAVO_LOG(warning) << "Not parsing controller identify data. Not enough bytes: " << controllerData.size();
+            if (result == core::statuses::success()) result = core::statuses::shortIoData();
         } else {
             DRAVO_LOG(debug) << "Parsing controller identify data";
             writeControllerAttributes(device, controllerData);

@@ -17,6 +17,7 @@
 #include "dravo/core/device/Device.h"
 #include "dravo/device_finders/win/device_finder_disk_drives/DeviceFinder_DiskDrives.h"
 #include "dravo/protocol_identifiers/protocol_identifier_nvme/ProtocolIdentifier_NVME.h"
+#include "dravo/protocol_identifiers/protocol_identifier_unanswered/ProtocolIdentifier_Unanswered.h"
 #include "dravo/protocol_identifiers/win/protocol_identifier_system/ProtocolIdentifier_System.h"
 #include "platform/win/registry.h"
 
@@ -82,6 +83,27 @@ bool readKeyText(const std::string& keyPath, const std::string& name, std::strin
     const bool read = readText(key, name, text);
     RegCloseKey(key);
     return read;
+}
+
+// STORAGE_BUS_TYPE of a disk that the storage stack presents as an NVMe drive.
+constexpr std::int32_t BUS_TYPE_NVME = 17;
+
+// An NVMe disk of the port that got no NVMe path keeps only what the SCSI translation and the
+// storage stack report of it (a revision padded to eight characters among them).
+void markUnansweredNvmeDisks(core::DeviceList& devices, std::int32_t port)
+{
+    for (auto& device : devices) {
+        if (device->supportsCommandSet(core::commandset::NVME) || device->supportsCommandSet(core::commandset::MMIO)) {
+            continue;
+        }
+        if (device->getAttributes().getInt32(attributes::SCSIPortNumber()) != port ||
+            !device->hasAttribute(attributes::BusType()) ||
+            device->getAttributeInt32(attributes::BusType()) != BUS_TYPE_NVME) {
+            continue;
+        }
+        DRAVO_LOG(warning) << "No NVMe path answered for " << device->getAttributeString(attributes::DevicePath());
+        device->addProtocolIdentifier(protocol_identifiers::unanswered::ProtocolIdentifier());
+    }
 }
 
 }  // namespace
@@ -172,36 +194,44 @@ void DeviceFinderExtension::scanNVME(const std::shared_ptr<core::Connection>& co
     core::strings::replaceAll(numberText, ":", "");
     const auto port = static_cast<std::int32_t>(core::strings::toInt<std::int64_t>(numberText));
 
-    std::shared_ptr<core::CommandPath> portPath;
-    bool found = false;
-    for (auto& device : devices) {
-        if (device->supportsCommandSet(core::commandset::NVME)) continue;
-        if (device->getAttributes().getInt32(attributes::SCSIPortNumber()) != port) continue;
-        const std::string diskPath = device->getAttributeString(attributes::DevicePath());
-        DRAVO_LOG(debug) << devicePath << " is the controller for " << diskPath;
-        if (!portPath) {
-            DRAVO_LOG(debug) << "Looking for a commandPath for this connection: " << devicePath;
-            portPath = getNVMECommandPath(connection, *device);
-        } else {
-            bool passed = false;
-            try {
-                passed = portPath->test(device->getAttributes());
-            } catch (const std::exception& e) {
-                DRAVO_LOG(error) << "Command path " << portPath->getName() << " threw in its test: " << e.what();
+    // The disks of this port take the path that the first of them chooses; returns whether any
+    // did, and counts the disks that were tried.
+    std::size_t portDisks = 0;
+    auto matchPortDisks = [&]() {
+        std::shared_ptr<core::CommandPath> portPath;
+        bool found = false;
+        portDisks = 0;
+        for (auto& device : devices) {
+            if (device->supportsCommandSet(core::commandset::NVME)) continue;
+            if (device->getAttributes().getInt32(attributes::SCSIPortNumber()) != port) continue;
+            ++portDisks;
+            const std::string diskPath = device->getAttributeString(attributes::DevicePath());
+            DRAVO_LOG(debug) << devicePath << " is the controller for " << diskPath;
+            if (!portPath) {
+                DRAVO_LOG(debug) << "Looking for a commandPath for this connection: " << devicePath;
+                portPath = getNVMECommandPath(connection, *device);
+            } else {
+                bool passed = false;
+                try {
+                    passed = portPath->test(device->getAttributes());
+                } catch (const std::exception& e) {
+                    DRAVO_LOG(error) << "Command path " << portPath->getName() << " threw in its test: " << e.what();
+                }
+                if (!passed) {
+                    DRAVO_LOG(debug) << "Command path " << portPath->getName() << " tested with " << diskPath
+                                     << " failed... via " << devicePath;
+                    continue;
+                }
             }
-            if (!passed) {
-                DRAVO_LOG(debug) << "Command path " << portPath->getName() << " tested with " << diskPath
-                                 << " failed... via " << devicePath;
-                continue;
+            if (portPath) {
+                device->addCommandPath(portPath);
+                identifyNVMECommandSet(*device, portPath);
+                found = true;
             }
         }
-        if (portPath) {
-            device->addCommandPath(portPath);
-            identifyNVMECommandSet(*device, portPath);
-            found = true;
-        }
-    }
-    if (found) return;
+        return found;
+    };
+    if (matchPortDisks()) return;
 
     DRAVO_LOG(debug) << "No matching PhysicalDrive found for " << devicePath
                      << " going to check for drives without namespaces.";
@@ -211,6 +241,14 @@ void DeviceFinderExtension::scanNVME(const std::shared_ptr<core::Connection>& co
     controller->setAttributeString(attributes::DevicePath(), devicePath);
     controller->setAttributeUInt32(attributes::SCSIPortNumber(), static_cast<std::uint32_t>(port));
     auto path = getNVMECommandPath(connection, *controller);
+    // The controller answers, so its disks' choice failed on a command that failed once (the
+    // choice rests on one Identify each). Made a device of its own, the controller would list
+    // the drive a second time beside its disk, which would lack its NVMe identity.
+    if (path && portDisks > 0 && matchPortDisks()) {
+        DRAVO_LOG(debug) << "The disks of " << devicePath << " answered when asked again";
+        return;
+    }
+    markUnansweredNvmeDisks(devices, port);
     if (path) {
         DRAVO_LOG(debug) << "Adding new device for " << devicePath;
         controller->addCommandPath(path);

@@ -18,6 +18,7 @@
 #include "dravo/device_finders/win/device_finder_disk_drives/DeviceFinder_DiskDrives.h"
 #include "dravo/protocol_identifiers/protocol_identifier_ata/ProtocolIdentifier_ATA.h"
 #include "dravo/protocol_identifiers/protocol_identifier_scsi/ProtocolIdentifier_SCSI.h"
+#include "dravo/protocol_identifiers/protocol_identifier_unanswered/ProtocolIdentifier_Unanswered.h"
 
 namespace dravo::device_finders::disk_drives {
 
@@ -141,6 +142,9 @@ bool DeviceFinder::tryCandidates(core::Device& device, const std::shared_ptr<cor
         }
         return true;
     }
+    // Every transport that the bus offers refused the drive, if only once: its identity is the
+    // storage stack's and must not pass for the drive's own.
+    device.addProtocolIdentifier(protocol_identifiers::unanswered::ProtocolIdentifier());
     return false;
 }
 

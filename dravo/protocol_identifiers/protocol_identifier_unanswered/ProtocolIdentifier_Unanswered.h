@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "dravo/core/Status.h"
+#include "dravo/core/device/ProtocolIdentifier.h"
+
+namespace dravo::protocol_identifiers::unanswered {
+
+// Stands where the identifier of a drive's protocol would be when none of the transports that
+// its bus offers answered while it was discovered (a command that failed once is enough). The
+// drive then has only what the storage stack reports (a padded revision, vendor and product
+// run together), so each identification says that the drive could not be identified, unless
+// an identifier attached after this one reads the drive through another transport.
+class ProtocolIdentifier : public core::ProtocolIdentifier {
+public:
+    ProtocolIdentifier() = default;
+    ~ProtocolIdentifier() override;
+
+    // Always `core::statuses::driveNotIdentified()`; sends nothing and writes nothing.
+    core::Status identify(core::Device& device) override;
+    std::unique_ptr<core::ProtocolIdentifier> clone() const override;
+    void copyFrom(const core::ProtocolIdentifier& other) override;
+    virtual void copyFrom(const ProtocolIdentifier& other);
+};
+
+}  // namespace dravo::protocol_identifiers::unanswered
