@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/ProgramRig.h"
 
@@ -186,6 +188,99 @@ TEST(Load, AFaultMidUpdateReportsTheDrivesCodeAndKeepsTheOldFirmware)
     EXPECT_NE(load.out.find(kFailedBanner), std::string::npos);
     EXPECT_EQ(programrig::runningFirmware(two.document(), "QN545A000112"), "ZKS3");
     EXPECT_EQ(programrig::runningFirmware(two.document(), "QN545A000113"), "ZKS2");
+}
+
+constexpr char kNotIdentified[] = "The drive could not be identified.";
+constexpr char kCurrent[] = "The selected drive contains current firmware as of this tool release.";
+// The status code 1006 as a process exit status keeps it here: its low eight bits.
+constexpr int kNotIdentifiedExit = 1006 % 256;
+
+// The status line of a drive's update in the output of `load`; "<no update>" when its turn
+// ran no update.
+std::string outcomeOfTurn(const std::string& out, const std::string& serial)
+{
+    const auto turn = out.find("- " + serial + " -");
+    const auto updating = turn == std::string::npos ? turn : out.find("Updating firmware...", turn);
+    const auto line = updating == std::string::npos ? updating : out.find("\nStatus : ", updating);
+    if (line == std::string::npos) return "<no update>";
+    const auto start = line + 10;
+    return out.substr(start, out.find('\n', start) - start);
+}
+
+// The scan before a drive's own update identifies it again; when that fails, what the drive
+// seems to be is the storage stack's identity (a padded revision, vendor and product run
+// together), which the module took for current firmware. Faults are counted per run: each
+// case's `after` lets the listing's commands pass and hits the update's identification, or (the
+// counts that never end) every identification from the listing on.
+TEST(Load, ADriveThatCannotBeIdentifiedBeforeItsUpdateFailsAndIsSentNothing)
+{
+    struct Case {
+        const char* label;
+        const char* machine;
+        const char* serial;
+        nlohmann::json fault;
+        std::vector<std::string> arguments;
+        const char* listed;  // what the listing offered the drive
+    } cases[] = {
+        {"SAS: the standard INQUIRY of the identification", "scsi-firmware.json", "QN545S000031",
+         {{"opcode", "0x12"}, {"subcode", 0}, {"after", 3}, {"times", 1}}, {"load", "-force"}, "ZKS3"},
+        {"SAS: the INQUIRY that chooses the drive's transport", "scsi-firmware.json", "QN545S000031",
+         {{"opcode", "0x12"}, {"subcode", 0}, {"after", 2}, {"times", 1}}, {"load", "-force"}, "ZKS3"},
+        {"inbox NVMe: the Identify Controller of the identification", "app-nvme.json", "QN760B000102",
+         {{"opcode", "0x06"}, {"subcode", 1}, {"after", 20}, {"times", 1}}, {"load", "-force"}, "ZKS3"},
+        {"inbox NVMe: every Identify Controller, the transport's test too", "app-nvme.json", "QN760B000102",
+         {{"opcode", "0x06"}, {"subcode", 1}, {"after", 9}, {"times", 1000}}, {"load", "-force"}, kNotIdentified},
+        // The card's components are current for the module (their configuration is not one it
+        // updates), so only a component that cannot be identified reaches its update.
+        {"a component of a multi-component card", "app-multi.json", "QN8MC0000141-2",
+         {{"opcode", "0x06"}, {"subcode", 1}, {"after", 9}, {"times", 1000}},
+         {"load", "-force", "-ssd", "QN8MC0000141-1"}, kNotIdentified},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto machine = programrig::withDriveFault(c.machine, c.serial, c.fault);
+        const ProgramRun load = machine->run(c.arguments);
+        EXPECT_EQ(load.code, kNotIdentifiedExit) << load.out;
+        EXPECT_EQ(programrig::shownValue(load.out, c.serial, "FirmwareUpdateAvailable"), c.listed) << load.out;
+        EXPECT_EQ(outcomeOfTurn(load.out, c.serial), kNotIdentified) << load.out;
+        EXPECT_EQ(load.out.find(kSuccessBanner), std::string::npos) << load.out;
+        EXPECT_TRUE(machine->journal("drive.firmware").empty());
+        EXPECT_TRUE(machine->journal("execution-state").empty()) << "no update was started";
+        EXPECT_EQ(programrig::runningFirmware(machine->document(), c.serial), "ZKS1");
+    }
+}
+
+// A drive that could not be identified while it was listed is offered no verdict on its
+// firmware, so `load` takes its turn, and the update's own identification decides.
+TEST(Load, ADriveNotIdentifiedInTheListingIsListedSoAndUpdatedWhenItsUpdateIdentifiesIt)
+{
+    struct Case {
+        const char* label;
+        const char* machine;
+        const char* serial;
+        nlohmann::json fault;
+    } cases[] = {
+        {"SAS: the standard INQUIRY", "scsi-firmware.json", "QN545S000031",
+         {{"opcode", "0x12"}, {"subcode", 0}, {"after", 1}, {"times", 1}}},
+        {"SAS: the INQUIRY that chooses the transport", "scsi-firmware.json", "QN545S000031",
+         {{"opcode", "0x12"}, {"subcode", 0}, {"after", 0}, {"times", 1}}},
+        {"inbox NVMe: the Identify Controller", "app-nvme.json", "QN760B000102",
+         {{"opcode", "0x06"}, {"subcode", 1}, {"after", 9}, {"times", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto machine = programrig::withDriveFault(c.machine, c.serial, c.fault);
+        const ProgramRun show = machine->run({"show"});
+        EXPECT_EQ(show.code, 0) << show.out;
+        EXPECT_EQ(programrig::shownValue(show.out, c.serial, "FirmwareUpdateAvailable"), kNotIdentified) << show.out;
+        EXPECT_EQ(show.out.find(kCurrent), std::string::npos) << show.out;
+
+        const ProgramRun load = machine->run({"load", "-force"});
+        EXPECT_EQ(load.code, 0) << load.out;
+        EXPECT_EQ(programrig::shownValue(load.out, c.serial, "FirmwareUpdateAvailable"), kNotIdentified) << load.out;
+        EXPECT_NE(load.out.find(kSuccessBanner), std::string::npos) << load.out;
+        EXPECT_EQ(programrig::runningFirmware(machine->document(), c.serial), "ZKS3");
+    }
 }
 
 // Unplugged after the listing: the scan before its own update no longer finds it, so that

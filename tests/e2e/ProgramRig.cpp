@@ -228,6 +228,21 @@ std::vector<JournalLine> Machine::journal(const std::string& action) const
     return lines;
 }
 
+std::unique_ptr<Machine> withDriveFault(const std::string& name, const std::string& serial,
+                                        const nlohmann::json& fault)
+{
+    nlohmann::json document =
+        nlohmann::json::parse(testsupport::readFile(std::string(VANTREL_SOURCE_DIR) + "/tests/machines/" + name));
+    bool found = false;
+    for (auto& disk : document["disks"]) {
+        if (disk["drive"]["serial"] != serial) continue;
+        disk["drive"]["faults"] = nlohmann::json::array({fault});
+        found = true;
+    }
+    if (!found) throw std::runtime_error("no disk " + serial + " in " + name);
+    return Machine::fromDocument(document);
+}
+
 std::vector<nlohmann::json> drivesOf(const nlohmann::json& machine)
 {
     std::vector<nlohmann::json> drives;

@@ -93,6 +93,9 @@ private:
     testsupport::TempDir dir;
 };
 
+// A scratch copy of tests/machines/<name> whose drive of that serial number has the one fault.
+std::unique_ptr<Machine> withDriveFault(const std::string& name, const std::string& serial,
+                                        const nlohmann::json& fault);
 // The drive profiles of the file's disks, then those behind its LSI adapter.
 std::vector<nlohmann::json> drivesOf(const nlohmann::json& machine);
 // The disk's drive profile as the file holds it now.

@@ -180,6 +180,39 @@ TEST(Show, NoDrivesIsNoResultsAndSuccess)
     EXPECT_NE(run.out.find("No results"), std::string::npos) << run.out;
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// The test of the NVMe transport that the inbox driver's disk chooses is one Identify; when it
+// fails once, the controller behind the disk answers the same test a moment later and must not
+// become a drive of its own beside the disk.
+TEST(Show, AnNvmeDriveWhoseTransportTestFailsOnceIsListedOnce)
+{
+    auto machine = programrig::withDriveFault("app-nvme.json", "QN760B000102",
+                                              {{"opcode", "0x06"}, {"subcode", 1}, {"after", 4}, {"times", 1}});
+    const ProgramRun text = machine->run({"show"});
+    EXPECT_EQ(text.code, 0) << text.out;
+    EXPECT_EQ(occurrences(text.out, "- QN760B000102 -"), 1u) << text.out;
+    EXPECT_EQ(programrig::shownValue(text.out, "QN760B000102", "DevicePath"), "\\\\.\\PHYSICALDRIVE0");
+    EXPECT_EQ(programrig::shownValue(text.out, "QN760B000102", "Firmware"), "ZKS1") << "the NVMe identity, unpadded";
+    EXPECT_EQ(programrig::shownValue(text.out, "QN760B000102", "FirmwareUpdateAvailable"), "ZKS3");
+
+    const ProgramRun json = machine->run({"show", "-output", "json"});
+    EXPECT_EQ(json.code, 0);
+    EXPECT_EQ(check("jq -e .", json.out, machine->directory()), 0) << json.out;
+    EXPECT_EQ(occurrences(json.out, "\"SerialNumber\":\"QN760B000102\""), 1u) << json.out;
+
+    const ProgramRun load = machine->run({"load", "-force"});
+    EXPECT_EQ(load.code, 0) << load.out;
+    EXPECT_EQ(load.out.find("Invalid drive identifier"), std::string::npos) << load.out;
+    EXPECT_EQ(programrig::drivesSentFirmware(machine->journal()), std::vector<std::string>{"QN760B000102"});
+    EXPECT_EQ(programrig::runningFirmware(machine->document(), "QN760B000102"), "ZKS3");
+}
+
 TEST(Commands, HelpVersionAndSyntaxErrorsInEveryFormat)
 {
     Machine machine("app-none.json");
