@@ -179,6 +179,46 @@ TEST_F(IdentifyFixture, RunsMembersThenProtocolThenProductIdentifiersIgnoringFai
     EXPECT_EQ(device.getMemberDevices().front()->getProductIdentifiers(), device.getProductIdentifiers());
 }
 
+// Each identifier writes over what the ones before it wrote, so the last one that could run
+// tells whether the identity is the drive's own; one that could not run changes nothing.
+TEST_F(IdentifyFixture, TheLastIdentifierThatRanDecidesWhetherTheDriveWasIdentified)
+{
+    const Status failed(1, 31, "A device attached to the system is not functioning.");
+    struct Case {
+        const char* what;
+        std::vector<Status> answers;
+        Status expected;
+    };
+    const Case cases[] = {
+        {"no identifier", {}, statuses::success()},
+        {"the transport's identifier read the drive", {statuses::success(), statuses::success()},
+         statuses::success()},
+        {"the transport's identifier failed after the stack's", {statuses::success(), failed}, failed},
+        {"a later transport read the drive again", {statuses::success(), failed, statuses::success()},
+         statuses::success()},
+        {"an identifier without its transport does not count",
+         {statuses::success(), failed, statuses::notRun()}, failed},
+        {"nothing but identifiers that could not run", {statuses::notRun()}, statuses::success()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device device;
+        for (const auto& answer : c.answers) device.addProtocolIdentifier(RecordingProtocolIdentifier(script("p", answer)));
+        EXPECT_EQ(device.identify(), statuses::success());
+        EXPECT_EQ(device.getIdentificationStatus(), c.expected);
+        EXPECT_EQ(Device(device).getIdentificationStatus(), c.expected) << "a copy keeps it";
+    }
+    // A later identification starts afresh: the drive answers this time.
+    Device device;
+    device.addProtocolIdentifier(RecordingProtocolIdentifier(script("p", failed)));
+    device.identify();
+    ASSERT_EQ(device.getIdentificationStatus(), failed);
+    dynamic_cast<RecordingProtocolIdentifier&>(*device.getProtocolIdentifiers().front()).script.answer =
+        statuses::success();
+    device.identify();
+    EXPECT_EQ(device.getIdentificationStatus(), statuses::success());
+}
+
 TEST_F(IdentifyFixture, WritesDeviceStatusAndPhysicalSize)
 {
     struct Case {

@@ -8,6 +8,7 @@
 #include "dravo/core/device/Device.h"
 #include "dravo/protocol_identifiers/protocol_identifier_ata/ProtocolIdentifier_ATA.h"
 #include "dravo/protocol_identifiers/protocol_identifier_scsi/ProtocolIdentifier_SCSI.h"
+#include "dravo/protocol_identifiers/protocol_identifier_unanswered/ProtocolIdentifier_Unanswered.h"
 #include "tests/disk_finder/FinderMachine.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
@@ -18,7 +19,8 @@ using namespace findertest;
 namespace attributes = dravo::core::attributes;
 using dravo::device_finders::disk_drives::DeviceFinder;
 
-enum class Identifier { None, Ata, Scsi };
+// Unanswered: no transport answered, so the drive is identified as not identified.
+enum class Identifier { None, Ata, Scsi, Unanswered };
 
 Identifier identifierOf(const dravo::core::Device& device)
 {
@@ -26,6 +28,9 @@ Identifier identifierOf(const dravo::core::Device& device)
     if (ids.empty()) return Identifier::None;
     if (dynamic_cast<dravo::protocol_identifiers::ata::ProtocolIdentifier*>(ids.back().get())) return Identifier::Ata;
     if (dynamic_cast<dravo::protocol_identifiers::scsi::ProtocolIdentifier*>(ids.back().get())) return Identifier::Scsi;
+    if (dynamic_cast<dravo::protocol_identifiers::unanswered::ProtocolIdentifier*>(ids.back().get())) {
+        return Identifier::Unanswered;
+    }
     return Identifier::None;
 }
 
@@ -64,7 +69,7 @@ TEST(CommandPathDetection, FirstAnsweringCandidateOfTheBusTypesListIsKept)
          {"ata:E5", "ata:EC", "sat:E5", "sat:EC", "smart:EC"}},
         {"ATA bus type on a bridge", bridge, 3, true, "ata::scsi_msft", "ATA", Identifier::Ata,
          {"ata:E5", "ata:EC", "sat:E5", "sat:EC"}},
-        {"USB bridge rejecting INQUIRY", usbNoInquiry, 7, false, "", "", Identifier::None, {"scsi:12"}},
+        {"USB bridge rejecting INQUIRY", usbNoInquiry, 7, false, "", "", Identifier::Unanswered, {"scsi:12"}},
         {"USB bridge", bridge, 7, true, "scsi::msft", "SCSI", Identifier::Scsi, {"scsi:12"}},
         {"SAS drive", sas, 10, true, "scsi::msft", "SCSI", Identifier::Scsi, {"sat:E5", "sat:EC", "scsi:12"}},
         {"RAID volume answering only SCSI", sas, 8, true, "scsi::msft", "SCSI", Identifier::Scsi,
@@ -74,7 +79,7 @@ TEST(CommandPathDetection, FirstAnsweringCandidateOfTheBusTypesListIsKept)
          {"ata:E5", "ata:EC", "sat:E5", "sat:EC", "scsi:12"}},
         {"no bus type takes the default list", ahciDisk("AHCI0002"), std::nullopt, true, "ata::msft", "ATA",
          Identifier::Ata, {"ata:E5", "ata:EC"}},
-        {"nothing answers on the default list", deaf, 0, false, "", "", Identifier::None,
+        {"nothing answers on the default list", deaf, 0, false, "", "", Identifier::Unanswered,
          {"ata:E5", "ata:EC", "sat:E5", "sat:EC", "scsi:12", "smart:EC"}},
     };
     for (const auto& c : cases) {
@@ -100,6 +105,10 @@ TEST(CommandPathDetection, FirstAnsweringCandidateOfTheBusTypesListIsKept)
         }
         EXPECT_EQ(identifierOf(device), c.identifier);
         EXPECT_EQ(device.getProtocolIdentifiers().size(), c.identifier == Identifier::None ? 0u : 1u);
+        if (c.identifier == Identifier::Unanswered) {
+            device.identify();
+            EXPECT_EQ(device.getIdentificationStatus(), dravo::core::statuses::driveNotIdentified());
+        }
         EXPECT_TRUE(log.hasMessageContaining("Bus type: " + std::to_string(c.busType.value_or(-1))));
         EXPECT_TRUE(log.hasMessageContaining(std::string("Detect command path result: ") +
                                              (c.accepted ? "True" : "False")));

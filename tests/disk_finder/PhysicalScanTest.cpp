@@ -6,6 +6,7 @@
 
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/protocol_identifiers/protocol_identifier_unanswered/ProtocolIdentifier_Unanswered.h"
 #include "tests/disk_finder/FinderMachine.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
@@ -205,7 +206,11 @@ TEST(PhysicalScan, NewDeviceCarriesIdentityPathsAndItsOwnConnection)
     paths.clear();
     for (const auto& [name, path] : deafDevice.getCommandPaths()) paths.push_back(name);
     EXPECT_EQ(paths, (Strings{"block::msft", "ioctl::generic"}));
-    EXPECT_EQ(deafDevice.getProtocolIdentifiers().size(), 1u);
+    // The System identifier, then the mark that no transport answered.
+    EXPECT_EQ(deafDevice.getProtocolIdentifiers().size(), 2u);
+    EXPECT_NE(dynamic_cast<const dravo::protocol_identifiers::unanswered::ProtocolIdentifier*>(
+                  deafDevice.getProtocolIdentifiers().back().get()),
+              nullptr);
 }
 
 TEST(PhysicalScan, FirmwareIsCompletedFromTheInstanceIdsRevisionField)

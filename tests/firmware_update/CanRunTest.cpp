@@ -12,6 +12,7 @@
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/features/firmware_update/FirmwareUpdate.h"
 #include "tests/firmware_update/FirmwareUpdateRig.h"
+#include "tests/support/DeviceDoubles.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -48,6 +49,15 @@ void setFlag(Arrangement& s, const dravo::core::Attribute& key, bool value = tru
     s.device->setAttributeBoolean(key, value);
 }
 
+// The drive's identification ends with an identifier that could not read it.
+void notIdentified(Arrangement& s)
+{
+    dravo::testsupport::IdentifierScript script;
+    script.answer = Status(1, 1117, "The request could not be performed because of an I/O device error.");
+    s.device->addProtocolIdentifier(dravo::testsupport::RecordingProtocolIdentifier(script));
+    s.device->identify();
+}
+
 void qurxMember(Arrangement& s, const std::string& version)
 {
     setFlag(s, core_attributes::IsCommandPathNVMeQurx());
@@ -67,6 +77,12 @@ TEST(FirmwareUpdateCanRun, RowsInTheirOrder)
          [](Arrangement& s) { setFlag(s, core_attributes::IsCommandPathNVMeQuarnell()); s.extraInput.setUInt8(fw_attributes::CommitAction(), 3); }, 272, 10, false},
         {"error string before current firmware",
          [](Arrangement& s) { s.device->setAttributeString(core_attributes::ErrorString(), "Locked"); s.mappingStatus = 64; }, 2, 10, false},
+        {"not identified before the foreign-drive check",
+         [](Arrangement& s) { notIdentified(s); setFlag(s, core_attributes::Quarnell(), false); }, 1, 10, false},
+        {"not identified before current firmware", [](Arrangement& s) { notIdentified(s); s.mappingStatus = 64; },
+         1006, 0, false},
+        {"not identified though an update is available",
+         [](Arrangement& s) { notIdentified(s); s.mappingStatus = 65; }, 1006, 0, false},
         {"firmware current", [](Arrangement& s) { s.mappingStatus = 64; }, 64, 10, false},
         {"no known update", [](Arrangement& s) { s.mappingStatus = 70; }, 70, 10, false},
         {"update available passes", [](Arrangement& s) { s.mappingStatus = 65; }, 0, 0, true},

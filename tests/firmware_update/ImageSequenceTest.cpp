@@ -12,6 +12,7 @@
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/features/firmware_update/FirmwareUpdate.h"
 #include "tests/firmware_update/FirmwareUpdateRig.h"
+#include "tests/support/DeviceDoubles.h"
 #include "tests/support/LogCapture.h"
 
 namespace image_sequence_test_file {
@@ -268,25 +269,39 @@ TEST(FirmwareUpdateStatusQuery, MappingStatusToCurrencyStatus)
         std::int64_t mapped;  // -1: no Status
         bool file;
         int code;
+        // False: the drive's latest identification failed, so no mapping speaks for it.
+        bool identified = true;
     };
     const std::vector<Case> cases = {{65, false, 65}, {66, false, 66}, {67, false, 67}, {68, false, 68},
                                      {69, false, 69}, {70, false, 70}, {71, false, 71}, {71, true, 64},
-                                     {72, false, 64}, {73, false, 64}, {0, false, 64},  {-1, false, 64}};
+                                     {72, false, 64}, {73, false, 64}, {0, false, 64},  {-1, false, 64},
+                                     {64, false, 1006, false}, {65, false, 1006, false}, {68, false, 1006, false},
+                                     {71, true, 1006, false}, {71, false, 71, false}};
     for (const Case& c : cases) {
         rig::SenderInjection injection;
         AttributeCollection input = rig::payloadInput({});
         if (c.file) {
             input.setString(fw_attributes::FirmwareFile(), "/nonexistent/image.bin");
         }
-        FirmwareUpdate update(rig::makerDrive(), input);
+        auto drive = rig::makerDrive();
+        if (!c.identified) {
+            dravo::testsupport::IdentifierScript script;
+            script.answer = dravo::core::statuses::shortIoData();
+            drive->addProtocolIdentifier(dravo::testsupport::RecordingProtocolIdentifier(script));
+            drive->identify();
+        }
+        FirmwareUpdate update(drive, input);
         if (c.mapped < 0) {
             update.mappingAttributes->remove(fw_attributes::Status());
         } else {
             update.mappingAttributes->setUInt64(fw_attributes::Status(), static_cast<std::uint64_t>(c.mapped));
         }
         const Status answer = update.getUpdateStatus();
-        EXPECT_EQ(answer.code, c.code) << c.mapped << " file " << c.file;
-        EXPECT_EQ(answer.category, 10);
+        EXPECT_EQ(answer.code, c.code) << c.mapped << " file " << c.file << " identified " << c.identified;
+        EXPECT_EQ(answer.category, c.code == 1006 ? 0 : 10);
+        if (c.code == 1006) {
+            EXPECT_EQ(answer.message, "The drive could not be identified.");
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/device_finder_extensions/win/device_finder_extension_nvme/DeviceFinderExtension_NVME.h"
 #include "dravo/protocol_identifiers/protocol_identifier_nvme/ProtocolIdentifier_NVME.h"
+#include "dravo/protocol_identifiers/protocol_identifier_unanswered/ProtocolIdentifier_Unanswered.h"
 #include "dravo/protocol_identifiers/win/protocol_identifier_system/ProtocolIdentifier_System.h"
 #include "tests/nvme_finder/NvmeFinderMachine.h"
 #include "tests/support/LogCapture.h"
@@ -121,6 +122,50 @@ TEST(Scan, ADiskThatSpeaksNvmeAlreadyIsLeftAndTheControllerBecomesADevice)
     EXPECT_NE(dynamic_cast<dravo::protocol_identifiers::system::ProtocolIdentifier*>(identifiers[0].get()), nullptr);
     EXPECT_NE(dynamic_cast<dravo::protocol_identifiers::nvme::ProtocolIdentifier*>(identifiers[1].get()), nullptr);
     EXPECT_NE(dynamic_cast<dravo::protocol_identifiers::nvme::ProtocolIdentifier*>(identifiers[2].get()), nullptr);
+}
+
+// The choice of a disk's NVMe path rests on one Identify per candidate. When that fails once,
+// the controller answers the same test a moment later: the disk is asked again and takes the
+// path, and the controller does not become a second device of the same drive. When the drive
+// does not answer at all, a disk that the storage stack calls NVMe is marked as not identified.
+TEST(Scan, ADiskWhosePathTestFailsIsAskedAgainBeforeItsControllerBecomesADevice)
+{
+    struct Case {
+        const char* what;
+        int times;
+        bool nvmeBus;
+        bool pathFound;
+        bool marked;
+    } cases[] = {
+        {"the test fails once", 1, true, true, false},
+        {"every test fails, on an NVMe bus", 1000, true, false, true},
+        {"every test fails, on a bus of another kind", 1000, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto disk = nvmeDisk("n", "inbox-nvme", 0);
+        disk["drive"]["faults"] = {{{"opcode", "0x06"}, {"subcode", 1}, {"after", 0}, {"times", c.times}}};
+        testsupport::InstalledMachine installed(machine({controller("n", "inbox-nvme", 2, "stornvme")}, {disk}));
+        auto found = foundDisk(0, 2, 0);
+        if (c.nvmeBus) found->setAttributeUInt32(attrs::BusType(), 17);
+        dravo::core::DeviceList devices{found};
+        Extension extension;
+        extension.inboxDriverPath = true;
+        extension.scan(devices);
+
+        EXPECT_EQ(devices.size(), 1u) << "no second device for the same drive";
+        EXPECT_EQ(found->supportsCommandSet(dravo::core::commandset::NVME), c.pathFound);
+        const auto& identifiers = found->getProtocolIdentifiers();
+        const bool marked =
+            !identifiers.empty() &&
+            dynamic_cast<dravo::protocol_identifiers::unanswered::ProtocolIdentifier*>(identifiers.back().get()) != nullptr;
+        EXPECT_EQ(marked, c.marked);
+        if (c.pathFound) {
+            found->identify();
+            EXPECT_EQ(found->getIdentificationStatus(), dravo::core::statuses::success());
+            EXPECT_EQ(found->getAttributeString(attrs::Firmware()), "QN30");
+        }
+    }
 }
 
 // A driver stack that throws out of its request handling.
