@@ -297,6 +297,29 @@ TEST_F(CaptureTool, ABadPageCodeIsRefusedAtOnce) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "machine.json"));
 }
 
+// A block count that is no unsigned number is refused before anything is written; stoull alone
+// read "-1" as 2^64-1 blocks and "12GB" as 12.
+TEST_F(CaptureTool, ABadCapacityIsRefusedAtOnce) {
+    ScsiDrive source(test::profileFrom(kScsiSource));
+    writeBinary(dir_ / "inquiry.bin", source.inquiryData());
+    for (const char* capacity : {"-1", "12GB", "0", "", "0x", "99999999999999999999999", " 5"}) {
+        SCOPED_TRACE(std::string("'") + capacity + "'");
+        const auto machineFile = dir_ / "machine.json";
+        const std::string said = test::run(tool_.string() + " --protocol scsi --inquiry " +
+                                           (dir_ / "inquiry.bin").string() + " --capacity '" + capacity + "' -o " +
+                                           machineFile.string() + " 2>&1; echo rc=$?");
+        EXPECT_NE(said.find("--capacity"), std::string::npos) << said;
+        EXPECT_NE(said.find("not a number of blocks"), std::string::npos) << said;
+        EXPECT_NE(said.find("rc=2"), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(machineFile));
+    }
+    const auto machineFile = dir_ / "machine.json";
+    ASSERT_EQ(runTool("--protocol scsi --inquiry " + (dir_ / "inquiry.bin").string() + " --capacity 0x1000 -o " +
+                      machineFile.string()),
+              0);
+    EXPECT_EQ(Machine::fromFile(machineFile.string())->disks()[0].sectors, 0x1000u);
+}
+
 // Without --capacity the size comes from what was captured: IDENTIFY DEVICE, Identify
 // Namespace, READ CAPACITY (16) or (10); the identified drive's MaximumLBA is the last block.
 // A capture that holds none says so.

@@ -144,6 +144,16 @@ int main(int argc, char** argv) {
             }
             if (nsid == 0 || nsid == 0xFFFFFFFFu || namespaces.count(nsid)) return usage();
             namespaces[nsid] = v;
+        } else if (a == "--capacity") {
+            // A block count typed by hand: "-1" or "12GB" must not become a disk of 2^64-1 blocks.
+            try {
+                if (parseUnsigned(json(v), "--capacity") == 0) throw std::invalid_argument("zero");
+            } catch (const std::exception&) {
+                std::cerr << "drive_capture: --capacity " << v
+                          << ": not a number of blocks (decimal, or 0x and hexadecimal, above 0)\n";
+                return 2;
+            }
+            opt[a] = v;
         } else if (a == "-o" || a.rfind("--", 0) == 0) {
             opt[a] = v;
         } else {
@@ -204,7 +214,7 @@ int main(int argc, char** argv) {
                 if (c.blockSize) drive["logicalSectorSize"] = c.blockSize;
                 if (c.physicalBlockSize) drive["physicalSectorSize"] = c.physicalBlockSize;
             }
-            if (opt.count("--capacity")) drive["capacityBlocks"] = std::stoull(opt["--capacity"], nullptr, 0);
+            if (opt.count("--capacity")) drive["capacityBlocks"] = parseUnsigned(json(opt["--capacity"]), "--capacity");
             controller = {{"name", "sas0"}, {"pci", {{"vendor", "F3C0"}, {"device", "0097"}}},
                           {"service", "sassvc"}, {"mode", "sas"}, {"personality", "inbox"}};
             disk = {{"controller", "sas0"}, {"stack", "sas"}};
