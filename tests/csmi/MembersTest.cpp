@@ -145,6 +145,9 @@ TEST(CsmiMembers, WhichDrivesOfWhichSetsBecomeMembers)
         {"more than 32 PHYs", {{"phys", 40}}, {"QN545R000001", "QN545R000002"},
          "The driver reports 40 PHYs; only the first 32 fit the answer"},
         {"no sets", {{"sets", nlohmann::json::array()}}, {}, "Number of RAID sets: 0"},
+        // Read as the machine file's check reads it: decimal, never octal.
+        {"a count written as text with a leading zero", {{"phys", "040"}}, {"QN545R000001", "QN545R000002"},
+         "The driver reports 40 PHYs; only the first 32 fit the answer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

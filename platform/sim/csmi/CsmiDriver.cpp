@@ -11,6 +11,7 @@
 #include "platform/sim/Sim.h"
 #include "platform/sim/csmi/Csmi.h"
 #include "platform/sim/drives/AttachedDrive.h"
+#include "platform/sim/drives/JsonFields.h"
 #include "platform/sim/drives/Wire.h"
 #include "platform/sim/inbox/Inbox.h"
 #include "platform/sim/internal/Kernel.h"
@@ -55,9 +56,12 @@ constexpr uint32_t kFailed = 1, kBadControlCode = 2, kInvalidParameter = 3;
 uint64_t number(const nlohmann::json& j, const char* key, uint64_t fallback) {
     auto it = j.find(key);
     if (it == j.end()) return fallback;
-    if (it->is_number_unsigned() || it->is_number_integer()) return it->get<uint64_t>();
-    if (it->is_string()) return std::stoull(it->get<std::string>(), nullptr, 0);
-    throw MachineError(std::string("settings.csmi.") + key, "a number");
+    // The rule the load-time check applies: base 0 would read "010" as 8 where the check saw 10.
+    try {
+        return sim::drives::parseUnsigned(*it, key);
+    } catch (const std::exception&) {
+        throw MachineError(std::string("settings.csmi.") + key, "a number");
+    }
 }
 
 struct Member {
