@@ -115,7 +115,9 @@ TEST(CommandPathDetection, FirstAnsweringCandidateOfTheBusTypesListIsKept)
     }
 }
 
-TEST(CommandPathDetection, UnopenablePathAddsNothing)
+// No transport could be tried, so the drive keeps the storage stack's identity and must count
+// as not identified.
+TEST(CommandPathDetection, UnopenablePathAddsNoPathAndLeavesTheDriveNotIdentified)
 {
     testsupport::InstalledMachine machine(machineWith({ahciDisk("AHCI0001")}));
     dravo::core::Device device;
@@ -129,7 +131,11 @@ TEST(CommandPathDetection, UnopenablePathAddsNothing)
     EXPECT_TRUE(log.hasMessageContaining("Detect command path result: False"));
     EXPECT_FALSE(log.hasMessageContaining("Bus type: "));
     EXPECT_TRUE(device.getCommandPaths().empty());
-    EXPECT_TRUE(device.getProtocolIdentifiers().empty());
+    EXPECT_TRUE(device.getCommandSets().empty());
+    EXPECT_EQ(device.getProtocolIdentifiers().size(), 1u);
+    EXPECT_EQ(identifierOf(device), Identifier::Unanswered);
+    device.identify();
+    EXPECT_EQ(device.getIdentificationStatus(), dravo::core::statuses::driveNotIdentified());
 }
 
 TEST(CommandPathDetection, KeptPathHoldsItsConnectionOpenAndARejectedListClosesIt)

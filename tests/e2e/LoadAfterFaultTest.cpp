@@ -43,6 +43,11 @@ TEST(Load, AnAtaDownloadLeavesSmartOnWhetherItFailsOrNot)
         {"a chunk's answer is lost", json::array({{{"opcode", "0x92"}, {"after", 2}, {"action", "timeout"}}}), 53,
          "ZKS2"},
         {"the update succeeds", json::array(), 0, "ZKS3"},
+        // The image took; the SMART ENABLE after it is asked again on the way out.
+        {"the SMART ENABLE after the download is refused once",
+         json::array({{{"opcode", "0xB0"}, {"subcode", "0xD8"}, {"times", 1}}}), 0, "ZKS3"},
+        {"the SMART ENABLE after the download is never answered",
+         json::array({{{"opcode", "0xB0"}, {"subcode", "0xD8"}, {"times", 1}, {"action", "timeout"}}}), 0, "ZKS3"},
     };
     const std::string serial = "QN545A000107";
     for (const auto& c : cases) {

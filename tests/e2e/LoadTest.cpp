@@ -207,11 +207,28 @@ std::string outcomeOfTurn(const std::string& out, const std::string& serial)
     return out.substr(start, out.find('\n', start) - start);
 }
 
+// A machine file with one fault of a drive (null: none) and one of the machine (null: none).
+std::unique_ptr<Machine> withFaults(const std::string& name, const std::string& serial, const nlohmann::json& driveFault,
+                                    const nlohmann::json& machineFault)
+{
+    nlohmann::json document =
+        nlohmann::json::parse(testsupport::readFile(std::string(VANTREL_SOURCE_DIR) + "/tests/machines/" + name));
+    if (!machineFault.is_null()) document["faults"] = nlohmann::json::array({machineFault});
+    if (!driveFault.is_null()) {
+        for (auto& disk : document["disks"]) {
+            if (disk["drive"]["serial"] == serial) disk["drive"]["faults"] = nlohmann::json::array({driveFault});
+        }
+    }
+    return Machine::fromDocument(document);
+}
+
 // The scan before a drive's own update identifies it again; when that fails, what the drive
 // seems to be is the storage stack's identity (a padded revision, vendor and product run
 // together), which the module took for current firmware. Faults are counted per run: each
 // case's `after` lets the listing's commands pass and hits the update's identification, or (the
-// counts that never end) every identification from the listing on.
+// counts that never end) every identification from the listing on. The storage stack's own
+// requests fail too: the disk that cannot be opened to choose its transport, the NVMe disk whose
+// address is no longer read or whose port cannot be opened, so that no NVMe path reaches it.
 TEST(Load, ADriveThatCannotBeIdentifiedBeforeItsUpdateFailsAndIsSentNothing)
 {
     struct Case {
@@ -221,6 +238,7 @@ TEST(Load, ADriveThatCannotBeIdentifiedBeforeItsUpdateFailsAndIsSentNothing)
         nlohmann::json fault;
         std::vector<std::string> arguments;
         const char* listed;  // what the listing offered the drive
+        nlohmann::json machineFault = nullptr;
     } cases[] = {
         {"SAS: the standard INQUIRY of the identification", "scsi-firmware.json", "QN545S000031",
          {{"opcode", "0x12"}, {"subcode", 0}, {"after", 3}, {"times", 1}}, {"load", "-force"}, "ZKS3"},
@@ -235,10 +253,16 @@ TEST(Load, ADriveThatCannotBeIdentifiedBeforeItsUpdateFailsAndIsSentNothing)
         {"a component of a multi-component card", "app-multi.json", "QN8MC0000141-2",
          {{"opcode", "0x06"}, {"subcode", 1}, {"after", 9}, {"times", 1000}},
          {"load", "-force", "-ssd", "QN8MC0000141-1"}, kNotIdentified},
+        {"SAS: the disk cannot be opened to choose its transport", "scsi-firmware.json", "QN545S000031", nullptr,
+         {"load", "-force"}, "ZKS3", {{"operation", "open"}, {"after", 9}, {"times", 1}, {"error", 2}}},
+        {"inbox NVMe: the disk's address is no longer read", "app-nvme.json", "QN760B000102", nullptr,
+         {"load", "-force"}, "ZKS3", {{"operation", "ioctl"}, {"ioctl", "0x41018"}, {"after", 2}, {"error", 1117}}},
+        {"inbox NVMe: the port cannot be opened", "app-nvme.json", "QN760B000102", nullptr, {"load", "-force"},
+         "ZKS3", {{"operation", "open"}, {"after", 12}, {"times", 1}, {"error", 2}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        auto machine = programrig::withDriveFault(c.machine, c.serial, c.fault);
+        auto machine = withFaults(c.machine, c.serial, c.fault, c.machineFault);
         const ProgramRun load = machine->run(c.arguments);
         EXPECT_EQ(load.code, kNotIdentifiedExit) << load.out;
         EXPECT_EQ(programrig::shownValue(load.out, c.serial, "FirmwareUpdateAvailable"), c.listed) << load.out;
@@ -279,6 +303,39 @@ TEST(Load, ADriveNotIdentifiedInTheListingIsListedSoAndUpdatedWhenItsUpdateIdent
         EXPECT_EQ(load.code, 0) << load.out;
         EXPECT_EQ(programrig::shownValue(load.out, c.serial, "FirmwareUpdateAvailable"), kNotIdentified) << load.out;
         EXPECT_NE(load.out.find(kSuccessBanner), std::string::npos) << load.out;
+        EXPECT_EQ(programrig::runningFirmware(machine->document(), c.serial), "ZKS3");
+    }
+}
+
+// The storage stack's description of a disk (its bus type and address, read through the disk's
+// own handle) pairs it with its NVMe controller; one such read that fails is asked again, so
+// the drive is listed once, with its own identity, and updated.
+TEST(Load, AStorageStackReadThatFailsOnceIsAskedAgain)
+{
+    struct Case {
+        const char* label;
+        const char* machine;
+        const char* serial;
+        nlohmann::json fault;
+    } cases[] = {
+        {"inbox NVMe: the address, while the drives are listed", "app-nvme.json", "QN760B000102",
+         {{"operation", "ioctl"}, {"ioctl", "0x41018"}, {"after", 0}, {"times", 1}, {"error", 1117}}},
+        {"inbox NVMe: the address, before the drive's update", "app-nvme.json", "QN760B000102",
+         {{"operation", "ioctl"}, {"ioctl", "0x41018"}, {"after", 2}, {"times", 1}, {"error", 1117}}},
+        {"a card's drive: the disk's handle, before the drive's update", "app-multi.json", "QN8MC0000141X",
+         {{"operation", "open"}, {"after", 28}, {"times", 1}, {"error", 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto machine = withFaults(c.machine, c.serial, nullptr, c.fault);
+        const ProgramRun load = machine->run({"load", "-force"});
+        EXPECT_EQ(load.code, 0) << load.out;
+        const std::string header = std::string("- ") + c.serial + " -";
+        const auto first = load.out.find(header);
+        EXPECT_NE(first, std::string::npos) << load.out;
+        EXPECT_EQ(load.out.find(header, first + 1), std::string::npos) << "listed twice:\n" << load.out;
+        EXPECT_EQ(outcomeOfTurn(load.out, c.serial), "Firmware updated successfully. Please reboot the system.")
+            << load.out;
         EXPECT_EQ(programrig::runningFirmware(machine->document(), c.serial), "ZKS3");
     }
 }

@@ -280,8 +280,11 @@ core::Status SendFirmware_ATA::toggleSMART(bool enable)
 core::Status SendFirmware_ATA::enableSMART()
 {
     DRAVO_FUNCTION_TRACE();
-    smartLeftDisabled = false;
-    return ataOutcome(device->sendCommand(commands::ata::SMARTEnableOperations()));
+    const core::Status enabled = ataOutcome(device->sendCommand(commands::ata::SMARTEnableOperations()));
+    // An enable that the drive refused or never answered leaves SMART off; the way out of the
+    // send asks once more.
+    smartLeftDisabled = !(enabled == core::statuses::success());
+    return enabled;
 }
 
 core::Status SendFirmware_ATA::disableSMART()

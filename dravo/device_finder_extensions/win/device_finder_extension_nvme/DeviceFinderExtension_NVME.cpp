@@ -96,8 +96,10 @@ void markUnansweredNvmeDisks(core::DeviceList& devices, std::int32_t port)
         if (device->supportsCommandSet(core::commandset::NVME) || device->supportsCommandSet(core::commandset::MMIO)) {
             continue;
         }
-        if (device->getAttributes().getInt32(attributes::SCSIPortNumber()) != port ||
-            !device->hasAttribute(attributes::BusType()) ||
+        // A disk whose address could not be read (-1) may be this port's; it is never matched
+        // to a port's drive without one, so it has no NVMe path either.
+        const std::int32_t diskPort = device->getAttributes().getInt32(attributes::SCSIPortNumber());
+        if ((diskPort != port && diskPort != -1) || !device->hasAttribute(attributes::BusType()) ||
             device->getAttributeInt32(attributes::BusType()) != BUS_TYPE_NVME) {
             continue;
         }
@@ -161,6 +163,7 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
         const core::Status opened = connection->open();
         if (opened != core::statuses::success()) {
             DRAVO_LOG(debug) << devicePath << " handle failed to open, could not continue to check for NVMe drives";
+            markUnansweredNvmeDisks(devices, static_cast<std::int32_t>(core::strings::toInt<std::int64_t>(number)));
             continue;
         }
         DRAVO_LOG(debug) << "Scanning for NVME support and devices";

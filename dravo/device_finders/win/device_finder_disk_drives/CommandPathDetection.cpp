@@ -48,6 +48,8 @@ bool DeviceFinder::detectCommandPath(core::Device& device)
     core::Status opened = connection->open();
     if (opened.code != 0 || opened.category != 0) {
         DRAVO_LOG(error) << "Unable to open the connection: " << opened.code;
+        // No transport could be tried: what is known of the drive is the storage stack's.
+        device.addProtocolIdentifier(protocol_identifiers::unanswered::ProtocolIdentifier());
     } else {
         std::int32_t busType = device.hasAttribute(core::attributes::BusType())
                                    ? device.getAttributeInt32(core::attributes::BusType())

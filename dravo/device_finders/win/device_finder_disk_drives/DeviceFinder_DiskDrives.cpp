@@ -27,6 +27,9 @@ namespace attributes = core::attributes;
 
 namespace {
 
+// STORAGE_BUS_TYPE of a USB bridge, which gives no SCSI address of the drive.
+constexpr std::uint8_t BUS_TYPE_USB = 7;
+
 constexpr DWORD INSTANCE_ID_BUFFER = 1024;
 const std::string PHYSICAL_DRIVE_PREFIX = "\\\\.\\PHYSICALDRIVE";
 const std::string STORAGE_DISK = "STORAGE\\DISK";
@@ -224,6 +227,15 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
         DRAVO_LOG(debug) << "Intializing Generic Info";
         device->addProtocolIdentifier(protocol_identifiers::system::ProtocolIdentifier());
         device->identify();
+        // The bus type and the address pair the disk with its transports and its controller; a
+        // read of them that failed once would leave the drive with the storage stack's padded
+        // identity, which passes for a current firmware.
+        const bool usb = device->getAttributes().getUInt8(attributes::BusType()) == BUS_TYPE_USB;
+        if (device->getIdentificationStatus() != core::statuses::success() ||
+            !device->hasAttribute(attributes::BusType()) || (!usb && !device->hasAttribute(attributes::SCSIPortNumber()))) {
+            DRAVO_LOG(warning) << "The storage stack's description of " << devicePath << " was incomplete; asking again";
+            device->identify();
+        }
         DRAVO_LOG(debug) << "Extracting firmware revision";
         completeFirmware(*device);
 
