@@ -218,6 +218,14 @@ std::unique_ptr<Machine> withFaults(const std::string& name, const std::string& 
         for (auto& disk : document["disks"]) {
             if (disk["drive"]["serial"] == serial) disk["drive"]["faults"] = nlohmann::json::array({driveFault});
         }
+        if (document.contains("lsiAdapter")) {
+            for (auto& controller : document["lsiAdapter"]["controllers"]) {
+                for (auto& physical : controller["physical"]) {
+                    if (physical.contains("drive") && physical["drive"]["serial"] == serial)
+                        physical["drive"]["faults"] = nlohmann::json::array({driveFault});
+                }
+            }
+        }
     }
     return Machine::fromDocument(document);
 }
@@ -307,16 +315,20 @@ TEST(Load, ADriveNotIdentifiedInTheListingIsListedSoAndUpdatedWhenItsUpdateIdent
     }
 }
 
-// The storage stack's description of a disk (its bus type and address, read through the disk's
-// own handle) pairs it with its NVMe controller; one such read that fails is asked again, so
-// the drive is listed once, with its own identity, and updated.
-TEST(Load, AStorageStackReadThatFailsOnceIsAskedAgain)
+// What a drive is and how it is reached rests on one answer each while the drives are found:
+// the storage stack's description of a disk (its bus type and address, which pair it with its
+// NVMe controller), the IDENTIFY through the RAID driver that gives a member its road, the
+// Identify through the adapter library. One such answer that fails is asked again, so the drive
+// is listed once, with its own identity, and updated.
+TEST(Load, ADiscoveryAnswerThatFailsOnceIsAskedAgain)
 {
     struct Case {
         const char* label;
         const char* machine;
         const char* serial;
-        nlohmann::json fault;
+        nlohmann::json machineFault;
+        nlohmann::json driveFault = nullptr;
+        bool lsi = false;
     } cases[] = {
         {"inbox NVMe: the address, while the drives are listed", "app-nvme.json", "QN760B000102",
          {{"operation", "ioctl"}, {"ioctl", "0x41018"}, {"after", 0}, {"times", 1}, {"error", 1117}}},
@@ -324,11 +336,17 @@ TEST(Load, AStorageStackReadThatFailsOnceIsAskedAgain)
          {{"operation", "ioctl"}, {"ioctl", "0x41018"}, {"after", 2}, {"times", 1}, {"error", 1117}}},
         {"a card's drive: the disk's handle, before the drive's update", "app-multi.json", "QN8MC0000141X",
          {{"operation", "open"}, {"after", 28}, {"times", 1}, {"error", 2}}},
+        {"a CSMI member: the IDENTIFY that chooses its road fails", "app-csmi.json", "QN545R000122", nullptr,
+         {{"opcode", "0xEC"}, {"after", 0}, {"times", 1}}},
+        {"a CSMI member: the IDENTIFY that chooses its road is not answered", "app-csmi.json", "QN545R000121",
+         nullptr, {{"opcode", "0xEC"}, {"after", 0}, {"times", 1}, {"action", "timeout"}}},
+        {"LSI NVMe: the Identify that chooses its road fails", "app-lsi.json", "QN760L000132", nullptr,
+         {{"opcode", "0x06"}, {"after", 0}, {"times", 1}}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        auto machine = withFaults(c.machine, c.serial, nullptr, c.fault);
-        const ProgramRun load = machine->run({"load", "-force"});
+        auto machine = withFaults(c.machine, c.serial, c.driveFault, c.machineFault);
+        const ProgramRun load = machine->run({"load", "-force"}, "", c.lsi);
         EXPECT_EQ(load.code, 0) << load.out;
         const std::string header = std::string("- ") + c.serial + " -";
         const auto first = load.out.find(header);

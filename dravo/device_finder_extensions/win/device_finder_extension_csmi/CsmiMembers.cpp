@@ -221,7 +221,6 @@ void DeviceFinderExtension::getRAIDMembers(const std::shared_ptr<core::Connectio
                 drive->bSASAddress[3] = 0;
             }
             std::shared_ptr<core::Device> member = makeMember(*drive, set, port, k, portFromTarget);
-            auto path = std::make_shared<command_paths::ata::csmi::CommandPath>(connection);
 
             const auto same = std::find_if(devices.begin(), devices.end(), [&](const auto& device) {
                 return device && sameDrive(*device, *member);
@@ -232,7 +231,12 @@ void DeviceFinderExtension::getRAIDMembers(const std::shared_ptr<core::Connectio
                                 << " skipping CSMI path scanning.";
                 continue;
             }
-            if (!addCommandPaths(*member, std::move(path), connection)) {
+            // The choice rests on one command per road: a member whose answer failed once would
+            // drop out of the listing, so both roads are asked once more.
+            if (!addCommandPaths(*member, std::make_shared<command_paths::ata::csmi::CommandPath>(connection),
+                                 connection) &&
+                !addCommandPaths(*member, std::make_shared<command_paths::ata::csmi::CommandPath>(connection),
+                                 connection)) {
                 continue;
             }
             core::runGuarded("Identification of " + member->getAttributeString(attributes::DevicePath()),

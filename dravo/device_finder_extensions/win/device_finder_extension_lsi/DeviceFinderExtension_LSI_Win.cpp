@@ -5,6 +5,7 @@
 #include "dravo/command_paths/common/scsi/command_path_scsi_lsi/CommandPath_SCSI_LSI.h"
 #include "dravo/connections/common/connection_lsi/Connection_LSI.h"
 #include "dravo/connections/win/connection_dll_win/Connection_DLL_Win.h"
+#include "dravo/core/Logging.h"
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/CommandSet.h"
@@ -19,6 +20,35 @@ namespace {
 
 namespace attributes = core::attributes;
 const std::string DISK_PATH = "\\\\.\\PHYSICALDRIVE";
+
+// The first candidate whose test passes becomes the device's path; false when none did.
+bool attachCommandPath(const std::shared_ptr<core::Connection>& connection, core::Device& device)
+{
+    const core::AttributeCollection& address = device.getAttributes();
+    auto ata = std::make_shared<command_paths::ata::lsi::CommandPath>(connection);
+    if (ata->test(address)) {
+        device.addCommandPath(ata);
+        device.setCommandSet(core::commandset::ATA, ata->getName());
+        device.addProtocolIdentifier(protocol_identifiers::ata::ProtocolIdentifier());
+        return true;
+    }
+    auto scsi = std::make_shared<command_paths::scsi::lsi::CommandPath>(connection);
+    if (scsi->test(address)) {
+        device.addCommandPath(scsi);
+        device.setCommandSet(core::commandset::SCSI, scsi->getName());
+        device.addProtocolIdentifier(protocol_identifiers::scsi::ProtocolIdentifier());
+        return true;
+    }
+    auto nvme = std::make_shared<command_paths::nvme::lsi::CommandPath>(connection);
+    if (nvme->test(address)) {
+        device.addCommandPath(nvme);
+        device.setCommandSet(core::commandset::NVME, nvme->getName());
+        device.setCommandSet(core::commandset::GENERIC_IOCTL, nvme->getName());
+        device.addProtocolIdentifier(protocol_identifiers::nvme::ProtocolIdentifier());
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -55,27 +85,14 @@ std::shared_ptr<core::Connection> DeviceFinderExtension::createConnection(const 
 
 void DeviceFinderExtension::detectCommandPath(const std::shared_ptr<core::Connection>& connection, core::Device& device)
 {
-    const core::AttributeCollection& address = device.getAttributes();
-    auto ata = std::make_shared<command_paths::ata::lsi::CommandPath>(connection);
-    if (ata->test(address)) {
-        device.addCommandPath(ata);
-        device.setCommandSet(core::commandset::ATA, ata->getName());
-        device.addProtocolIdentifier(protocol_identifiers::ata::ProtocolIdentifier());
-        return;
-    }
-    auto scsi = std::make_shared<command_paths::scsi::lsi::CommandPath>(connection);
-    if (scsi->test(address)) {
-        device.addCommandPath(scsi);
-        device.setCommandSet(core::commandset::SCSI, scsi->getName());
-        device.addProtocolIdentifier(protocol_identifiers::scsi::ProtocolIdentifier());
-        return;
-    }
-    auto nvme = std::make_shared<command_paths::nvme::lsi::CommandPath>(connection);
-    if (nvme->test(address)) {
-        device.addCommandPath(nvme);
-        device.setCommandSet(core::commandset::NVME, nvme->getName());
-        device.setCommandSet(core::commandset::GENERIC_IOCTL, nvme->getName());
-        device.addProtocolIdentifier(protocol_identifiers::nvme::ProtocolIdentifier());
+    // The choice rests on one command per candidate: a drive whose answer failed once would be
+    // left with no path and drop out of the listing, so every candidate is asked once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attachCommandPath(connection, device)) {
+            return;
+        }
+        DRAVO_LOG(warning) << "No command path answered for " << device.getAttributeString(attributes::DevicePath())
+                           << (attempt == 0 ? "; asking again" : "");
     }
 }
 
