@@ -267,6 +267,9 @@ TEST(Load, ADriveThatCannotBeIdentifiedBeforeItsUpdateFailsAndIsSentNothing)
          {"load", "-force"}, "ZKS3", {{"operation", "ioctl"}, {"ioctl", "0x41018"}, {"after", 2}, {"error", 1117}}},
         {"inbox NVMe: the port cannot be opened", "app-nvme.json", "QN760B000102", nullptr, {"load", "-force"},
          "ZKS3", {{"operation", "open"}, {"after", 12}, {"times", 1}, {"error", 2}}},
+        // The property query also carries the NVMe commands: only the SCSI translation answers.
+        {"inbox NVMe: every storage property query from the update on", "app-nvme.json", "QN760B000102", nullptr,
+         {"load", "-force"}, "ZKS3", {{"operation", "ioctl"}, {"ioctl", "0x2D1400"}, {"after", 6}, {"error", 1117}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

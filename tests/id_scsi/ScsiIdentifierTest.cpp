@@ -301,7 +301,8 @@ TEST_F(ScsiIdentifier, CapacityTenThenSixteen)
     }
 }
 
-// Drives behind an NVMe translation keep the whole model and revision already read.
+// Drives behind an NVMe translation keep the whole model and revision already read, and the
+// translation's identity never counts as the drive's own (an NVMe identifier must follow).
 TEST_F(ScsiIdentifier, NvmeVendorKeepsTheLongerTexts)
 {
     const std::string longModel = "Saldrick NVMe Performance Series 1TB";
@@ -327,7 +328,8 @@ TEST_F(ScsiIdentifier, NvmeVendorKeepsTheLongerTexts)
         if (c.model) f.device.setAttributeString(attrs::ModelNumber(), *c.model);
         if (c.firmware) f.device.setAttributeString(attrs::Firmware(), *c.firmware);
         f.answers({answer(inquiry(c.vendor, c.product, c.revision, "S")), answer(capacity10(1, 512))});
-        f.identify();
+        EXPECT_EQ(f.identify(), c.vendor == "NVMe" ? dravo::core::statuses::driveNotIdentified()
+                                                    : dravo::core::statuses::success());
         EXPECT_EQ(f.text(attrs::ModelNumber()), c.expectModel);
         EXPECT_EQ(f.text(attrs::Firmware()), c.expectFirmware);
     }

@@ -198,6 +198,12 @@ core::Status ProtocolIdentifier::identify(core::Device& device)
         // capacity can still be read.
         if (!allZero(result.getOutputPayload())) {
             readInquiry(device, inquiry, result.getOutputPayload());
+            // The storage stack's translation in front of an NVMe drive: a revision cut to four
+            // characters, no firmware slots. Only an NVMe identifier that runs after this one
+            // gives the drive's own identity.
+            if (device.getAttributeString(Vendor()) == NVME_VENDOR) {
+                status = core::statuses::driveNotIdentified();
+            }
         }
     }
 
