@@ -3,6 +3,7 @@
 // not started yet named with its slot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,46 @@ TEST(Load, AnAtaDownloadLeavesSmartOnWhetherItFailsOrNot)
             const std::string identify = hdparmOfDrive(drive);
             EXPECT_NE(identify.find("*\tSMART feature set"), std::string::npos) << identify;
         }
+    }
+}
+
+// DOWNLOAD MICROCODE 03h saves and starts the image with its last segment. A drive that then
+// leaves the bus, or a transport that fails from then on, keeps SMART off (nothing reaches the
+// drive) and gives no revision to read again; the update is judged by the segments the drive
+// took, not failed on the steps after them.
+TEST(Load, AnAtaDriveThatTookEverySegmentIsNotReportedFailedWhenItIsLostAfterwards)
+{
+    const json atStandby = {{"opcode", "0xE0"}, {"times", 1}, {"action", "disappear"}};
+    const json atSmartEnable = {{"opcode", "0xB0"}, {"subcode", "0xD8"}, {"times", 1}, {"action", "disappear"}};
+    const json transportFromStandby = {{"operation", "ioctl"}, {"ioctl", "0x4D030"}, {"after", 39}, {"error", 1117}};
+    struct Case {
+        const char* label;
+        json driveFault;
+        json machineFault;
+    } cases[] = {
+        {"the drive leaves the bus at the standby", atStandby, nullptr},
+        {"the drive leaves the bus at the SMART ENABLE", atSmartEnable, nullptr},
+        {"the ATA pass-through fails from the standby on", nullptr, transportFromStandby},
+    };
+    const std::string serial = "QN545A000101";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        json document = machineFile("app-ata.json");
+        if (!c.driveFault.is_null()) document["disks"][0]["drive"]["faults"] = json::array({c.driveFault});
+        if (!c.machineFault.is_null()) document["faults"] = json::array({c.machineFault});
+        auto machine = Machine::fromDocument(document);
+        const ProgramRun load = machine->run({"load", "-force"});
+        EXPECT_EQ(load.code, 0) << load.out;
+        EXPECT_NE(load.out.find("\nStatus : Firmware updated successfully. Please reboot the system.\n"),
+                  std::string::npos)
+            << load.out;
+        EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), "ZKS3");
+        std::vector<std::string> chunks;
+        for (const auto& line : machine->journal("drive.firmware")) chunks.push_back(line.detail);
+        std::vector<std::string> once = chunks;
+        std::sort(once.begin(), once.end());
+        EXPECT_EQ(std::unique(once.begin(), once.end()), once.end()) << "a segment was sent twice";
+        EXPECT_EQ(programrig::runningFirmware(machine->document(), "K2X000000005"), "K2.1");
     }
 }
 

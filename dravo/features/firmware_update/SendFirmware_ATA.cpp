@@ -190,7 +190,13 @@ core::Status SendFirmware_ATA::sendFirmware(int stage, int stages)
                 standby.sendCommand();
                 DRAVO_LOG(debug) << "Standby Immediate sent.";
                 reportStage(stage, stages, 87);
-                result = toggleSMART(true);
+                // The drive took every segment: an enable that fails here (the restore asks once
+                // more) must not fail the update of a drive that may already run the new image;
+                // the revision read next judges it, or the download where none can be read.
+                const core::Status enabled = toggleSMART(true);
+                if (!(enabled == core::statuses::success())) {
+                    DRAVO_LOG(error) << "SMART could not be switched back on after the download: " << enabled.toString();
+                }
             }
             if (result == core::statuses::success() && customUpdateFlow == FLOW_PELLWORTH &&
                 !device->getAttributeBoolean(core_attributes::RAIDMember())) {
