@@ -136,6 +136,7 @@ TEST(PhysicalScan, FailingCallSkipsOnlyThatDisk)
         const char* what;
         nlohmann::json fault;
         std::string logged;
+        unsigned asked = 1;  // the disk's open and number request are asked once more
     };
     Case cases[] = {
         {"instance id", {{"operation", "SetupDiGetDeviceInstanceIdA"}, {"path", faultyId}, {"error", 13}},
@@ -144,10 +145,10 @@ TEST(PhysicalScan, FailingCallSkipsOnlyThatDisk)
          "SetupDiEnumDeviceInterfaces failed: 259"},
         {"interface detail", {{"operation", "SetupDiGetDeviceInterfaceDetailA"}, {"path", faultyId}, {"error", 1784}},
          "SetupDiGetDeviceInterfaceDetail failed: 1784"},
-        {"open", {{"operation", "open"}, {"path", faultyInterface}, {"error", 5}}, "Connection failed: 5"},
+        {"open", {{"operation", "open"}, {"path", faultyInterface}, {"error", 5}}, "Connection failed: 5", 2},
         {"device number",
          {{"operation", "ioctl"}, {"path", faultyInterface}, {"ioctl", 0x2D1080}, {"error", 1}},
-         "IOCTL_STORAGE_GET_DEVICE_NUMBER failed: 1"},
+         "IOCTL_STORAGE_GET_DEVICE_NUMBER failed: 1", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,7 +158,7 @@ TEST(PhysicalScan, FailingCallSkipsOnlyThatDisk)
         DeviceFinder finder;
         auto devices = scan(finder);
         EXPECT_EQ(devicePaths(devices), (Strings{"\\\\.\\PHYSICALDRIVE0", "\\\\.\\PHYSICALDRIVE2"}));
-        EXPECT_EQ(countContaining(log, c.logged), 1u);
+        EXPECT_EQ(countContaining(log, c.logged), c.asked);
         EXPECT_EQ(sim::openDeviceHandles(faultyInterface), 0u);
         EXPECT_EQ(countContaining(log, kEndWarning), 2u);
     }

@@ -319,10 +319,10 @@ TEST(Load, ADriveNotIdentifiedInTheListingIsListedSoAndUpdatedWhenItsUpdateIdent
 }
 
 // What a drive is and how it is reached rests on one answer each while the drives are found:
-// the storage stack's description of a disk (its bus type and address, which pair it with its
-// NVMe controller), the IDENTIFY through the RAID driver that gives a member its road, the
-// Identify through the adapter library. One such answer that fails is asked again, so the drive
-// is listed once, with its own identity, and updated.
+// the disk's own handle and number, the storage stack's description of a disk (its bus type
+// and address, which pair it with its NVMe controller), the IDENTIFY through the RAID driver
+// that gives a member its road, the Identify through the adapter library. One such answer that
+// fails is asked again, so the drive is listed once, with its own identity, and updated.
 TEST(Load, ADiscoveryAnswerThatFailsOnceIsAskedAgain)
 {
     struct Case {
@@ -333,6 +333,10 @@ TEST(Load, ADiscoveryAnswerThatFailsOnceIsAskedAgain)
         nlohmann::json driveFault = nullptr;
         bool lsi = false;
     } cases[] = {
+        {"inbox AHCI: the disk's interface cannot be opened", "app-ata.json", "QN545A000101",
+         {{"operation", "open"}, {"after", 0}, {"times", 1}, {"error", 2}}},
+        {"SAS: the disk's number is not answered", "app-scsi.json", "QN545S000103",
+         {{"operation", "ioctl"}, {"ioctl", "0x2D1080"}, {"after", 0}, {"times", 1}, {"error", 1117}}},
         {"inbox NVMe: the address, while the drives are listed", "app-nvme.json", "QN760B000102",
          {{"operation", "ioctl"}, {"ioctl", "0x41018"}, {"after", 0}, {"times", 1}, {"error", 1117}}},
         {"inbox NVMe: the address, before the drive's update", "app-nvme.json", "QN760B000102",

@@ -46,6 +46,32 @@ struct FoundDisk {
     std::string devicePath;
 };
 
+// Opens the disk's interface path and reads its STORAGE_DEVICE_NUMBER; false when either fails.
+bool readDeviceNumber(const std::string& interfacePath, std::shared_ptr<connections::path::Connection>& connection,
+                      STORAGE_DEVICE_NUMBER& number)
+{
+    connection = std::make_shared<connections::path::Connection>(interfacePath);
+    core::Status opened = connection->open();
+    if (!succeeded(opened)) {
+        DRAVO_LOG(error) << "Connection failed: " << opened.code;
+        return false;
+    }
+    DRAVO_LOG(debug) << "Connected to the drive";
+    number = STORAGE_DEVICE_NUMBER{};
+    DWORD returned = 0;
+    if (!DeviceIoControl(connection->getHandle(), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof(number),
+                         &returned, nullptr)) {
+        DRAVO_LOG(error) << "IOCTL_STORAGE_GET_DEVICE_NUMBER failed: " << GetLastError();
+        return false;
+    }
+    if (returned < sizeof(number)) {
+        // A driver that answers without the whole record gives no disk number to trust.
+        DRAVO_LOG(error) << "IOCTL_STORAGE_GET_DEVICE_NUMBER failed: " << ERROR_INVALID_DATA;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 DeviceFinder::DeviceFinder() : core::DeviceFinder(NAME) {}
@@ -184,24 +210,11 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
     constexpr size_t pathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
     std::string interfacePath(detail->DevicePath, strnlen(detail->DevicePath, bufferSize - pathOffset));
 
-    auto connection = std::make_shared<connections::path::Connection>(interfacePath);
-    core::Status opened = connection->open();
-    if (!succeeded(opened)) {
-        DRAVO_LOG(error) << "Connection failed: " << opened.code;
-        return false;
-    }
-    DRAVO_LOG(debug) << "Connected to the drive";
-
+    // The disk's number names its device path; a disk whose open or number request failed once
+    // would drop out of the listing, so both are asked once more.
+    std::shared_ptr<connections::path::Connection> connection;
     STORAGE_DEVICE_NUMBER number{};
-    DWORD returned = 0;
-    if (!DeviceIoControl(connection->getHandle(), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof(number),
-                         &returned, nullptr)) {
-        DRAVO_LOG(error) << "IOCTL_STORAGE_GET_DEVICE_NUMBER failed: " << GetLastError();
-        return false;
-    }
-    if (returned < sizeof(number)) {
-        // A driver that answers without the whole record gives no disk number to trust.
-        DRAVO_LOG(error) << "IOCTL_STORAGE_GET_DEVICE_NUMBER failed: " << ERROR_INVALID_DATA;
+    if (!readDeviceNumber(interfacePath, connection, number) && !readDeviceNumber(interfacePath, connection, number)) {
         return false;
     }
     std::string devicePath = PHYSICAL_DRIVE_PREFIX + std::to_string(number.DeviceNumber);
