@@ -125,7 +125,7 @@ TEST(TokenEncoding, AnAppendPastTheMaximumIsRefusedWhole) {
     EXPECT_EQ(p->payload()[0], 0x00);
 }
 
-// The answer of Part's example: a Get result list with the three bytes 11 22 33 and status 0.
+// A typical answer: a Get result list with the three bytes 11 22 33 and status 0.
 const Bytes kGetAnswer{0xF0, 0xF0, 0xF2, 0x03, 0xA3, 0x11, 0x22, 0x33, 0xF3, 0xF1, 0xF1,
                        0xF9, 0xF0, 0x00, 0x00, 0x00, 0xF1};
 
