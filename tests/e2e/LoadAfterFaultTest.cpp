@@ -16,12 +16,8 @@ namespace load_after_fault_test_file {
 
 using nlohmann::json;
 using programrig::Machine;
+using programrig::machineFile;
 using programrig::ProgramRun;
-
-json machineFile(const std::string& name)
-{
-    return json::parse(testsupport::readFile(std::string(VANTREL_SOURCE_DIR) + "/tests/machines/" + name));
-}
 
 // hdparm's reading of the IDENTIFY DEVICE data that the drive answers in its state now.
 std::string hdparmOfDrive(const json& drive)
@@ -89,10 +85,7 @@ TEST(Load, AnAtaDriveThatTookEverySegmentIsNotReportedFailedWhenItIsLostAfterwar
     const std::string serial = "QN545A000101";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        json document = machineFile("app-ata.json");
-        if (!c.driveFault.is_null()) document["disks"][0]["drive"]["faults"] = json::array({c.driveFault});
-        if (!c.machineFault.is_null()) document["faults"] = json::array({c.machineFault});
-        auto machine = Machine::fromDocument(document);
+        auto machine = programrig::withFaults("app-ata.json", serial, c.driveFault, c.machineFault);
         const ProgramRun load = machine->run({"load", "-force"});
         EXPECT_EQ(load.code, 0) << load.out;
         EXPECT_NE(load.out.find("\nStatus : Firmware updated successfully. Please reboot the system.\n"),
@@ -151,17 +144,7 @@ TEST(Load, AnNvmeImageCommittedButNotStartedIsNamedWithItsSlot)
         json document = machineFile(c.file);
         if (std::string(c.file) == "app-nvme.json") document["kernelVersion"] = "10.0.10240.16384";
         if (!c.machineFault.is_null()) document["faults"] = json::array({c.machineFault});
-        if (!c.driveFault.is_null()) {
-            json* drive = nullptr;
-            for (auto& disk : document["disks"])
-                if (disk["drive"]["serial"] == c.serial) drive = &disk["drive"];
-            if (document.contains("lsiAdapter")) {
-                for (auto& physical : document["lsiAdapter"]["controllers"][0]["physical"])
-                    if (physical["drive"]["serial"] == c.serial) drive = &physical["drive"];
-            }
-            ASSERT_NE(drive, nullptr);
-            (*drive)["faults"] = json::array({c.driveFault});
-        }
+        if (!c.driveFault.is_null()) programrig::driveIn(document, c.serial)["faults"] = json::array({c.driveFault});
         auto machine = Machine::fromDocument(document);
         const ProgramRun load = machine->run({"load", "-force"}, "", c.lsi);
         EXPECT_EQ(load.code, c.code) << load.out;

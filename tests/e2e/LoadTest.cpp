@@ -207,28 +207,6 @@ std::string outcomeOfTurn(const std::string& out, const std::string& serial)
     return out.substr(start, out.find('\n', start) - start);
 }
 
-// A machine file with one fault of a drive (null: none) and one of the machine (null: none).
-std::unique_ptr<Machine> withFaults(const std::string& name, const std::string& serial, const nlohmann::json& driveFault,
-                                    const nlohmann::json& machineFault)
-{
-    nlohmann::json document =
-        nlohmann::json::parse(testsupport::readFile(std::string(VANTREL_SOURCE_DIR) + "/tests/machines/" + name));
-    if (!machineFault.is_null()) document["faults"] = nlohmann::json::array({machineFault});
-    if (!driveFault.is_null()) {
-        for (auto& disk : document["disks"]) {
-            if (disk["drive"]["serial"] == serial) disk["drive"]["faults"] = nlohmann::json::array({driveFault});
-        }
-        if (document.contains("lsiAdapter")) {
-            for (auto& controller : document["lsiAdapter"]["controllers"]) {
-                for (auto& physical : controller["physical"]) {
-                    if (physical.contains("drive") && physical["drive"]["serial"] == serial)
-                        physical["drive"]["faults"] = nlohmann::json::array({driveFault});
-                }
-            }
-        }
-    }
-    return Machine::fromDocument(document);
-}
 
 // The scan before a drive's own update identifies it again; when that fails, what the drive
 // seems to be is the storage stack's identity (a padded revision, vendor and product run
@@ -273,7 +251,7 @@ TEST(Load, ADriveThatCannotBeIdentifiedBeforeItsUpdateFailsAndIsSentNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        auto machine = withFaults(c.machine, c.serial, c.fault, c.machineFault);
+        auto machine = programrig::withFaults(c.machine, c.serial, c.fault, c.machineFault);
         const ProgramRun load = machine->run(c.arguments);
         EXPECT_EQ(load.code, kNotIdentifiedExit) << load.out;
         EXPECT_EQ(programrig::shownValue(load.out, c.serial, "FirmwareUpdateAvailable"), c.listed) << load.out;
@@ -304,7 +282,7 @@ TEST(Load, ADriveNotIdentifiedInTheListingIsListedSoAndUpdatedWhenItsUpdateIdent
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        auto machine = programrig::withDriveFault(c.machine, c.serial, c.fault);
+        auto machine = programrig::withFaults(c.machine, c.serial, c.fault);
         const ProgramRun show = machine->run({"show"});
         EXPECT_EQ(show.code, 0) << show.out;
         EXPECT_EQ(programrig::shownValue(show.out, c.serial, "FirmwareUpdateAvailable"), kNotIdentified) << show.out;
@@ -352,7 +330,7 @@ TEST(Load, ADiscoveryAnswerThatFailsOnceIsAskedAgain)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        auto machine = withFaults(c.machine, c.serial, c.driveFault, c.machineFault);
+        auto machine = programrig::withFaults(c.machine, c.serial, c.driveFault, c.machineFault);
         const ProgramRun load = machine->run({"load", "-force"}, "", c.lsi);
         EXPECT_EQ(load.code, 0) << load.out;
         const std::string header = std::string("- ") + c.serial + " -";
@@ -381,8 +359,7 @@ TEST(Load, ADriveGoneBeforeItsUpdateFailsAndNoOtherDriveTakesItsTurn)
     for (const auto& c : cases) {
         for (const std::string format : {"text", "json"}) {
             SCOPED_TRACE(std::string(c.label) + ", " + format);
-            nlohmann::json document = nlohmann::json::parse(
-                testsupport::readFile(std::string(VANTREL_SOURCE_DIR) + "/tests/machines/app-gone.json"));
+            nlohmann::json document = programrig::machineFile("app-gone.json");
             document["faults"][0]["path"] = std::string("SCSI\\DISK&VEN_&PROD_ORVIK_SLDZK512G\\") + c.instance;
             auto machine = Machine::fromDocument(document);
             const ProgramRun load = machine->run({"load", "-force", "-output", format});

@@ -228,18 +228,34 @@ std::vector<JournalLine> Machine::journal(const std::string& action) const
     return lines;
 }
 
-std::unique_ptr<Machine> withDriveFault(const std::string& name, const std::string& serial,
-                                        const nlohmann::json& fault)
+nlohmann::json machineFile(const std::string& name)
 {
-    nlohmann::json document =
-        nlohmann::json::parse(testsupport::readFile(std::string(VANTREL_SOURCE_DIR) + "/tests/machines/" + name));
-    bool found = false;
-    for (auto& disk : document["disks"]) {
-        if (disk["drive"]["serial"] != serial) continue;
-        disk["drive"]["faults"] = nlohmann::json::array({fault});
-        found = true;
+    return nlohmann::json::parse(testsupport::readFile(std::string(VANTREL_SOURCE_DIR) + "/tests/machines/" + name));
+}
+
+nlohmann::json& driveIn(nlohmann::json& machine, const std::string& serial)
+{
+    for (auto& disk : machine["disks"]) {
+        if (disk["drive"].value("serial", "") == serial) return disk["drive"];
     }
-    if (!found) throw std::runtime_error("no disk " + serial + " in " + name);
+    if (machine.contains("lsiAdapter")) {
+        for (auto& controller : machine["lsiAdapter"]["controllers"]) {
+            if (!controller.contains("physical")) continue;
+            for (auto& physical : controller["physical"]) {
+                if (physical.contains("drive") && physical["drive"].value("serial", "") == serial)
+                    return physical["drive"];
+            }
+        }
+    }
+    throw std::runtime_error("no drive " + serial + " in the machine file");
+}
+
+std::unique_ptr<Machine> withFaults(const std::string& name, const std::string& serial,
+                                    const nlohmann::json& driveFault, const nlohmann::json& machineFault)
+{
+    nlohmann::json document = machineFile(name);
+    if (!machineFault.is_null()) document["faults"] = nlohmann::json::array({machineFault});
+    if (!driveFault.is_null()) driveIn(document, serial)["faults"] = nlohmann::json::array({driveFault});
     return Machine::fromDocument(document);
 }
 

@@ -93,9 +93,15 @@ private:
     testsupport::TempDir dir;
 };
 
-// A scratch copy of tests/machines/<name> whose drive of that serial number has the one fault.
-std::unique_ptr<Machine> withDriveFault(const std::string& name, const std::string& serial,
-                                        const nlohmann::json& fault);
+// The document of tests/machines/<name>.
+nlohmann::json machineFile(const std::string& name);
+// The drive profile of that serial number in a machine document, a disk's or one behind the LSI
+// adapter; throws when there is none.
+nlohmann::json& driveIn(nlohmann::json& machine, const std::string& serial);
+// A scratch copy of tests/machines/<name> with one fault of the drive of that serial number and
+// one of the machine (null: none).
+std::unique_ptr<Machine> withFaults(const std::string& name, const std::string& serial,
+                                    const nlohmann::json& driveFault, const nlohmann::json& machineFault = nullptr);
 // The drive profiles of the file's disks, then those behind its LSI adapter.
 std::vector<nlohmann::json> drivesOf(const nlohmann::json& machine);
 // The disk's drive profile as the file holds it now.

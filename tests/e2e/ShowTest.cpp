@@ -192,8 +192,8 @@ std::size_t occurrences(const std::string& text, const std::string& part)
 // become a drive of its own beside the disk.
 TEST(Show, AnNvmeDriveWhoseTransportTestFailsOnceIsListedOnce)
 {
-    auto machine = programrig::withDriveFault("app-nvme.json", "QN760B000102",
-                                              {{"opcode", "0x06"}, {"subcode", 1}, {"after", 4}, {"times", 1}});
+    auto machine = programrig::withFaults("app-nvme.json", "QN760B000102",
+                                          {{"opcode", "0x06"}, {"subcode", 1}, {"after", 4}, {"times", 1}});
     const ProgramRun text = machine->run({"show"});
     EXPECT_EQ(text.code, 0) << text.out;
     EXPECT_EQ(occurrences(text.out, "- QN760B000102 -"), 1u) << text.out;
