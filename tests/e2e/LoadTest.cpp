@@ -11,11 +11,10 @@
 
 namespace load_test_file {
 
+using programrig::kFailedBanner;
+using programrig::kSuccessBanner;
 using programrig::Machine;
 using programrig::ProgramRun;
-
-constexpr char kSuccessBanner[] = "            S U C C E S S             ";
-constexpr char kFailedBanner[] = "            F A I L E D               ";
 
 // The maker's drives of a machine file (the foreign drive has family K2, a volume none).
 std::vector<std::string> makersDrives(const nlohmann::json& machine)
@@ -333,10 +332,7 @@ TEST(Load, ADiscoveryAnswerThatFailsOnceIsAskedAgain)
         auto machine = programrig::withFaults(c.machine, c.serial, c.driveFault, c.machineFault);
         const ProgramRun load = machine->run({"load", "-force"}, "", c.lsi);
         EXPECT_EQ(load.code, 0) << load.out;
-        const std::string header = std::string("- ") + c.serial + " -";
-        const auto first = load.out.find(header);
-        EXPECT_NE(first, std::string::npos) << load.out;
-        EXPECT_EQ(load.out.find(header, first + 1), std::string::npos) << "listed twice:\n" << load.out;
+        EXPECT_EQ(programrig::occurrences(load.out, std::string("- ") + c.serial + " -"), 1u) << load.out;
         EXPECT_EQ(outcomeOfTurn(load.out, c.serial), "Firmware updated successfully. Please reboot the system.")
             << load.out;
         EXPECT_EQ(programrig::runningFirmware(machine->document(), c.serial), "ZKS3");

@@ -324,6 +324,13 @@ std::string xpath(const std::string& expression, const std::string& text, const 
     return answerOf("xmllint --xpath " + quoted(expression), text, directory);
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 std::vector<std::string> drivesSentFirmware(const std::vector<JournalLine>& journal)
 {
     std::vector<std::string> drives;

@@ -2,6 +2,7 @@
 // left behind: its output, exit code, the machine file and the machine's journal.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "tests/support/SimMachine.h"
 
 namespace programrig {
+
+// The banners `load` prints after its turns.
+inline constexpr char kSuccessBanner[] = "            S U C C E S S             ";
+inline constexpr char kFailedBanner[] = "            F A I L E D               ";
 
 struct ProgramRun {
     int code = -1;
@@ -114,6 +119,8 @@ std::string shownValue(const std::string& listing, const std::string& serial, co
 // XPath expression; without the final line ends.
 std::string jq(const std::string& filter, const std::string& text, const std::string& directory);
 std::string xpath(const std::string& expression, const std::string& text, const std::string& directory);
+// How often `part` stands in `text`, the occurrences not overlapping.
+std::size_t occurrences(const std::string& text, const std::string& part);
 // The drives the firmware chunks went to, in the order their first chunk arrived.
 std::vector<std::string> drivesSentFirmware(const std::vector<JournalLine>& journal);
 

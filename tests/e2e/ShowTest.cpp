@@ -12,6 +12,7 @@ namespace show_test_file {
 
 using programrig::Machine;
 using programrig::jq;
+using programrig::occurrences;
 using programrig::ProgramRun;
 using programrig::xpath;
 
@@ -178,13 +179,6 @@ TEST(Show, NoDrivesIsNoResultsAndSuccess)
     const ProgramRun run = machine.run({"show"});
     EXPECT_EQ(run.code, 0);
     EXPECT_NE(run.out.find("No results"), std::string::npos) << run.out;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
 }
 
 // The test of the NVMe transport that the inbox driver's disk chooses is one Identify; when it

@@ -9,13 +9,12 @@
 
 namespace start_test_file {
 
+using programrig::kSuccessBanner;
 using programrig::Launch;
 using programrig::Machine;
 using programrig::ProgramRun;
 using programrig::Started;
 namespace fs = std::filesystem;
-
-constexpr char kSuccessBanner[] = "            S U C C E S S             ";
 
 // A working directory laid out like the program's: a firmware-module directory and the adapter
 // library, each holding the planted library, and a file under the program's name.
