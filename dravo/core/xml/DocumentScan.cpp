@@ -44,6 +44,20 @@ bool isPublicIdCharacter(char c) {
            (c >= '0' && c <= '9') || (c != '\0' && std::strchr("-'()+,./:=?;!*#@$_%", c) != nullptr);
 }
 
+// Whether a text is `lower` with any of its ASCII letters in either case.
+bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int digitValue(char c, bool hex) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -122,78 +136,17 @@ public:
     explicit DocumentScan(const std::string& text) : p(text.c_str()), end(text.c_str() + text.size()) {}
 
     // Run only over a text that holds nothing but document characters in UTF-8.
-    Problem refusal(int limit) {
+    Problem refusal(int depthLimit) {
+        limit = depthLimit;
         if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) {
             p += 3;
         }
         if (std::strncmp(p, "<?xml", 5) == 0 && isBlank(p[5]) && !skipDeclaration()) {
             return "a malformed XML declaration";
         }
-        std::vector<std::string_view> open;
-        bool rootSeen = false;
-        bool doctypeSeen = false;
         while (*p != '\0') {
-            if (*p != '<') {
-                if (!open.empty()) {
-                    if (auto problem = skipCharacterData()) {
-                        return problem;
-                    }
-                } else if (!isBlank(*p++)) {
-                    return "text outside the root element";
-                }
-                continue;
-            }
-            ++p;
-            if (*p == '/') {
-                std::string_view name;
-                if (open.empty() || !skipClosingTag(name)) {
-                    return "a malformed or unopened closing tag";
-                }
-                if (name != open.back()) {
-                    return "a closing tag that does not match its element";
-                }
-                open.pop_back();
-            } else if (*p == '?') {
-                if (auto problem = skipProcessingInstruction()) {
-                    return problem;
-                }
-            } else if (std::strncmp(p, "!--", 3) == 0) {
-                if (auto problem = skipComment()) {
-                    return problem;
-                }
-            } else if (std::strncmp(p, "![CDATA[", 8) == 0) {
-                if (open.empty()) {
-                    return "text outside the root element";
-                }
-                if (!skipPast("]]>")) {
-                    return "an unterminated CDATA section";
-                }
-            } else if (std::strncmp(p, "!DOCTYPE", 8) == 0 && isBlank(p[8])) {
-                if (rootSeen || doctypeSeen) {
-                    return "a document type that does not precede the root element";
-                }
-                doctypeSeen = true;
-                if (auto problem = skipDoctype()) {
-                    return problem;
-                }
-            } else if (*p == '!') {
-                return "a markup declaration outside a document type";
-            } else {
-                if (open.empty() && rootSeen) {
-                    return "a second root element";
-                }
-                rootSeen = true;
-                std::string_view name;
-                bool opened = false;
-                if (auto problem = skipStartTag(name, opened)) {
-                    return problem;
-                }
-                if (opened) {
-                    open.push_back(name);
-                    if (open.size() > static_cast<std::size_t>(limit)) {
-                        return "nesting deeper than " + std::to_string(limit) + " levels";
-                    }
-                }
+            if (auto problem = *p == '<' ? skipMarkup() : skipText()) {
+                return problem;
             }
         }
         if (!open.empty()) {
@@ -203,6 +156,71 @@ public:
     }
 
 private:
+    // Character data inside an element; outside one, only blanks.
+    Problem skipText() {
+        if (!open.empty()) {
+            return skipCharacterData();
+        }
+        if (!isBlank(*p++)) {
+            return "text outside the root element";
+        }
+        return std::nullopt;
+    }
+
+    // At a '<': one tag, comment, processing instruction, CDATA section or document type.
+    Problem skipMarkup() {
+        ++p;
+        if (*p == '/') {
+            std::string_view name;
+            if (open.empty() || !skipClosingTag(name)) {
+                return "a malformed or unopened closing tag";
+            }
+            if (name != open.back()) {
+                return "a closing tag that does not match its element";
+            }
+            open.pop_back();
+            return std::nullopt;
+        }
+        if (*p == '?') {
+            return skipProcessingInstruction();
+        }
+        if (std::strncmp(p, "!--", 3) == 0) {
+            return skipComment();
+        }
+        if (std::strncmp(p, "![CDATA[", 8) == 0) {
+            if (open.empty()) {
+                return "text outside the root element";
+            }
+            return skipPast("]]>") ? std::nullopt : Problem("an unterminated CDATA section");
+        }
+        if (std::strncmp(p, "!DOCTYPE", 8) == 0 && isBlank(p[8])) {
+            if (rootSeen || doctypeSeen) {
+                return "a document type that does not precede the root element";
+            }
+            doctypeSeen = true;
+            return skipDoctype();
+        }
+        if (*p == '!') {
+            return "a markup declaration outside a document type";
+        }
+        if (open.empty() && rootSeen) {
+            return "a second root element";
+        }
+        rootSeen = true;
+        std::string_view name;
+        bool opened = false;
+        if (auto problem = skipStartTag(name, opened)) {
+            return problem;
+        }
+        if (opened) {
+            open.push_back(name);
+            if (open.size() > static_cast<std::size_t>(limit)) {
+                return "nesting deeper than " + std::to_string(limit) + " levels";
+            }
+        }
+        return std::nullopt;
+    }
+
     bool skipBlanks() {
         const char* const begin = p;
         while (isBlank(*p)) {
@@ -300,9 +318,7 @@ private:
                 return false;
             }
         }
-        if (skipPseudoAttribute("encoding", value) && !(value.size() == 5 && (value[0] | 0x20) == 'u' &&
-                                                         (value[1] | 0x20) == 't' && (value[2] | 0x20) == 'f' &&
-                                                         value.substr(3) == "-8")) {
+        if (skipPseudoAttribute("encoding", value) && !equalsIgnoringCase(value, "utf-8")) {
             return false;
         }
         if (skipPseudoAttribute("standalone", value) && value != "yes" && value != "no") {
@@ -314,7 +330,8 @@ private:
 
     // At a '&': the five predefined entities and references to a document character. The reader
     // expands no entity that a document type declares, so those are undefined to it as well.
-    bool skipReference() {
+    Problem skipReference() {
+        static const Problem undefined = "an undefined entity or a reference to no character";
         ++p;
         if (*p == '#') {
             ++p;
@@ -329,26 +346,24 @@ private:
                 value = value > 0x10FFFF ? value : value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
                 ++digits;
             }
-            if (digits == 0 || *p != ';') {
-                return false;
+            if (digits == 0 || !skip(";") || !isDocumentCharacter(value)) {
+                return undefined;
             }
-            ++p;
-            return isDocumentCharacter(value);
+            return std::nullopt;
         }
         const std::string_view name = skipName();
-        if (*p != ';') {
-            return false;
+        if (!skip(";") || !(name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos")) {
+            return undefined;
         }
-        ++p;
-        return name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos";
+        return std::nullopt;
     }
 
     // Inside an element, up to the next markup.
     Problem skipCharacterData() {
         while (*p != '\0' && *p != '<') {
             if (*p == '&') {
-                if (!skipReference()) {
-                    return "an undefined entity or a reference to no character";
+                if (auto problem = skipReference()) {
+                    return problem;
                 }
             } else if (std::strncmp(p, "]]>", 3) == 0) {
                 return "\"]]>\" in character data";
@@ -374,7 +389,7 @@ private:
         if (target.empty()) {
             return "a processing instruction without a target";
         }
-        if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l') {
+        if (equalsIgnoringCase(target, "xml")) {
             return "an XML declaration that does not start the text";
         }
         if (!skip("?>") && !(skipBlanks() && skipPast("?>"))) {
@@ -469,8 +484,8 @@ private:
                 return "a '<' inside an attribute value";
             }
             if (*p == '&') {
-                if (!skipReference()) {
-                    return "an undefined entity or a reference to no character";
+                if (auto problem = skipReference()) {
+                    return problem;
                 }
             } else {
                 ++p;
@@ -482,6 +497,10 @@ private:
 
     const char* p;
     const char* const end;
+    std::vector<std::string_view> open;  // the names of the elements open here, outermost first
+    int limit = 0;
+    bool rootSeen = false;
+    bool doctypeSeen = false;
 };
 
 }  // namespace
