@@ -301,18 +301,32 @@ std::string shownValue(const std::string& listing, const std::string& serial, co
 
 namespace {
 
-std::string answerOf(const std::string& command, const std::string& text, const std::string& directory)
+// Runs the command on a file that holds the text: its exit code and all it wrote.
+ProgramRun runOn(const std::string& command, const std::string& text, const std::string& directory)
 {
     const std::string file = directory + "/query";
     testsupport::writeFile(file, text);
     const std::string result = directory + "/answer";
-    std::system((command + " " + quoted(file) + " >" + quoted(result) + " 2>&1").c_str());
-    std::string answer = testsupport::readFile(result);
+    const int status = std::system((command + " " + quoted(file) + " >" + quoted(result) + " 2>&1").c_str());
+    ProgramRun run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = testsupport::readFile(result);
+    return run;
+}
+
+std::string answerOf(const std::string& command, const std::string& text, const std::string& directory)
+{
+    std::string answer = runOn(command, text, directory).out;
     while (!answer.empty() && answer.back() == '\n') answer.pop_back();
     return answer;
 }
 
 }  // namespace
+
+int check(const std::string& checker, const std::string& text, const std::string& directory)
+{
+    return runOn(checker, text, directory).code;
+}
 
 std::string jq(const std::string& filter, const std::string& text, const std::string& directory)
 {

@@ -115,6 +115,8 @@ nlohmann::json driveOf(const nlohmann::json& machine, const std::string& serial)
 std::string runningFirmware(const nlohmann::json& machine, const std::string& serial);
 // The value that the text listing shows for one drive ("Firmware : ZKS2").
 std::string shownValue(const std::string& listing, const std::string& serial, const std::string& property);
+// The exit code of a checker (a command line such as "jq -e .") run on a file holding the text.
+int check(const std::string& checker, const std::string& text, const std::string& directory);
 // What an independent reader makes of a document: jq's raw answer to a filter, xmllint's to an
 // XPath expression; without the final line ends.
 std::string jq(const std::string& filter, const std::string& text, const std::string& directory);

@@ -10,20 +10,12 @@
 
 namespace show_test_file {
 
-using programrig::Machine;
+using programrig::check;
 using programrig::jq;
+using programrig::Machine;
 using programrig::occurrences;
 using programrig::ProgramRun;
 using programrig::xpath;
-
-// Runs a checker (jq, xmllint) on a text; its exit code.
-int check(const std::string& tool, const std::string& text, const std::string& directory)
-{
-    const std::string file = directory + "/checked";
-    testsupport::writeFile(file, text);
-    return WEXITSTATUS(std::system((tool + " '" + file + "' >/dev/null 2>&1").c_str()));
-}
-
 
 TEST(Show, EveryStackListsItsDrivesAsTheMachineFileHoldsThem)
 {
