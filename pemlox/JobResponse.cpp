@@ -236,32 +236,30 @@ std::unique_ptr<ObjectResult> QuarnellSSDFeature::xmlToObjectResult(const XmlObj
         }
     }
 
+    // Converted first, inserted once every child's name is known to be distinct.
     std::vector<std::string> names;
+    std::vector<std::unique_ptr<ObjectResult>> children;
     for (const auto& child : object.objects) {
         if (stringsIEqual(child->getAttribute(xml::CATEGORY), xml::ATTRIBUTE_LIST)) {
             names.push_back(child->getAttribute(xml::KEY));
+            children.push_back(attributeListToResult(*child));
             continue;
+        }
+        auto converted = xmlToObjectResult(*child);
+        // The first failure stands: a later child's success must not hide it.
+        if (result->getErrorCode() == 0) {
+            result->setErrorCode(converted->getErrorCode());
         }
         std::string label = child->getAttribute(xml::NAME);
         if (!child->getAttribute(xml::KEY).empty()) {
             label += " " + child->getAttribute(xml::KEY);
         }
         names.push_back(std::move(label));
+        children.push_back(std::move(converted));
     }
     makeDistinct(names, *result);
-
-    for (std::size_t i = 0; i < object.objects.size(); ++i) {
-        const XmlObject& child = *object.objects[i];
-        if (stringsIEqual(child.getAttribute(xml::CATEGORY), xml::ATTRIBUTE_LIST)) {
-            result->insert(names[i], attributeListToResult(child));
-            continue;
-        }
-        auto converted = xmlToObjectResult(child);
-        // The first failure stands: a later child's success must not hide it.
-        if (result->getErrorCode() == 0) {
-            result->setErrorCode(converted->getErrorCode());
-        }
-        result->insert(names[i], std::move(converted));
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        result->insert(names[i], std::move(children[i]));
     }
     return result;
 }
