@@ -191,6 +191,45 @@ TEST(AtaSenderSmartRestore, TheChunksFailureStandsAndOnlyADisableIsUndone)
     }
 }
 
+// A drive that refuses SMART ENABLE after a download that took: the update goes on, and the way
+// out of the send asks once more only where the sender had switched SMART off itself.
+TEST(AtaSenderSmartRestore, ARefusedEnableIsAskedAgainOnlyAfterADisable)
+{
+    const json refusesEnable = json::parse(R"({"faults": [{"opcode": "0xB0", "subcode": "0xD8"}]})");
+    const struct Case {
+        const char* label;
+        const std::string* product;
+        bool withoutSaveContext;
+        std::vector<std::string> sequence;
+    } cases[] = {
+        {"SMART switched off for the download", &products::Pellworth, false,
+         {"smart-off", "dl0E", "standby", "smart-on", "activate", "smart-on"}},
+        {"SMART never switched off", &products::Pellworth540, true, {"dl0E", "standby", "smart-on", "activate"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestClock clock;
+        SenderRig rig(machineWith(Stack::Ahci, saldrickDrive(Stack::Ahci, "ZKS1", refusesEnable)));
+        rig.forget();
+        rig.device->setAttributeString(attrs::Product(), *c.product);
+        rig.device->setAttributeString(attrs::Firmware(), "PW30A00");
+        if (c.withoutSaveContext) {
+            rig.device->setAttributeBoolean(attrs::LSI(), true);
+            rig.device->setAttributeBoolean(attrs::ControllerIDEMode(), true);
+        }
+        SendFirmware_ATA s(rig.device, {});
+        s.firmware = image("ZKS3", 153600);
+        const Status result = s.sendFirmware(0, 1);
+        EXPECT_EQ(result, Status()) << result.toString();
+        auto seen = names(sequence(rig));
+        seen.erase(std::unique(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+                       return a == b && a.rfind("dl", 0) == 0;
+                   }),
+                   seen.end());
+        EXPECT_EQ(seen, c.sequence);
+    }
+}
+
 struct Flow {
     const char* name;
     const std::string* product;

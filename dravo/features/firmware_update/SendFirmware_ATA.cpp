@@ -287,9 +287,12 @@ core::Status SendFirmware_ATA::enableSMART()
 {
     DRAVO_FUNCTION_TRACE();
     const core::Status enabled = ataOutcome(device->sendCommand(commands::ata::SMARTEnableOperations()));
-    // An enable that the drive refused or never answered leaves SMART off; the way out of the
-    // send asks once more.
-    smartLeftDisabled = !(enabled == core::statuses::success());
+    // Only an enable that took undoes a disable; after one that the drive refused or never
+    // answered the way out of the send asks once more. An enable with no disable before it
+    // leaves nothing to undo.
+    if (enabled == core::statuses::success()) {
+        smartLeftDisabled = false;
+    }
     return enabled;
 }
 
