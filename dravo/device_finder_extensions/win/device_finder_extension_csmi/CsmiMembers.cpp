@@ -233,10 +233,11 @@ void DeviceFinderExtension::getRAIDMembers(const std::shared_ptr<core::Connectio
             }
             // The choice rests on one command per road: a member whose answer failed once would
             // drop out of the listing, so both roads are asked once more.
-            if (!addCommandPaths(*member, std::make_shared<command_paths::ata::csmi::CommandPath>(connection),
-                                 connection) &&
-                !addCommandPaths(*member, std::make_shared<command_paths::ata::csmi::CommandPath>(connection),
-                                 connection)) {
+            const auto attach = [&] {
+                return addCommandPaths(*member, std::make_shared<command_paths::ata::csmi::CommandPath>(connection),
+                                       connection);
+            };
+            if (!attach() && !attach()) {
                 continue;
             }
             core::runGuarded("Identification of " + member->getAttributeString(attributes::DevicePath()),

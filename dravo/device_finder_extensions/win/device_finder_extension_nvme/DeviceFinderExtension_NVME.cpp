@@ -20,6 +20,7 @@
 #include "dravo/protocol_identifiers/protocol_identifier_unanswered/ProtocolIdentifier_Unanswered.h"
 #include "dravo/protocol_identifiers/win/protocol_identifier_system/ProtocolIdentifier_System.h"
 #include "platform/win/registry.h"
+#include "platform/win/storage_disk.h"
 
 namespace dravo::device_finder_extensions::nvme {
 
@@ -85,9 +86,6 @@ bool readKeyText(const std::string& keyPath, const std::string& name, std::strin
     return read;
 }
 
-// STORAGE_BUS_TYPE of a disk that the storage stack presents as an NVMe drive.
-constexpr std::int32_t BUS_TYPE_NVME = 17;
-
 // An NVMe disk of the port that got no NVMe path keeps only what the SCSI translation and the
 // storage stack report of it (a revision padded to eight characters among them).
 void markUnansweredNvmeDisks(core::DeviceList& devices, std::int32_t port)
@@ -100,7 +98,7 @@ void markUnansweredNvmeDisks(core::DeviceList& devices, std::int32_t port)
         // to a port's drive without one, so it has no NVMe path either.
         const std::int32_t diskPort = device->getAttributes().getInt32(attributes::SCSIPortNumber());
         if ((diskPort != port && diskPort != -1) || !device->hasAttribute(attributes::BusType()) ||
-            device->getAttributeInt32(attributes::BusType()) != BUS_TYPE_NVME) {
+            device->getAttributeInt32(attributes::BusType()) != BusTypeNvme) {
             continue;
         }
         DRAVO_LOG(warning) << "No NVMe path answered for " << device->getAttributeString(attributes::DevicePath());

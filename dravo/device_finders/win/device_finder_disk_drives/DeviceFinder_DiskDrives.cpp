@@ -19,6 +19,7 @@
 #include "platform/win/errors.h"
 #include "platform/win/kernel.h"
 #include "platform/win/setupapi.h"
+#include "platform/win/storage_disk.h"
 #include "platform/win/storage_device_number.h"
 
 namespace dravo::device_finders::disk_drives {
@@ -26,9 +27,6 @@ namespace dravo::device_finders::disk_drives {
 namespace attributes = core::attributes;
 
 namespace {
-
-// STORAGE_BUS_TYPE of a USB bridge, which gives no SCSI address of the drive.
-constexpr std::uint8_t BUS_TYPE_USB = 7;
 
 constexpr DWORD INSTANCE_ID_BUFFER = 1024;
 const std::string PHYSICAL_DRIVE_PREFIX = "\\\\.\\PHYSICALDRIVE";
@@ -243,7 +241,8 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
         // The bus type and the address pair the disk with its transports and its controller; a
         // read of them that failed once would leave the drive with the storage stack's padded
         // identity, which passes for a current firmware.
-        const bool usb = device->getAttributes().getUInt8(attributes::BusType()) == BUS_TYPE_USB;
+        // A USB bridge gives no SCSI address of the drive.
+        const bool usb = device->getAttributes().getUInt8(attributes::BusType()) == BusTypeUsb;
         if (device->getIdentificationStatus() != core::statuses::success() ||
             !device->hasAttribute(attributes::BusType()) || (!usb && !device->hasAttribute(attributes::SCSIPortNumber()))) {
             DRAVO_LOG(warning) << "The storage stack's description of " << devicePath << " was incomplete; asking again";
