@@ -165,6 +165,25 @@ TEST(CsmiMembers, WhichDrivesOfWhichSetsBecomeMembers)
     }
 }
 
+// The path is chosen on one command per road: a member whose IDENTIFY DEVICE failed once is
+// asked again and listed; one that fails both times is left out, and the other member stays.
+TEST(CsmiMembers, AMemberWhoseFirstIdentifyFailsIsAskedOnceMore)
+{
+    const struct Case {
+        int failures;
+        std::vector<std::string> serials;
+    } cases[] = {{1, {"QN545R000001", "QN545R000002"}}, {2, {"QN545R000002"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.failures) + " failed IDENTIFY DEVICE");
+        auto doc = raidMachine();
+        doc["disks"][MEMBER_A]["drive"]["faults"] = {{{"opcode", 0xEC}, {"times", c.failures}}};
+        const auto members = membersOf(doc);
+        std::vector<std::string> serials;
+        for (const auto& m : members) serials.push_back(m->getAttributeString(attrs::SerialNumber()));
+        EXPECT_EQ(serials, c.serials);
+    }
+}
+
 TEST(CsmiMembers, TextsOfTheEntryAreMadePrintable)
 {
     auto doc = raidMachine();
