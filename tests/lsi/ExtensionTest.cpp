@@ -142,6 +142,31 @@ TEST(LsiExtension, FailingRequests)
     }
 }
 
+// The path is chosen on one command per candidate: a drive whose test failed the first time is
+// asked again and keeps its own path; one that fails every time is left without one.
+TEST(LsiExtension, ADriveWhoseTestFailsOnceIsAskedAgain)
+{
+    const struct Case {
+        int failures;
+        bool attached;
+    } cases[] = {{1, true}, {1000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.failures) + " failed Identify");
+        auto doc = lsiMachine();
+        doc["lsiAdapter"]["controllers"][0]["physical"][2]["drive"]["faults"] = {
+            {{"opcode", "0x06"}, {"times", c.failures}}};
+        testsupport::InstalledMachine machine{doc};
+        dravo::testsupport::LogCapture log;
+        const auto devices = scan();
+        ASSERT_EQ(pathsOf(devices), (std::vector<std::string>{"LSI12", "LSI14", "LSI15"}));
+        const auto& d = *devices[1];
+        EXPECT_EQ(commandSetPath(d, dravo::core::commandset::NVME), c.attached ? names::NVME_LSI : "");
+        EXPECT_EQ(d.getCommandPaths().size(), c.attached ? 1u : 0u);
+        EXPECT_TRUE(log.hasMessageContaining("No command path answered for LSI14; asking again"));
+        EXPECT_EQ(d.getAttributeString(attributes::SerialNumber()), c.attached ? "QN760L000014" : "");
+    }
+}
+
 TEST(LsiExtension, LibraryThatCannotBeUsedFindsNothing)
 {
     testsupport::InstalledMachine machine{lsiMachine()};
