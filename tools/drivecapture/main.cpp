@@ -8,12 +8,11 @@
 //
 // VPD page codes are hexadecimal, with or without 0x ("80", "0xB0", "b0"). The capacity comes
 // from the captured IDENTIFY DEVICE, Identify Namespace or READ CAPACITY (10)/(16) answer;
-// --capacity BLOCKS overrides it.
+// for a SCSI drive, --capacity BLOCKS overrides the READ CAPACITY answer.
 //
 // A file whose name ends in ".bin" is read as raw bytes, any other as text: plain hex, an
 // `hdparm --Istdout` word dump or an sg3_utils `-H` dump. A namespace without NSID= takes the
 // next id after the one before it (1 for the first).
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -56,16 +55,12 @@ int usage() {
 // record page 50h under the serial number's file.
 std::optional<uint8_t> vpdPageCode(std::string text) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.erase(0, 2);
-    if (text.empty()) return std::nullopt;
-    unsigned value = 0;
-    for (char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
-                                                       ? c - '0'
-                                                       : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
-        if (value > 0xFF) return std::nullopt;
+    try {
+        const uint64_t value = parseUnsigned(json("0x" + text), "--vpd");
+        if (value <= 0xFF) return static_cast<uint8_t>(value);
+    } catch (const std::invalid_argument&) {
     }
-    return static_cast<uint8_t>(value);
+    return std::nullopt;
 }
 
 std::string pageKey(uint8_t page) {
@@ -113,6 +108,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> opt;
     std::map<uint8_t, std::string> vpd;
     std::map<uint32_t, std::string> namespaces;
+    std::optional<uint64_t> capacity;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (i + 1 >= argc) return usage();
@@ -147,13 +143,13 @@ int main(int argc, char** argv) {
         } else if (a == "--capacity") {
             // A block count typed by hand: "-1" or "12GB" must not become a disk of 2^64-1 blocks.
             try {
-                if (parseUnsigned(json(v), "--capacity") == 0) throw std::invalid_argument("zero");
+                capacity = parseUnsigned(json(v), "--capacity");
+                if (*capacity == 0) throw std::invalid_argument("zero");
             } catch (const std::exception&) {
                 std::cerr << "drive_capture: --capacity " << v
                           << ": not a number of blocks (decimal, or 0x and hexadecimal, above 0)\n";
                 return 2;
             }
-            opt[a] = v;
         } else if (a == "-o" || a.rfind("--", 0) == 0) {
             opt[a] = v;
         } else {
@@ -214,7 +210,7 @@ int main(int argc, char** argv) {
                 if (c.blockSize) drive["logicalSectorSize"] = c.blockSize;
                 if (c.physicalBlockSize) drive["physicalSectorSize"] = c.physicalBlockSize;
             }
-            if (opt.count("--capacity")) drive["capacityBlocks"] = parseUnsigned(json(opt["--capacity"]), "--capacity");
+            if (capacity) drive["capacityBlocks"] = *capacity;
             controller = {{"name", "sas0"}, {"pci", {{"vendor", "F3C0"}, {"device", "0097"}}},
                           {"service", "sassvc"}, {"mode", "sas"}, {"personality", "inbox"}};
             disk = {{"controller", "sas0"}, {"stack", "sas"}};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -474,16 +475,16 @@ void validateProfile(const json& drive, const std::filesystem::path& baseDir) {
         for (const char* where : {"nvme", "state"}) {
             if (!root.has(where) || !root.member(where).has("namespaces")) continue;
             const JsonReader list = root.member(where).member("namespaces");
-            std::vector<ULONGLONG> nsids;
+            // The list's length comes from the file: one look-up an entry, not a scan of those before.
+            std::map<ULONGLONG, std::size_t> firstWith;
             for (std::size_t i = 0; i < list.arraySize(); ++i) {
                 const JsonReader entry = list.element(i);
                 const ULONGLONG nsid = entry.numberOr("nsid", i + 1, kDword);
-                for (std::size_t j = 0; j < nsids.size(); ++j)
-                    if (nsids[j] == nsid)
-                        (entry.has("nsid") ? entry.member("nsid") : entry)
-                            .fail("a namespace id no other namespace has (" + list.element(j).key() + " has " +
-                                  std::to_string(nsid) + (entry.has("nsid") ? ")" : "; without \"nsid\" it is the position + 1)"));
-                nsids.push_back(nsid);
+                const auto [earlier, isNew] = firstWith.emplace(nsid, i);
+                if (!isNew)
+                    (entry.has("nsid") ? entry.member("nsid") : entry)
+                        .fail("a namespace id no other namespace has (" + list.element(earlier->second).key() + " has " +
+                              std::to_string(nsid) + (entry.has("nsid") ? ")" : "; without \"nsid\" it is the position + 1)"));
             }
         }
     }
@@ -503,10 +504,6 @@ void validateProfile(const json& drive, const std::filesystem::path& baseDir) {
                         (added ? " (health.conditions add " + std::to_string(added) + ")" : std::string()));
     }
 }
-
-}  // namespace sim::drives
-
-namespace sim::drives {
 
 void validateSettings(const JsonReader& settings, const std::vector<std::string>& personalities) {
     std::vector<Member> keys;
