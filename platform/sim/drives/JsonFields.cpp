@@ -5,12 +5,23 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 namespace sim::drives {
+
+namespace {
+
+// The value of a character that std::isxdigit has passed.
+unsigned hexDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) ? static_cast<unsigned>(c - '0')
+                                                       : static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+}
+
+}  // namespace
 
 Bytes parseHex(std::string_view text) {
     Bytes out;
@@ -25,11 +36,9 @@ Bytes parseHex(std::string_view text) {
             ++i;
             continue;
         }
-        int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else throw std::invalid_argument(std::string("hex: bad character '") + c + "'");
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            throw std::invalid_argument(std::string("hex: bad character '") + c + "'");
+        const int v = static_cast<int>(hexDigit(c));
         if (high < 0) {
             high = v;
         } else {
@@ -176,11 +185,6 @@ std::vector<std::string> tokensOf(std::string_view line) {
     return out;
 }
 
-unsigned hexDigit(char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) ? static_cast<unsigned>(c - '0')
-                                                       : static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
-}
-
 bool hexToken(const std::string& t, std::size_t digits) {
     if (t.size() != digits) return false;
     for (char c : t)
@@ -198,13 +202,9 @@ bool dumpRow(std::string_view line, std::size_t number, std::size_t& address, By
     while (i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i]))) ++i;
     if (i == start || i + 3 > line.size() || line.substr(i, 3) != "   ") return false;
     const std::string_view digits = line.substr(start, i - start);
-    address = 0;
-    for (char c : digits) {
-        if (address >> 60 != 0)
-            throw std::invalid_argument("line " + std::to_string(number) + ": hex dump: the address " +
-                                        std::string(digits.substr(0, 40)) + " is wider than 64 bits");
-        address = address << 4 | hexDigit(c);
-    }
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), address, 16).ec != std::errc())
+        throw std::invalid_argument("line " + std::to_string(number) + ": hex dump: the address " +
+                                    std::string(digits.substr(0, 40)) + " is wider than 64 bits");
     while (i < line.size() && line[i] == ' ') ++i;
     bytes.clear();
     while (bytes.size() < 16 && i + 2 <= line.size() && std::isxdigit(static_cast<unsigned char>(line[i])) &&
