@@ -7,7 +7,6 @@
 #include <cctype>
 #include <filesystem>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -501,7 +500,9 @@ std::shared_ptr<Machine> Machine::fromFile(const std::string& path) {
 }
 
 std::shared_ptr<Machine> Machine::builtIn(const std::string& stateFile, bool reset) {
-    bool exists = static_cast<bool>(std::ifstream(stateFile));
+    // Looked at, not opened: opening a pipe planted under the name would wait for a writer.
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(stateFile, ec);
     if (reset || !exists) {
         auto slash = stateFile.rfind('/');
         if (slash != std::string::npos && slash > 0) {

@@ -462,4 +462,24 @@ TEST(BuiltInMachine, LoadsWhenNoFileIsNamedAndResetRestoresIt) {
     else ::unsetenv("XDG_STATE_HOME");
 }
 
+// The built-in machine's state may sit in /tmp, where anyone can plant a pipe under its name:
+// the state starts over instead of the run waiting for a writer for ever.
+TEST(BuiltInMachine, AStateFileThatIsAPipeStartsOver) {
+    TempDir dir;
+    const std::string state = dir.file("dravo-sim/machine.json");
+    std::filesystem::create_directories(dir.file("dravo-sim"));
+    ASSERT_EQ(::mkfifo(state.c_str(), 0600), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        if (::freopen("/dev/null", "w", stderr) == nullptr) ::_exit(99);
+        ::_exit(sim::Machine::builtIn(state, false)->disks().empty() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the load did not end";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(state));
+}
+
 }  // namespace machine_file_test_file
