@@ -144,7 +144,9 @@ TEST(Load, AnNvmeImageCommittedButNotStartedIsNamedWithItsSlot)
         json document = machineFile(c.file);
         if (std::string(c.file) == "app-nvme.json") document["kernelVersion"] = "10.0.10240.16384";
         if (!c.machineFault.is_null()) document["faults"] = json::array({c.machineFault});
-        if (!c.driveFault.is_null()) programrig::driveIn(document, c.serial)["faults"] = json::array({c.driveFault});
+        if (!c.driveFault.is_null()) {
+            programrig::driveIn(document, c.serial)["faults"] = json::array({c.driveFault});
+        }
         auto machine = Machine::fromDocument(document);
         const ProgramRun load = machine->run({"load", "-force"}, "", c.lsi);
         EXPECT_EQ(load.code, c.code) << load.out;

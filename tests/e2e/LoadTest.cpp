@@ -14,17 +14,8 @@ namespace load_test_file {
 using programrig::kFailedBanner;
 using programrig::kSuccessBanner;
 using programrig::Machine;
+using programrig::makersDrives;
 using programrig::ProgramRun;
-
-// The maker's drives of a machine file (the foreign drive has family K2, a volume none).
-std::vector<std::string> makersDrives(const nlohmann::json& machine)
-{
-    std::vector<std::string> serials;
-    for (const auto& drive : programrig::drivesOf(machine)) {
-        if (drive.value("firmwareFamily", "") == "Saldrick") serials.push_back(drive["serial"]);
-    }
-    return serials;
-}
 
 std::vector<std::string> sorted(std::vector<std::string> serials)
 {

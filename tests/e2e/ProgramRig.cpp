@@ -29,6 +29,17 @@ std::string quoted(const std::string& text)
     return out + "'";
 }
 
+// What a program that ended with the wait status left: its exit code and the files of its
+// output ("" for a stream not kept).
+ProgramRun outcomeOf(int status, const std::string& out, const std::string& err)
+{
+    ProgramRun run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = testsupport::readFile(out);
+    if (!err.empty()) run.err = testsupport::readFile(err);
+    return run;
+}
+
 void linkOrCopy(const fs::path& from, const fs::path& to)
 {
     std::error_code error;
@@ -127,12 +138,7 @@ ProgramRun Machine::run(const std::vector<std::string>& arguments, const Launch&
     testsupport::writeFile(in, launch.input);
     const std::string line =
         command(arguments, launch) + " <" + quoted(in) + " >" + quoted(out) + " 2>" + quoted(err);
-    const int status = std::system(line.c_str());
-    ProgramRun run;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = testsupport::readFile(out);
-    run.err = testsupport::readFile(err);
-    return run;
+    return outcomeOf(std::system(line.c_str()), out, err);
 }
 
 std::unique_ptr<RunningProgram> Machine::start(const std::vector<std::string>& arguments, const Launch& launch)
@@ -199,11 +205,7 @@ ProgramRun RunningProgram::finish(const std::string& text)
         ::waitpid(pid, &status, 0);
         ended = true;
     }
-    ProgramRun run;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = testsupport::readFile(outFile);
-    run.err = testsupport::readFile(errFile);
-    return run;
+    return outcomeOf(status, outFile, errFile);
 }
 
 nlohmann::json Machine::document() const { return nlohmann::json::parse(testsupport::readFile(file())); }
@@ -272,6 +274,15 @@ std::vector<nlohmann::json> drivesOf(const nlohmann::json& machine)
     return drives;
 }
 
+std::vector<std::string> makersDrives(const nlohmann::json& machine)
+{
+    std::vector<std::string> serials;
+    for (const auto& drive : drivesOf(machine)) {
+        if (drive.value("firmwareFamily", "") == "Saldrick") serials.push_back(drive["serial"]);
+    }
+    return serials;
+}
+
 nlohmann::json driveOf(const nlohmann::json& machine, const std::string& serial)
 {
     for (const auto& drive : drivesOf(machine)) {
@@ -307,11 +318,8 @@ ProgramRun runOn(const std::string& command, const std::string& text, const std:
     const std::string file = directory + "/query";
     testsupport::writeFile(file, text);
     const std::string result = directory + "/answer";
-    const int status = std::system((command + " " + quoted(file) + " >" + quoted(result) + " 2>&1").c_str());
-    ProgramRun run;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = testsupport::readFile(result);
-    return run;
+    const std::string line = command + " " + quoted(file) + " >" + quoted(result) + " 2>&1";
+    return outcomeOf(std::system(line.c_str()), result, "");
 }
 
 std::string answerOf(const std::string& command, const std::string& text, const std::string& directory)

@@ -109,6 +109,9 @@ std::unique_ptr<Machine> withFaults(const std::string& name, const std::string& 
                                     const nlohmann::json& driveFault, const nlohmann::json& machineFault = nullptr);
 // The drive profiles of the file's disks, then those behind its LSI adapter.
 std::vector<nlohmann::json> drivesOf(const nlohmann::json& machine);
+// The serial numbers of the maker's drives in a machine document (the foreign drive has family
+// K2, a volume none).
+std::vector<std::string> makersDrives(const nlohmann::json& machine);
 // The disk's drive profile as the file holds it now.
 nlohmann::json driveOf(const nlohmann::json& machine, const std::string& serial);
 // The firmware the drive runs: what its state says, else its profile's revision.

@@ -12,6 +12,7 @@ namespace start_test_file {
 using programrig::kSuccessBanner;
 using programrig::Launch;
 using programrig::Machine;
+using programrig::makersDrives;
 using programrig::ProgramRun;
 using programrig::Started;
 namespace fs = std::filesystem;
@@ -29,15 +30,6 @@ struct PlantedDirectory {
     }
     std::string marker() const { return dir.file("planted-marker"); }
 };
-
-std::vector<std::string> makersDrives(const nlohmann::json& machine)
-{
-    std::vector<std::string> serials;
-    for (const auto& drive : programrig::drivesOf(machine)) {
-        if (drive.value("firmwareFamily", "") == "Saldrick") serials.push_back(drive["serial"]);
-    }
-    return serials;
-}
 
 TEST(Start, FromAnyWhereTheProgramUsesItsOwnModuleAndAdapterLibraryAndNeverAPlantedOne)
 {

@@ -352,10 +352,8 @@ private:
             return std::nullopt;
         }
         const std::string_view name = skipName();
-        if (!skip(";") || !(name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos")) {
-            return undefined;
-        }
-        return std::nullopt;
+        const bool predefined = name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos";
+        return skip(";") && predefined ? std::nullopt : undefined;
     }
 
     // Inside an element, up to the next markup.
