@@ -5,9 +5,14 @@
 #include "lodmera/FirmwareModule.h"
 #include "lodmera/ImageCatalogue.h"
 
-// The five images, back to back in catalogue order (ImageStore.S). Hidden, so the module reads
-// them PC-relative and nothing outside the library can name them.
+// The five images, back to back in catalogue order (ImageStore.S). In an ELF module the symbol
+// is hidden, so the module reads them PC-relative and nothing outside the library can name
+// them; a PE module reads its own data that way anyway and exports only what its .def lists.
+#ifdef _WIN32
+extern "C" const uint8_t lodmera_image_store[];
+#else
 extern "C" __attribute__((visibility("hidden"))) const uint8_t lodmera_image_store[];
+#endif
 
 namespace lodmera {
 

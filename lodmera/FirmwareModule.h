@@ -14,11 +14,17 @@
 using FirmwareModuleFunction = uint32_t(const uint8_t* input, uint32_t inputLength, uint8_t* buffer,
                                         uint32_t* size);
 
-// The module builds with hidden visibility; these three are its interface.
+// These three are the module's interface. An ELF module builds with hidden visibility and marks
+// them visible; a PE module has no symbol visibility, its .def file lists the exports.
+#ifdef _WIN32
+#define LODMERA_EXPORT
+#else
+#define LODMERA_EXPORT __attribute__((visibility("default")))
+#endif
 extern "C" {
-__attribute__((visibility("default"))) FirmwareModuleFunction GetFirmwareConfigurationAttributes;
-__attribute__((visibility("default"))) FirmwareModuleFunction GetTargetFirmwareBinary;
-__attribute__((visibility("default"))) FirmwareModuleFunction GetTargetFirmwareMappingAttributes;
+LODMERA_EXPORT FirmwareModuleFunction GetFirmwareConfigurationAttributes;
+LODMERA_EXPORT FirmwareModuleFunction GetTargetFirmwareBinary;
+LODMERA_EXPORT FirmwareModuleFunction GetTargetFirmwareMappingAttributes;
 }
 
 namespace lodmera {

@@ -1,0 +1,50 @@
+# The Windows build's settings (cross build with cmake/mingw-w64.cmake): the two files that
+# reach a Windows machine, vantrel.exe and FirmwareModules/lodmera.dll, carry the C++ runtime
+# and Boost inside them, so nothing but the system's own libraries is loaded beside them.
+
+# Windows' headers are used as the toolkit expects them: no min/max macros, the lean set, and
+# the Windows 10 declarations. No UNICODE: the toolkit names the A or W function it calls.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+
+# libstdc++, libgcc and winpthread go into each binary.
+add_link_options(-static)
+
+# Boost's compiled libraries for MinGW, static with the static runtime, from the per-machine
+# cache that tools/mingw-boost fills (it builds them the first time and prints the prefix).
+set(VANTREL_MINGW_BOOST "" CACHE PATH "Prefix of the MinGW build of Boost (tools/mingw-boost prints it)")
+if(NOT VANTREL_MINGW_BOOST)
+  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/tools/mingw-boost
+    OUTPUT_VARIABLE boost_output RESULT_VARIABLE boost_result OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT boost_result EQUAL 0)
+    message(FATAL_ERROR "tools/mingw-boost failed; the Windows build needs its Boost libraries")
+  endif()
+  string(REGEX REPLACE ".*\n" "" boost_prefix "${boost_output}")
+  set(VANTREL_MINGW_BOOST ${boost_prefix} CACHE PATH "Prefix of the MinGW build of Boost (tools/mingw-boost prints it)" FORCE)
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH ${VANTREL_MINGW_BOOST})
+set(Boost_ROOT ${VANTREL_MINGW_BOOST})
+set(Boost_USE_STATIC_LIBS ON)
+set(Boost_USE_STATIC_RUNTIME ON)
+set(Boost_NO_SYSTEM_PATHS ON)
+
+# nlohmann-json is headers only and the same for both targets, but it lives in the host's
+# /usr/include, which must not be on the cross compiler's include path: a directory of the
+# build tree holds just a link to it.
+find_path(VANTREL_NLOHMANN_JSON_DIR nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT VANTREL_NLOHMANN_JSON_DIR)
+  message(FATAL_ERROR "nlohmann/json.hpp not found (nlohmann-json3-dev)")
+endif()
+set(vantrel_host_headers ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${vantrel_host_headers})
+file(CREATE_LINK ${VANTREL_NLOHMANN_JSON_DIR}/nlohmann ${vantrel_host_headers}/nlohmann SYMBOLIC)
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${vantrel_host_headers})
+
+# The system libraries the toolkit calls beyond kernel32 and user32: device enumeration
+# (setupapi, cfgmgr32), file versions (version) and the registry and security (advapi32); and
+# what the static Boost.Log needs for its network sinks (ws2_32, mswsock).
+add_library(vantrel_windows_libraries INTERFACE)
+target_link_libraries(vantrel_windows_libraries INTERFACE setupapi cfgmgr32 version advapi32 ws2_32 mswsock)
+
+# The firmware images are generated at build time, by a program of the build host.
+find_program(VANTREL_HOST_CXX NAMES g++ c++ REQUIRED)
