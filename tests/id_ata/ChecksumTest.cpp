@@ -1,13 +1,13 @@
 // The integrity check of IDENTIFY DEVICE data that the ATA paths' test relies on.
 #include <gtest/gtest.h>
 
-#include "dravo/protocol_identifiers/protocol_identifier_ata/ProtocolIdentifier_ATA.h"
+#include "dravo/command_paths/common/ata/IdentifyChecksum.h"
 #include "tests/id_ata/IdentifyData.h"
 #include "tests/support/LogCapture.h"
 
 namespace checksum_test_file {
 
-using dravo::protocol_identifiers::ata::ProtocolIdentifier;
+using dravo::command_paths::support::ata::validateIdentifyChecksum;
 using idata::IdentifyData;
 
 // Data with some content, the indicator in byte 510 and the checksum byte that makes the 512
@@ -47,16 +47,16 @@ TEST(IdentifyChecksum, Table)
         {"indicator 5Ah, any checksum byte", sealed(0x5A, +7).payload(), true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ProtocolIdentifier::validateIdentifyChecksum(c.data), c.valid) << c.what;
+        EXPECT_EQ(validateIdentifyChecksum(c.data), c.valid) << c.what;
     }
 }
 
 TEST(IdentifyChecksum, LogsTheIndicatorAndNoTrace)
 {
     dravo::testsupport::LogCapture log;
-    ProtocolIdentifier::validateIdentifyChecksum(sealed(0xA5).payload());
-    ProtocolIdentifier::validateIdentifyChecksum(sealed(0x5A).payload());
-    ProtocolIdentifier::validateIdentifyChecksum(IdentifyData(16).payload());
+    validateIdentifyChecksum(sealed(0xA5).payload());
+    validateIdentifyChecksum(sealed(0x5A).payload());
+    validateIdentifyChecksum(IdentifyData(16).payload());
     EXPECT_TRUE(log.hasMessageContaining("Checksum signature matched expected...165"));
     EXPECT_TRUE(log.hasMessageContaining("Checksum signature was: 90"));
     EXPECT_TRUE(log.hasMessageContaining("Identify payload either empty or smaller than expected."));

@@ -7,7 +7,6 @@
 #include "dravo/core/Logging.h"
 #include "dravo/core/Memory.h"
 #include "dravo/core/attributes/CoreAttributes.h"
-#include "dravo/core/device/System.win.h"
 
 namespace dravo::command_paths::support {
 
@@ -61,11 +60,6 @@ core::Payload transferBuffer(const core::Payload& input, std::uint32_t size)
         core::memory::memCopy(buffer.data(), size, input.data(), copied);
     }
     return buffer;
-}
-
-core::Status windowsError(std::uint32_t code)
-{
-    return core::Status(1, static_cast<std::int32_t>(code), core::getOSErrorMessage(code));
 }
 
 HANDLE handleOf(const core::Connection* connection)

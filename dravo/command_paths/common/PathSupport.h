@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "dravo/connections/win/WindowsError.h"
 #include "dravo/core/Payload.h"
 #include "dravo/core/Status.h"
 #include "dravo/core/device/CommandResult.h"
@@ -29,8 +30,9 @@ std::optional<std::uint32_t> transferBytes(std::uint64_t blocks, std::uint32_t s
 // A zero-filled buffer of `size` bytes holding the start of the input; logs when input is lost.
 core::Payload transferBuffer(const core::Payload& input, std::uint32_t size);
 
-// Category 1 with the code and the system's text for it.
-core::Status windowsError(std::uint32_t code);
+// Category 1 with the code and the system's text for it (declared with the connections, which
+// fail with it too).
+using connections::windowsError;
 
 // The handle of a device-path connection; INVALID_HANDLE_VALUE for any other connection, so
 // that the call fails with the system's own error instead of crashing.

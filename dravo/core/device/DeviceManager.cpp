@@ -13,13 +13,10 @@
 #include "dravo/core/device/Device.h"
 #include "dravo/core/device/ProductIdentifier.h"
 #include "dravo/core/device/ScanGuard.h"
-#include "dravo/device_finders/common/DiscoveryConstants.h"
 
 namespace dravo::core {
 
 namespace {
-
-namespace lookup = device_finders::constants::lookup;
 
 // Windows interface paths start with this; the lookup by drive id turns them back into the
 // device-instance id that the finders store as PNPString.

@@ -14,6 +14,14 @@ namespace dravo::core {
 class Device;
 class ProductIdentifier;
 
+// Kinds of the device lookup besides "Index", "SerialNumber" and "Path"; compared exactly.
+namespace lookup {
+inline const std::string CSMI_IDENTIFIERS = "CSMIIdentifiers";
+inline const std::string DRIVE_ID = "DriveId";
+inline const std::string DRIVE_LETTER = "DriveLetter";
+inline const std::string GENERIC = "Generic";
+}  // namespace lookup
+
 // The one list of the machine's drives. A scan runs every finder, then every extension by
 // ascending priority, on one found-device list, then orders, identifies, numbers and logs the
 // devices and drops LSI-attached copies of drives the system also shows as disks.

@@ -8,8 +8,8 @@
 #include "platform/win/miniport.h"
 #include "platform/win/types.h"
 
-// Values shared by the device finders, the finder extensions and the device lookup. The command
-// set "SCSI" itself is dravo::core::commandset::SCSI.
+// Values shared by the device finders and the finder extensions. The command set "SCSI" itself
+// is dravo::core::commandset::SCSI.
 namespace dravo::device_finders::constants {
 
 // Signature of the chipset RAID driver's NVMe interface, the 8 bytes of an SRB_IO_CONTROL
@@ -48,13 +48,5 @@ inline constexpr std::array<InterfaceClass, 2> DISK_INTERFACE_CLASSES{{
     {"GUID_DEVINTERFACE_STORAGE_SPACE_HIDDEN_DISK_POOL",
      {0x7FCCC86C, 0x228A, 0x40AD, {0x8A, 0x58, 0xF5, 0x90, 0xAF, 0x7B, 0xFD, 0xCE}}},
 }};
-
-// Kinds of the device lookup besides "Index", "SerialNumber" and "Path"; compared exactly.
-namespace lookup {
-inline const std::string CSMI_IDENTIFIERS = "CSMIIdentifiers";
-inline const std::string DRIVE_ID = "DriveId";
-inline const std::string DRIVE_LETTER = "DriveLetter";
-inline const std::string GENERIC = "Generic";
-}  // namespace lookup
 
 }  // namespace dravo::device_finders::constants

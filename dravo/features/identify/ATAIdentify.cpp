@@ -1,5 +1,6 @@
 #include "dravo/features/identify/ATAIdentify.h"
 
+#include "dravo/command_paths/common/ata/IdentifyChecksum.h"
 #include "dravo/core/FeatureStatuses.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
@@ -42,7 +43,7 @@ core::Status Identify::identify()
     core::CommandResult result = AtaIdentifier::probeIdentifyDevice(*device);
     identifyData = result.getOutputPayload();
     status = result.getStatus();
-    if (status == core::statuses::success() && !AtaIdentifier::validateIdentifyChecksum(identifyData)) {
+    if (status == core::statuses::success() && !command_paths::support::ata::validateIdentifyChecksum(identifyData)) {
         DRAVO_LOG(warning) << "Failed to validate the identify checksum.";
         status = statuses::failedToRetrieveData();
     }

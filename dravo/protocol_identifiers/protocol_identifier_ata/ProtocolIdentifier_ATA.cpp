@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "dravo/command_paths/common/ata/IdentifyChecksum.h"
 #include "dravo/commands/ata/Command.h"
 #include "dravo/core/Attribute.h"
 #include "dravo/core/Logging.h"
@@ -20,10 +21,7 @@ namespace {
 namespace attrs = core::attributes;
 namespace types = core::attribute_types;
 
-constexpr std::uint32_t IDENTIFY_SIZE = 512;
-constexpr std::uint32_t SIGNATURE_OFFSET = 510;
-constexpr std::uint32_t CHECKSUM_OFFSET = 511;
-constexpr std::uint8_t CHECKSUM_SIGNATURE = 0xA5;
+using command_paths::support::ata::IDENTIFY_SIZE;
 
 // Words 60-61 hold this when the drive has more sectors than 28-bit commands can reach; the
 // count is then in words 100-103.
@@ -277,35 +275,6 @@ core::CommandResult ProtocolIdentifier::probeIdentifyDevice(core::Device& device
         device.sendCommand(commands::ata::CheckPowerMode(), core::Payload());
     }
     return device.sendCommand(commands::ata::IdentifyDevice(), core::Payload());
-}
-
-bool ProtocolIdentifier::validateIdentifyChecksum(const core::Payload& identifyData)
-{
-    if (identifyData.data() == nullptr || identifyData.size() < IDENTIFY_SIZE) {
-        DRAVO_LOG(debug) << "Identify payload either empty or smaller than expected.";
-        return false;
-    }
-    const std::uint8_t* bytes = identifyData.data();
-    const std::uint8_t signature = bytes[SIGNATURE_OFFSET];
-    if (signature == CHECKSUM_SIGNATURE) {
-        DRAVO_LOG(info) << "Checksum signature matched expected..." << static_cast<unsigned>(signature);
-        std::uint8_t sum = 0;
-        for (std::uint32_t i = 0; i < CHECKSUM_OFFSET; ++i) {
-            sum = static_cast<std::uint8_t>(sum + bytes[i]);
-        }
-        return bytes[CHECKSUM_OFFSET] == static_cast<std::uint8_t>(0x100 - sum);
-    }
-    if (signature == 0) {
-        DRAVO_LOG(debug) << "Checksum signature was 0... will check for any nonzero data ";
-        for (std::uint32_t i = 0; i < identifyData.size(); ++i) {
-            if (bytes[i] != 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-    DRAVO_LOG(debug) << "Checksum signature was: " << static_cast<unsigned>(signature);
-    return true;
 }
 
 }  // namespace dravo::protocol_identifiers::ata

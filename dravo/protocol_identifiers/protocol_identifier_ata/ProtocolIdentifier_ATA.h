@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "dravo/core/Payload.h"
 #include "dravo/core/Status.h"
 #include "dravo/core/device/CommandResult.h"
 #include "dravo/core/device/ProtocolIdentifier.h"
@@ -21,10 +20,6 @@ public:
     void copyFrom(const core::ProtocolIdentifier& other) override;
     virtual void copyFrom(const ProtocolIdentifier& other);
 
-    // Whether IDENTIFY DEVICE data can be trusted: with the signature A5h in byte 510 the 512
-    // bytes must sum to 0 modulo 256; without a signature any non-zero byte will do (a drive
-    // that answered nothing leaves zeros); any other signature is taken as it is.
-    static bool validateIdentifyChecksum(const core::Payload& identifyData);
     // IDENTIFY DEVICE through the device's "ATA" set, after the CHECK POWER MODE that clears an
     // abort some drivers hold from an earlier PIO command (not behind a CSMI RAID driver).
     static core::CommandResult probeIdentifyDevice(core::Device& device);

@@ -1,6 +1,6 @@
 #include "dravo/connections/win/connection_dll_win/Connection_DLL_Win.h"
 
-#include "dravo/command_paths/common/PathSupport.h"
+#include "dravo/connections/win/WindowsError.h"
 #include "dravo/core/Logging.h"
 #include "platform/win/kernel.h"
 
@@ -31,7 +31,7 @@ core::Status Connection::open()
     DWORD error = GetLastError();
     SetErrorMode(previous);
     if (module == nullptr) {
-        core::Status status = command_paths::support::windowsError(error);
+        core::Status status = connections::windowsError(error);
         DRAVO_LOG(error) << "Unable to load " << fileName << ". System error: " << status.code << " = "
                          << status.message;
         return status;
@@ -48,7 +48,7 @@ core::Status Connection::close()
     }
     SetLastError(0);
     if (!FreeLibrary(static_cast<HMODULE>(libraryHandle))) {
-        return command_paths::support::windowsError(GetLastError());
+        return connections::windowsError(GetLastError());
     }
     libraryHandle = nullptr;
     return core::statuses::success();

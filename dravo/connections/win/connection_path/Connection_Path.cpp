@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dravo/command_paths/common/PathSupport.h"
+#include "dravo/connections/win/WindowsError.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Memory.h"
 #include "platform/win/kernel.h"
@@ -64,7 +64,7 @@ core::Status Connection::open()
                          OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         handle = nullptr;
-        core::Status status = command_paths::support::windowsError(GetLastError());
+        core::Status status = connections::windowsError(GetLastError());
         DRAVO_LOG(error) << "CreateFile error: " << status.code << " = " << status.message;
         return status;
     }

@@ -1,9 +1,9 @@
 #include "dravo/command_paths/common/ata/command_path_ata/CommandPath_ATA.h"
 
+#include "dravo/command_paths/common/ata/IdentifyChecksum.h"
 #include "dravo/commands/ata/Command.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Strings.h"
-#include "dravo/protocol_identifiers/protocol_identifier_ata/ProtocolIdentifier_ATA.h"
 
 namespace dravo::command_paths::ata::common {
 
@@ -30,7 +30,7 @@ bool CommandPath::identifyIsValid(const core::CommandResult& identifyResult)
         DRAVO_LOG(debug) << "Identify command failed.";
         return false;
     }
-    if (!protocol_identifiers::ata::ProtocolIdentifier::validateIdentifyChecksum(identifyResult.outputPayload)) {
+    if (!support::ata::validateIdentifyChecksum(identifyResult.outputPayload)) {
         DRAVO_LOG(warning) << "Failed to validate the identify checksum.";
         return false;
     }
