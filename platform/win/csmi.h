@@ -1,6 +1,6 @@
 // Requests of the Common Storage Management Interface that RAID drivers answer behind
 // IOCTL_SCSI_MINIPORT: an SRB_IO_CONTROL header whose signature names the request family,
-// followed by the family's buffer.
+// followed by the family's buffer. No SDK declares them: these are ours on both builds.
 #pragma once
 
 #include <cstddef>

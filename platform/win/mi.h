@@ -2,7 +2,8 @@
 // objects with their function tables, the values that cross them, and the inline wrappers
 // through which callers reach the tables. Only the calls the storage-provider queries make
 // are typed; the other table slots keep their places as untyped pointers, so that every
-// typed slot sits at the offset the library fills.
+// typed slot sits at the offset the library fills. MinGW-w64 ships no header of this client,
+// so these are ours on both builds; MI_Char stays char16_t, the UTF-16 unit the library takes.
 #pragma once
 
 #include <cstddef>

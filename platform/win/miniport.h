@@ -1,5 +1,7 @@
 // Private requests to SCSI miniport drivers (IOCTL_SCSI_MINIPORT): an SRB_IO_CONTROL header,
-// whose signature names the driver interface, followed by the request body.
+// whose signature names the driver interface, followed by the request body. Built for Windows,
+// the header and its control code are the SDK's (the SCSI port header); the driver interfaces
+// behind them are the drivers' own and declared here on both builds.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,9 @@
 
 #include "platform/win/types.h"
 
+#ifdef _WIN32
+#include <ntddscsi.h>
+#else
 #define IOCTL_SCSI_MINIPORT CTL_CODE(IOCTL_SCSI_BASE, 0x0402, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS)
 
 #pragma pack(push, 1)
@@ -20,7 +25,9 @@ typedef struct _SRB_IO_CONTROL {
     ULONG Length;
 } SRB_IO_CONTROL, *PSRB_IO_CONTROL;
 #pragma pack(pop)
+#endif
 
+static_assert(IOCTL_SCSI_MINIPORT == 0x4D008u);
 static_assert(std::is_standard_layout_v<SRB_IO_CONTROL> && sizeof(SRB_IO_CONTROL) == 28);
 static_assert(offsetof(SRB_IO_CONTROL, Signature) == 4 && offsetof(SRB_IO_CONTROL, Timeout) == 12);
 static_assert(offsetof(SRB_IO_CONTROL, ControlCode) == 16 && offsetof(SRB_IO_CONTROL, ReturnCode) == 20);

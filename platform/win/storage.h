@@ -1,6 +1,8 @@
 // Pass-through, SMART and disk-layout requests of the inbox storage drivers, in the x64 layouts
 // the drivers read. Every structure is declared once here and checked field by field, because
-// a single byte of padding in the wrong place makes the driver read the wrong buffer.
+// a single byte of padding in the wrong place makes the driver read the wrong buffer. Built for
+// Windows, the SDK declares them (the SCSI port header and winioctl.h) and the checks hold its
+// declarations to the same layouts.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +11,14 @@
 
 #include "platform/win/types.h"
 
+#ifdef _WIN32
+#include <ntddscsi.h>
+#include <winioctl.h>
+#endif
+
 // ---- Control codes ---------------------------------------------------------------------------
 
+#ifndef _WIN32
 #define IOCTL_SCSI_PASS_THROUGH_DIRECT \
     CTL_CODE(IOCTL_SCSI_BASE, 0x0405, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS)
 #define IOCTL_ATA_PASS_THROUGH_DIRECT \
@@ -19,6 +27,7 @@
 #define SMART_RCV_DRIVE_DATA CTL_CODE(IOCTL_DISK_BASE, 0x0022, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS)
 #define IOCTL_DISK_GET_DRIVE_LAYOUT_EX CTL_CODE(IOCTL_DISK_BASE, 0x0014, METHOD_BUFFERED, FILE_ANY_ACCESS)
 #define IOCTL_DISK_GET_DRIVE_LAYOUT CTL_CODE(IOCTL_DISK_BASE, 0x0003, METHOD_BUFFERED, FILE_READ_ACCESS)
+#endif
 
 static_assert(IOCTL_SCSI_PASS_THROUGH_DIRECT == 0x4D014u && IOCTL_ATA_PASS_THROUGH_DIRECT == 0x4D030u);
 static_assert(SMART_SEND_DRIVE_COMMAND == 0x7C084u && SMART_RCV_DRIVE_DATA == 0x7C088u);
@@ -26,6 +35,7 @@ static_assert(IOCTL_DISK_GET_DRIVE_LAYOUT_EX == 0x70050u && IOCTL_DISK_GET_DRIVE
 
 // ---- SCSI pass-through -----------------------------------------------------------------------
 
+#ifndef _WIN32
 #define SCSI_IOCTL_DATA_OUT 0
 #define SCSI_IOCTL_DATA_IN 1
 #define SCSI_IOCTL_DATA_UNSPECIFIED 2
@@ -46,6 +56,7 @@ struct SCSI_PASS_THROUGH_DIRECT {
     UCHAR Cdb[16];
 };
 using PSCSI_PASS_THROUGH_DIRECT = SCSI_PASS_THROUGH_DIRECT*;
+#endif
 
 static_assert(std::is_standard_layout_v<SCSI_PASS_THROUGH_DIRECT> && sizeof(SCSI_PASS_THROUGH_DIRECT) == 56);
 static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, ScsiStatus) == 2 && offsetof(SCSI_PASS_THROUGH_DIRECT, PathId) == 3);
@@ -58,12 +69,12 @@ static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, Cdb) == 36);
 
 // ---- ATA pass-through ------------------------------------------------------------------------
 
+#ifndef _WIN32
 #define ATA_FLAGS_DRDY_REQUIRED 0x01
 #define ATA_FLAGS_DATA_IN 0x02
 #define ATA_FLAGS_DATA_OUT 0x04
 #define ATA_FLAGS_48BIT_COMMAND 0x08
 #define ATA_FLAGS_USE_DMA 0x10
-#define ATA_FLAGS_NO_MULTIPLE 0x20
 
 struct ATA_PASS_THROUGH_DIRECT {
     USHORT Length;
@@ -80,6 +91,12 @@ struct ATA_PASS_THROUGH_DIRECT {
     UCHAR CurrentTaskFile[8];
 };
 using PATA_PASS_THROUGH_DIRECT = ATA_PASS_THROUGH_DIRECT*;
+#endif
+
+// Windows publishes this flag with the others; MinGW-w64's SCSI port header lacks it.
+#ifndef ATA_FLAGS_NO_MULTIPLE
+#define ATA_FLAGS_NO_MULTIPLE 0x20
+#endif
 
 static_assert(std::is_standard_layout_v<ATA_PASS_THROUGH_DIRECT> && sizeof(ATA_PASS_THROUGH_DIRECT) == 48);
 static_assert(offsetof(ATA_PASS_THROUGH_DIRECT, AtaFlags) == 2 && offsetof(ATA_PASS_THROUGH_DIRECT, PathId) == 4);
@@ -92,6 +109,7 @@ static_assert(offsetof(ATA_PASS_THROUGH_DIRECT, CurrentTaskFile) == 40);
 
 // ---- SMART -----------------------------------------------------------------------------------
 
+#ifndef _WIN32
 #pragma pack(push, 1)
 struct IDEREGS {
     BYTE bFeaturesReg;
@@ -126,12 +144,14 @@ struct SENDCMDOUTPARAMS {
     BYTE bBuffer[1];
 };
 #pragma pack(pop)
+#endif
 
 // The request without its data array, and the answer's head before the data.
 inline constexpr std::size_t SENDCMDINPARAMS_HEAD = offsetof(SENDCMDINPARAMS, bBuffer);
 inline constexpr std::size_t SENDCMDOUTPARAMS_HEAD = offsetof(SENDCMDOUTPARAMS, bBuffer);
 
 // bDriverError values the disk driver reports.
+#ifndef _WIN32
 #define SMART_NO_ERROR 0
 #define SMART_IDE_ERROR 1
 #define SMART_INVALID_FLAG 2
@@ -143,6 +163,7 @@ inline constexpr std::size_t SENDCMDOUTPARAMS_HEAD = offsetof(SENDCMDOUTPARAMS, 
 #define SMART_INVALID_REGISTER 8
 #define SMART_NOT_SUPPORTED 9
 #define SMART_NO_IDE_DEVICE 10
+#endif
 
 static_assert(sizeof(IDEREGS) == 8 && sizeof(DRIVERSTATUS) == 12);
 static_assert(sizeof(SENDCMDINPARAMS) == 33 && SENDCMDINPARAMS_HEAD == 32);
@@ -153,6 +174,7 @@ static_assert(offsetof(SENDCMDOUTPARAMS, DriverStatus) == 4);
 
 // ---- Disk layouts ----------------------------------------------------------------------------
 
+#ifndef _WIN32
 enum PARTITION_STYLE : DWORD { PARTITION_STYLE_MBR = 0, PARTITION_STYLE_GPT = 1, PARTITION_STYLE_RAW = 2 };
 
 #define PARTITION_ENTRY_UNUSED 0x00
@@ -183,7 +205,7 @@ struct PARTITION_INFORMATION_EX {
     union {
         PARTITION_INFORMATION_MBR Mbr;
         PARTITION_INFORMATION_GPT Gpt;
-    } Info;
+    };
 };
 
 struct DRIVE_LAYOUT_INFORMATION_MBR {
@@ -204,7 +226,7 @@ struct DRIVE_LAYOUT_INFORMATION_EX {
     union {
         DRIVE_LAYOUT_INFORMATION_MBR Mbr;
         DRIVE_LAYOUT_INFORMATION_GPT Gpt;
-    } Info;
+    };
     PARTITION_INFORMATION_EX PartitionEntry[1];
 };
 
@@ -224,6 +246,7 @@ struct DRIVE_LAYOUT_INFORMATION {
     DWORD Signature;
     PARTITION_INFORMATION PartitionEntry[1];
 };
+#endif
 
 inline constexpr std::size_t DRIVE_LAYOUT_EX_HEAD = offsetof(DRIVE_LAYOUT_INFORMATION_EX, PartitionEntry);
 inline constexpr std::size_t DRIVE_LAYOUT_HEAD = offsetof(DRIVE_LAYOUT_INFORMATION, PartitionEntry);
@@ -234,10 +257,11 @@ static_assert(offsetof(PARTITION_INFORMATION_EX, StartingOffset) == 8);
 static_assert(offsetof(PARTITION_INFORMATION_EX, PartitionLength) == 16);
 static_assert(offsetof(PARTITION_INFORMATION_EX, PartitionNumber) == 24);
 static_assert(offsetof(PARTITION_INFORMATION_EX, RewritePartition) == 28);
-static_assert(offsetof(PARTITION_INFORMATION_EX, Info) == 32);
+static_assert(offsetof(PARTITION_INFORMATION_EX, Mbr) == 32 && offsetof(PARTITION_INFORMATION_EX, Gpt) == 32);
+static_assert(offsetof(PARTITION_INFORMATION_MBR, PartitionType) == 0 && offsetof(PARTITION_INFORMATION_GPT, PartitionType) == 0);
 static_assert(sizeof(DRIVE_LAYOUT_INFORMATION_GPT) == 40 && DRIVE_LAYOUT_EX_HEAD == 48);
 static_assert(offsetof(DRIVE_LAYOUT_INFORMATION_EX, PartitionCount) == 4);
-static_assert(offsetof(DRIVE_LAYOUT_INFORMATION_EX, Info) == 8);
+static_assert(offsetof(DRIVE_LAYOUT_INFORMATION_EX, Mbr) == 8 && offsetof(DRIVE_LAYOUT_INFORMATION_EX, Gpt) == 8);
 static_assert(sizeof(DRIVE_LAYOUT_INFORMATION_EX) == 48 + 144);
 static_assert(sizeof(PARTITION_INFORMATION) == 32 && offsetof(PARTITION_INFORMATION, PartitionType) == 24);
 static_assert(offsetof(PARTITION_INFORMATION, HiddenSectors) == 16);

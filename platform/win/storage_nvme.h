@@ -2,6 +2,9 @@
 // protocol commands, the temperature threshold, the storage firmware requests and the older
 // "FIRMWARE" interface behind IOCTL_SCSI_MINIPORT. All in the x64 layouts the driver reads; the
 // callers build these as byte buffers at fixed offsets, so every offset they rely on is checked.
+// Built for Windows, what the SDK declares comes from winioctl.h and is checked the same way;
+// what MinGW-w64's headers lack (the protocol command, the temperature threshold, both firmware
+// interfaces) stays ours, each block guarded by a name the SDK declares with it.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +13,14 @@
 
 #include "platform/win/types.h"
 
+#ifdef _WIN32
+#include <ntddscsi.h>
+#include <winioctl.h>
+#endif
+
 // ---- Control codes ---------------------------------------------------------------------------
 
+#ifndef _WIN32
 #define IOCTL_STORAGE_QUERY_PROPERTY CTL_CODE(IOCTL_STORAGE_BASE, 0x0500, METHOD_BUFFERED, FILE_ANY_ACCESS)
 #define IOCTL_STORAGE_SET_PROPERTY CTL_CODE(IOCTL_STORAGE_BASE, 0x04FF, METHOD_BUFFERED, FILE_WRITE_ACCESS)
 #define IOCTL_STORAGE_PROTOCOL_COMMAND \
@@ -22,9 +31,12 @@
     CTL_CODE(IOCTL_STORAGE_BASE, 0x0701, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS)
 #define IOCTL_STORAGE_FIRMWARE_ACTIVATE \
     CTL_CODE(IOCTL_STORAGE_BASE, 0x0702, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS)
+#endif
 // The control code inside the SRB_IO_CONTROL of a "FIRMWARE" request; the request itself travels
 // as IOCTL_SCSI_MINIPORT. Device type 1Bh is the SCSI device type.
+#ifndef IOCTL_SCSI_MINIPORT_FIRMWARE
 #define IOCTL_SCSI_MINIPORT_FIRMWARE ((0x1Bu << 16) + 0x0780u)
+#endif
 
 static_assert(IOCTL_STORAGE_QUERY_PROPERTY == 0x2D1400u && IOCTL_STORAGE_SET_PROPERTY == 0x2D93FCu);
 static_assert(IOCTL_STORAGE_PROTOCOL_COMMAND == 0x2DD3C0u);
@@ -34,6 +46,7 @@ static_assert(IOCTL_SCSI_MINIPORT_FIRMWARE == 0x1B0780u);
 
 // ---- Property query and set ------------------------------------------------------------------
 
+#ifndef _WIN32
 // Only the identifiers the toolkit asks for: the adapter-wide protocol data and that of one
 // device (for an NVMe disk, its namespace), and the physical topology behind an adapter.
 enum STORAGE_PROPERTY_ID : int32_t {
@@ -64,16 +77,23 @@ struct STORAGE_PROPERTY_QUERY {
 };
 using PSTORAGE_PROPERTY_QUERY = STORAGE_PROPERTY_QUERY*;
 
-static_assert(std::is_standard_layout_v<STORAGE_PROPERTY_QUERY> && sizeof(STORAGE_PROPERTY_QUERY) == 12);
-static_assert(offsetof(STORAGE_PROPERTY_QUERY, QueryType) == 4);
-static_assert(offsetof(STORAGE_PROPERTY_QUERY, AdditionalParameters) == 8);
-
 struct STORAGE_PROPERTY_SET {
     STORAGE_PROPERTY_ID PropertyId;
     STORAGE_SET_TYPE SetType;
     UCHAR AdditionalParameters[ANYSIZE_ARRAY];
 };
 using PSTORAGE_PROPERTY_SET = STORAGE_PROPERTY_SET*;
+#endif
+
+static_assert(StorageDeviceProperty == 0 && StorageAdapterProperty == 1);
+static_assert(StorageAdapterProtocolSpecificProperty == 49 && StorageDeviceProtocolSpecificProperty == 50);
+static_assert(StorageAdapterPhysicalTopologyProperty == 53);
+static_assert(PropertyStandardQuery == 0 && PropertyExistsQuery == 1 && PropertyStandardSet == 0);
+static_assert(sizeof(STORAGE_PROPERTY_ID) == 4 && sizeof(STORAGE_QUERY_TYPE) == 4 && sizeof(STORAGE_SET_TYPE) == 4);
+
+static_assert(std::is_standard_layout_v<STORAGE_PROPERTY_QUERY> && sizeof(STORAGE_PROPERTY_QUERY) == 12);
+static_assert(offsetof(STORAGE_PROPERTY_QUERY, QueryType) == 4);
+static_assert(offsetof(STORAGE_PROPERTY_QUERY, AdditionalParameters) == 8);
 
 static_assert(std::is_standard_layout_v<STORAGE_PROPERTY_SET> && sizeof(STORAGE_PROPERTY_SET) == 12);
 static_assert(offsetof(STORAGE_PROPERTY_SET, SetType) == 4);
@@ -81,6 +101,7 @@ static_assert(offsetof(STORAGE_PROPERTY_SET, AdditionalParameters) == 8);
 
 // ---- Protocol-specific data ------------------------------------------------------------------
 
+#ifndef _WIN32
 enum STORAGE_PROTOCOL_TYPE : int32_t {
     ProtocolTypeUnknown = 0x00,
     ProtocolTypeScsi = 0x01,
@@ -114,6 +135,10 @@ struct STORAGE_PROTOCOL_SPECIFIC_DATA {
     DWORD ProtocolDataRequestSubValue4;
 };
 using PSTORAGE_PROTOCOL_SPECIFIC_DATA = STORAGE_PROTOCOL_SPECIFIC_DATA*;
+#endif
+
+static_assert(ProtocolTypeNvme == 3 && ProtocolTypeAta == 2 && sizeof(STORAGE_PROTOCOL_TYPE) == 4);
+static_assert(NVMeDataTypeIdentify == 1 && NVMeDataTypeLogPage == 2 && NVMeDataTypeFeature == 3);
 
 static_assert(std::is_standard_layout_v<STORAGE_PROTOCOL_SPECIFIC_DATA> &&
               sizeof(STORAGE_PROTOCOL_SPECIFIC_DATA) == 40);
@@ -128,12 +153,14 @@ static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataRequestSubVal
 
 // The driver's answer, written over the query it answers: Version and Size take the place of
 // PropertyId and QueryType, so the protocol data stays at offset 8.
+#ifndef _WIN32
 struct STORAGE_PROTOCOL_DATA_DESCRIPTOR {
     DWORD Version;
     DWORD Size;
     STORAGE_PROTOCOL_SPECIFIC_DATA ProtocolSpecificData;
 };
 using PSTORAGE_PROTOCOL_DATA_DESCRIPTOR = STORAGE_PROTOCOL_DATA_DESCRIPTOR*;
+#endif
 
 static_assert(std::is_standard_layout_v<STORAGE_PROTOCOL_DATA_DESCRIPTOR> &&
               sizeof(STORAGE_PROTOCOL_DATA_DESCRIPTOR) == 48);
@@ -143,6 +170,7 @@ static_assert(offsetof(STORAGE_PROTOCOL_DATA_DESCRIPTOR, ProtocolSpecificData) =
 
 // The additional parameters of a protocol-specific set: every command dword from 10 to 15 has
 // its own field, unlike the query block.
+#ifndef _WIN32
 struct STORAGE_PROTOCOL_SPECIFIC_DATA_EXT {
     STORAGE_PROTOCOL_TYPE ProtocolType;
     DWORD DataType;
@@ -158,6 +186,7 @@ struct STORAGE_PROTOCOL_SPECIFIC_DATA_EXT {
     DWORD Reserved[5];
 };
 using PSTORAGE_PROTOCOL_SPECIFIC_DATA_EXT = STORAGE_PROTOCOL_SPECIFIC_DATA_EXT*;
+#endif
 
 static_assert(std::is_standard_layout_v<STORAGE_PROTOCOL_SPECIFIC_DATA_EXT> &&
               sizeof(STORAGE_PROTOCOL_SPECIFIC_DATA_EXT) == 64);
@@ -172,6 +201,7 @@ static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA_EXT, Reserved) == 44);
 
 // ---- Protocol command ------------------------------------------------------------------------
 
+#ifndef STORAGE_PROTOCOL_STRUCTURE_VERSION
 #define STORAGE_PROTOCOL_STRUCTURE_VERSION 0x1
 #define STORAGE_PROTOCOL_COMMAND_LENGTH_NVME 0x40
 #define STORAGE_PROTOCOL_COMMAND_FLAG_ADAPTER_REQUEST 0x80000000u
@@ -214,6 +244,7 @@ struct STORAGE_PROTOCOL_COMMAND {
     BYTE Command[ANYSIZE_ARRAY];
 };
 using PSTORAGE_PROTOCOL_COMMAND = STORAGE_PROTOCOL_COMMAND*;
+#endif
 
 static_assert(std::is_standard_layout_v<STORAGE_PROTOCOL_COMMAND> && sizeof(STORAGE_PROTOCOL_COMMAND) == 84);
 static_assert(offsetof(STORAGE_PROTOCOL_COMMAND, ProtocolType) == 8 && offsetof(STORAGE_PROTOCOL_COMMAND, Flags) == 12);
@@ -232,6 +263,7 @@ static_assert(offsetof(STORAGE_PROTOCOL_COMMAND, Command) == 80);
 
 // ---- Temperature threshold -------------------------------------------------------------------
 
+#ifndef STORAGE_TEMPERATURE_THRESHOLD_FLAG_ADAPTER_REQUEST
 #define STORAGE_TEMPERATURE_THRESHOLD_FLAG_ADAPTER_REQUEST 0x0001
 
 struct STORAGE_TEMPERATURE_THRESHOLD {
@@ -244,6 +276,7 @@ struct STORAGE_TEMPERATURE_THRESHOLD {
     BYTE Reserved;
 };
 using PSTORAGE_TEMPERATURE_THRESHOLD = STORAGE_TEMPERATURE_THRESHOLD*;
+#endif
 
 static_assert(std::is_standard_layout_v<STORAGE_TEMPERATURE_THRESHOLD> &&
               sizeof(STORAGE_TEMPERATURE_THRESHOLD) == 16);
@@ -254,6 +287,7 @@ static_assert(offsetof(STORAGE_TEMPERATURE_THRESHOLD, OverThreshold) == 14);
 
 // ---- Storage firmware requests ---------------------------------------------------------------
 
+#ifndef STORAGE_HW_FIRMWARE_REQUEST_FLAG_CONTROLLER
 #define STORAGE_HW_FIRMWARE_REQUEST_FLAG_CONTROLLER 0x00000001u
 #define STORAGE_HW_FIRMWARE_REQUEST_FLAG_SWITCH_TO_EXISTING_FIRMWARE 0x80000000u
 
@@ -270,14 +304,6 @@ struct STORAGE_HW_FIRMWARE_DOWNLOAD {
 };
 using PSTORAGE_HW_FIRMWARE_DOWNLOAD = STORAGE_HW_FIRMWARE_DOWNLOAD*;
 
-static_assert(std::is_standard_layout_v<STORAGE_HW_FIRMWARE_DOWNLOAD> &&
-              sizeof(STORAGE_HW_FIRMWARE_DOWNLOAD) == 40);
-static_assert(offsetof(STORAGE_HW_FIRMWARE_DOWNLOAD, Flags) == 8);
-static_assert(offsetof(STORAGE_HW_FIRMWARE_DOWNLOAD, Slot) == 12);
-static_assert(offsetof(STORAGE_HW_FIRMWARE_DOWNLOAD, Offset) == 16);
-static_assert(offsetof(STORAGE_HW_FIRMWARE_DOWNLOAD, BufferSize) == 24);
-static_assert(offsetof(STORAGE_HW_FIRMWARE_DOWNLOAD, ImageBuffer) == 32);
-
 struct STORAGE_HW_FIRMWARE_ACTIVATE {
     DWORD Version;
     DWORD Size;
@@ -286,7 +312,15 @@ struct STORAGE_HW_FIRMWARE_ACTIVATE {
     BYTE Reserved0[3];
 };
 using PSTORAGE_HW_FIRMWARE_ACTIVATE = STORAGE_HW_FIRMWARE_ACTIVATE*;
+#endif
 
+static_assert(std::is_standard_layout_v<STORAGE_HW_FIRMWARE_DOWNLOAD> &&
+              sizeof(STORAGE_HW_FIRMWARE_DOWNLOAD) == 40);
+static_assert(offsetof(STORAGE_HW_FIRMWARE_DOWNLOAD, Flags) == 8);
+static_assert(offsetof(STORAGE_HW_FIRMWARE_DOWNLOAD, Slot) == 12);
+static_assert(offsetof(STORAGE_HW_FIRMWARE_DOWNLOAD, Offset) == 16);
+static_assert(offsetof(STORAGE_HW_FIRMWARE_DOWNLOAD, BufferSize) == 24);
+static_assert(offsetof(STORAGE_HW_FIRMWARE_DOWNLOAD, ImageBuffer) == 32);
 static_assert(std::is_standard_layout_v<STORAGE_HW_FIRMWARE_ACTIVATE> &&
               sizeof(STORAGE_HW_FIRMWARE_ACTIVATE) == 16);
 static_assert(offsetof(STORAGE_HW_FIRMWARE_ACTIVATE, Flags) == 8);
@@ -296,8 +330,11 @@ static_assert(offsetof(STORAGE_HW_FIRMWARE_ACTIVATE, Slot) == 12);
 // An SRB_IO_CONTROL (signature "FIRMWARE", control code IOCTL_SCSI_MINIPORT_FIRMWARE), then a
 // FIRMWARE_REQUEST_BLOCK, then the function's structure at DataBufferOffset from the SRB start.
 
+#ifndef FIRMWARE_SRB_SIGNATURE
 #define FIRMWARE_SRB_SIGNATURE "FIRMWARE"
+#endif
 
+#ifndef FIRMWARE_REQUEST_BLOCK_STRUCTURE_VERSION
 #define FIRMWARE_REQUEST_BLOCK_STRUCTURE_VERSION 0x1
 #define FIRMWARE_FUNCTION_GET_INFO 0x01
 #define FIRMWARE_FUNCTION_DOWNLOAD 0x02
@@ -324,11 +361,6 @@ struct FIRMWARE_REQUEST_BLOCK {
 };
 using PFIRMWARE_REQUEST_BLOCK = FIRMWARE_REQUEST_BLOCK*;
 
-static_assert(std::is_standard_layout_v<FIRMWARE_REQUEST_BLOCK> && sizeof(FIRMWARE_REQUEST_BLOCK) == 24);
-static_assert(offsetof(FIRMWARE_REQUEST_BLOCK, Function) == 8 && offsetof(FIRMWARE_REQUEST_BLOCK, Flags) == 12);
-static_assert(offsetof(FIRMWARE_REQUEST_BLOCK, DataBufferOffset) == 16);
-static_assert(offsetof(FIRMWARE_REQUEST_BLOCK, DataBufferLength) == 20);
-
 #define STORAGE_FIRMWARE_INFO_STRUCTURE_VERSION 0x1
 #define STORAGE_FIRMWARE_INFO_INVALID_SLOT 0xFF
 #define STORAGE_FIRMWARE_DOWNLOAD_STRUCTURE_VERSION 0x1
@@ -344,11 +376,6 @@ struct STORAGE_FIRMWARE_SLOT_INFO {
 };
 using PSTORAGE_FIRMWARE_SLOT_INFO = STORAGE_FIRMWARE_SLOT_INFO*;
 
-static_assert(std::is_standard_layout_v<STORAGE_FIRMWARE_SLOT_INFO> && sizeof(STORAGE_FIRMWARE_SLOT_INFO) == 16);
-static_assert(alignof(STORAGE_FIRMWARE_SLOT_INFO) == 8);
-static_assert(offsetof(STORAGE_FIRMWARE_SLOT_INFO, ReadOnly) == 1);
-static_assert(offsetof(STORAGE_FIRMWARE_SLOT_INFO, Revision) == 8);
-
 // Version 1: a 16-byte head, then one 16-byte entry per slot.
 struct STORAGE_FIRMWARE_INFO {
     ULONG Version;
@@ -362,13 +389,6 @@ struct STORAGE_FIRMWARE_INFO {
 };
 using PSTORAGE_FIRMWARE_INFO = STORAGE_FIRMWARE_INFO*;
 
-static_assert(std::is_standard_layout_v<STORAGE_FIRMWARE_INFO> && sizeof(STORAGE_FIRMWARE_INFO) == 32);
-static_assert(offsetof(STORAGE_FIRMWARE_INFO, UpgradeSupport) == 8);
-static_assert(offsetof(STORAGE_FIRMWARE_INFO, SlotCount) == 9);
-static_assert(offsetof(STORAGE_FIRMWARE_INFO, ActiveSlot) == 10);
-static_assert(offsetof(STORAGE_FIRMWARE_INFO, PendingActivateSlot) == 11);
-static_assert(offsetof(STORAGE_FIRMWARE_INFO, Slot) == 16);
-
 // The fixed part is 24 bytes and the image follows it directly; sizeof is 32 only because the
 // 64-bit members pad the one-byte image array, so request sizes are counted from ImageBuffer.
 struct STORAGE_FIRMWARE_DOWNLOAD {
@@ -379,11 +399,6 @@ struct STORAGE_FIRMWARE_DOWNLOAD {
     BYTE ImageBuffer[ANYSIZE_ARRAY];
 };
 using PSTORAGE_FIRMWARE_DOWNLOAD = STORAGE_FIRMWARE_DOWNLOAD*;
-
-static_assert(std::is_standard_layout_v<STORAGE_FIRMWARE_DOWNLOAD> && sizeof(STORAGE_FIRMWARE_DOWNLOAD) == 32);
-static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD, Offset) == 8);
-static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD, BufferSize) == 16);
-static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD, ImageBuffer) == 24);
 
 #define STORAGE_FIRMWARE_DOWNLOAD_STRUCTURE_VERSION_V2 0x2
 
@@ -399,10 +414,6 @@ struct STORAGE_FIRMWARE_DOWNLOAD_V2 {
 };
 using PSTORAGE_FIRMWARE_DOWNLOAD_V2 = STORAGE_FIRMWARE_DOWNLOAD_V2*;
 
-static_assert(std::is_standard_layout_v<STORAGE_FIRMWARE_DOWNLOAD_V2> && sizeof(STORAGE_FIRMWARE_DOWNLOAD_V2) == 32);
-static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD_V2, Offset) == 8 && offsetof(STORAGE_FIRMWARE_DOWNLOAD_V2, BufferSize) == 16);
-static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD_V2, Slot) == 24 && offsetof(STORAGE_FIRMWARE_DOWNLOAD_V2, ImageSize) == 28);
-
 struct STORAGE_FIRMWARE_ACTIVATE {
     ULONG Version;
     ULONG Size;
@@ -410,6 +421,28 @@ struct STORAGE_FIRMWARE_ACTIVATE {
     BYTE Reserved0[3];
 };
 using PSTORAGE_FIRMWARE_ACTIVATE = STORAGE_FIRMWARE_ACTIVATE*;
+#endif
 
+static_assert(std::is_standard_layout_v<FIRMWARE_REQUEST_BLOCK> && sizeof(FIRMWARE_REQUEST_BLOCK) == 24);
+static_assert(offsetof(FIRMWARE_REQUEST_BLOCK, Function) == 8 && offsetof(FIRMWARE_REQUEST_BLOCK, Flags) == 12);
+static_assert(offsetof(FIRMWARE_REQUEST_BLOCK, DataBufferOffset) == 16);
+static_assert(offsetof(FIRMWARE_REQUEST_BLOCK, DataBufferLength) == 20);
+static_assert(std::is_standard_layout_v<STORAGE_FIRMWARE_SLOT_INFO> && sizeof(STORAGE_FIRMWARE_SLOT_INFO) == 16);
+static_assert(alignof(STORAGE_FIRMWARE_SLOT_INFO) == 8);
+static_assert(offsetof(STORAGE_FIRMWARE_SLOT_INFO, ReadOnly) == 1);
+static_assert(offsetof(STORAGE_FIRMWARE_SLOT_INFO, Revision) == 8);
+static_assert(std::is_standard_layout_v<STORAGE_FIRMWARE_INFO> && sizeof(STORAGE_FIRMWARE_INFO) == 32);
+static_assert(offsetof(STORAGE_FIRMWARE_INFO, UpgradeSupport) == 8);
+static_assert(offsetof(STORAGE_FIRMWARE_INFO, SlotCount) == 9);
+static_assert(offsetof(STORAGE_FIRMWARE_INFO, ActiveSlot) == 10);
+static_assert(offsetof(STORAGE_FIRMWARE_INFO, PendingActivateSlot) == 11);
+static_assert(offsetof(STORAGE_FIRMWARE_INFO, Slot) == 16);
+static_assert(std::is_standard_layout_v<STORAGE_FIRMWARE_DOWNLOAD> && sizeof(STORAGE_FIRMWARE_DOWNLOAD) == 32);
+static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD, Offset) == 8);
+static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD, BufferSize) == 16);
+static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD, ImageBuffer) == 24);
+static_assert(std::is_standard_layout_v<STORAGE_FIRMWARE_DOWNLOAD_V2> && sizeof(STORAGE_FIRMWARE_DOWNLOAD_V2) == 32);
+static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD_V2, Offset) == 8 && offsetof(STORAGE_FIRMWARE_DOWNLOAD_V2, BufferSize) == 16);
+static_assert(offsetof(STORAGE_FIRMWARE_DOWNLOAD_V2, Slot) == 24 && offsetof(STORAGE_FIRMWARE_DOWNLOAD_V2, ImageSize) == 28);
 static_assert(std::is_standard_layout_v<STORAGE_FIRMWARE_ACTIVATE> && sizeof(STORAGE_FIRMWARE_ACTIVATE) == 12);
 static_assert(offsetof(STORAGE_FIRMWARE_ACTIVATE, SlotToActivate) == 8);

@@ -1,5 +1,7 @@
 // The physical topology behind a storage adapter (StorageAdapterPhysicalTopologyProperty): the
-// nodes of the adapter and, for each, the physical devices it reports.
+// nodes of the adapter and, for each, the physical devices it reports. Windows publishes these
+// in winioctl.h; MinGW-w64's winioctl.h has the property identifier but not the structures, so
+// ours stand in unless the SDK brings its own (its component-role flags come with them).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include "platform/win/storage_nvme.h"
 #include "platform/win/types.h"
 
+#ifndef STORAGE_COMPONENT_ROLE_CACHE
 #pragma pack(push, 1)
 
 typedef struct _STORAGE_PHYSICAL_DEVICE_DATA {
@@ -46,6 +49,7 @@ typedef struct _STORAGE_PHYSICAL_TOPOLOGY_DESCRIPTOR {
 } STORAGE_PHYSICAL_TOPOLOGY_DESCRIPTOR;
 
 #pragma pack(pop)
+#endif
 
 static_assert(std::is_standard_layout_v<STORAGE_PHYSICAL_DEVICE_DATA> && sizeof(STORAGE_PHYSICAL_DEVICE_DATA) == 136);
 static_assert(offsetof(STORAGE_PHYSICAL_DEVICE_DATA, Vendor) == 24 && offsetof(STORAGE_PHYSICAL_DEVICE_DATA, Model) == 32);

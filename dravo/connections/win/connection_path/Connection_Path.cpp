@@ -32,11 +32,11 @@ bool isUsed(const PARTITION_INFORMATION_EX& entry)
 {
     switch (entry.PartitionStyle) {
         case PARTITION_STYLE_MBR:
-            return entry.Info.Mbr.PartitionType != PARTITION_ENTRY_UNUSED;
+            return entry.Mbr.PartitionType != PARTITION_ENTRY_UNUSED;
         case PARTITION_STYLE_GPT: {
             static const GUID none{};
-            return !(entry.Info.Gpt.PartitionType == none) &&
-                   !(entry.Info.Gpt.PartitionType == PARTITION_MSFT_RESERVED_GUID);
+            return !(entry.Gpt.PartitionType == none) &&
+                   !(entry.Gpt.PartitionType == PARTITION_MSFT_RESERVED_GUID);
         }
         default:
             return true;
