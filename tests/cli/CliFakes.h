@@ -14,8 +14,11 @@
 #include "dravo/interfaces/cli/cliframework/Framework.h"
 #include "dravo/interfaces/cli/cliframework/HelpFeature.h"
 #include "dravo/interfaces/cli/cliframework/SimpleResult.h"
+#include "dravo/interfaces/cli/cliframework/ConsoleWidth.h"
 #include "pemlox/OptionRecords.h"
+#ifndef _WIN32
 #include "platform/sim/Sim.h"
+#endif
 
 namespace cli::framework::testing {
 
@@ -150,14 +153,24 @@ public:
 class RegisteredFeatures : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        // Windows has no console to set: its suites run with their output redirected, and
+        // redirected output has no window, so help is cut to no width, as on one column.
+        ASSERT_EQ(consoleWindowWidth(), 0) << "run the suite with its standard output redirected";
+#else
         sim::setConsoleSize(std::make_pair(1, 25));
+#endif
         Framework& framework = Framework::getInstance();
         framework.registerFeature("HelpFeature", &help);
         framework.registerFeature("QuarnellSSD", &tool);
         framework.registerFeature("Version", &version);
         framework.registerFeature("Edition", &edition);
     }
-    void TearDown() override { sim::setConsoleSize(std::nullopt); }
+    void TearDown() override {
+#ifndef _WIN32
+        sim::setConsoleSize(std::nullopt);
+#endif
+    }
 
     static std::unique_ptr<ResultBase> execute(const std::vector<std::string>& arguments) {
         return Framework::getInstance().execute(arguments);

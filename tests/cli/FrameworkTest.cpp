@@ -4,7 +4,6 @@
 #include "dravo/interfaces/cli/cliframework/Framework.h"
 #include "dravo/interfaces/cli/cliframework/HelpResult.h"
 #include "dravo/interfaces/cli/cliframework/Logger.h"
-#include "platform/sim/Sim.h"
 #include "tests/cli/CliFakes.h"
 
 namespace cli::framework::testing {

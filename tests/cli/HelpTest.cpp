@@ -4,7 +4,9 @@
 
 #include "dravo/interfaces/cli/cliframework/Framework.h"
 #include "dravo/interfaces/cli/cliframework/HelpResult.h"
+#ifndef _WIN32
 #include "platform/sim/Sim.h"
+#endif
 #include "tests/cli/CliFakes.h"
 
 namespace cli::framework::testing {
@@ -18,10 +20,13 @@ std::vector<std::string> names(const ResultBase& result) {
     return out;
 }
 
-// Sets the console window to W + 1 visible columns for one test.
+#ifndef _WIN32
+// Sets the console window to W + 1 visible columns for one test; only the simulated console
+// can be set.
 void setWindowWidth(int width) {
     sim::setConsoleSize(std::make_pair(width + 1, 25));
 }
+#endif
 
 class Help : public RegisteredFeatures {
 protected:
@@ -114,6 +119,7 @@ TEST(HelpWrap, Pieces) {
     }
 }
 
+#ifndef _WIN32
 TEST_F(Help, LinesFitTheWindowAndLoseNoCharacter) {
     for (int window : {19, 24, 80}) {
         setWindowWidth(window);
@@ -136,6 +142,7 @@ TEST_F(Help, LinesFitTheWindowAndLoseNoCharacter) {
         EXPECT_EQ(visible(kept), visible(whole)) << window;
     }
 }
+#endif
 
 TEST(HelpStructured, OneCommand) {
     HelpResult result;

@@ -1,8 +1,13 @@
 #include "tests/lodmera/ModuleLibrary.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -19,16 +24,38 @@ const std::vector<ExpectedImage> kExpectedImages = {
 const ModuleLibrary& ModuleLibrary::get() {
     static const ModuleLibrary library = [] {
         ModuleLibrary loaded;
+#ifdef _WIN32
+        // By its full path, as the program loads it, so that no other copy along the search
+        // path can stand in for it.
+        const std::string path = std::filesystem::path(LODMERA_LIBRARY).make_preferred().string();
+        HMODULE handle = LoadLibraryA(path.c_str());
+        if (handle == nullptr) {
+            ADD_FAILURE() << "LoadLibrary " << path << ": error " << GetLastError();
+            return loaded;
+        }
+        loaded.handle = handle;
+        // By ordinal: the tests call the functions that the export table numbers 1 to 3, and
+        // the export test checks that their names lead to the same ones.
+        const auto byOrdinal = [&](WORD ordinal) {
+            return reinterpret_cast<ModuleFunction*>(
+                reinterpret_cast<void*>(GetProcAddress(handle, MAKEINTRESOURCEA(ordinal))));
+        };
+        loaded.configuration = byOrdinal(1);
+        loaded.binary = byOrdinal(2);
+        loaded.mapping = byOrdinal(3);
+#else
         // RTLD_LOCAL, as the program's loader: the module must stand on its own symbols.
         void* handle = dlopen(LODMERA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             ADD_FAILURE() << "dlopen " << LODMERA_LIBRARY << ": " << dlerror();
             return loaded;
         }
+        loaded.handle = handle;
         loaded.configuration =
             reinterpret_cast<ModuleFunction*>(dlsym(handle, "GetFirmwareConfigurationAttributes"));
         loaded.binary = reinterpret_cast<ModuleFunction*>(dlsym(handle, "GetTargetFirmwareBinary"));
         loaded.mapping = reinterpret_cast<ModuleFunction*>(dlsym(handle, "GetTargetFirmwareMappingAttributes"));
+#endif
         return loaded;
     }();
     return library;

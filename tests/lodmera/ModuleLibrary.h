@@ -1,4 +1,5 @@
-// The built firmware module, loaded once per test process the way the program loads it.
+// The built firmware module, loaded once per test process the way the program loads it: with
+// dlopen on Linux, with LoadLibrary by its full path on Windows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ struct ModuleLibrary {
     ModuleFunction* configuration = nullptr;  // GetFirmwareConfigurationAttributes
     ModuleFunction* binary = nullptr;         // GetTargetFirmwareBinary
     ModuleFunction* mapping = nullptr;        // GetTargetFirmwareMappingAttributes
+    void* handle = nullptr;                   // the loaded library: dlopen's handle, or the HMODULE
 
     // Fails the current test (and returns null exports) when the library does not load; an
     // export the library lacks stays null.

@@ -12,7 +12,9 @@
 #include "dravo/security/Methods_TCG.h"
 #include "dravo/security/TCGContext.h"
 #include "dravo/security/Token.h"
+#ifndef _WIN32
 #include "platform/sim/Sim.h"
+#endif
 #include "tests/support/LogCapture.h"
 
 namespace token_stream_test_file {
@@ -228,6 +230,8 @@ TEST(TokenParsing, IntegerAtomsDecodeByTheirTable) {
     }
 }
 
+// Only the simulated heap can be made to fail.
+#ifndef _WIN32
 TEST(TokenParsing, NoHeapForTheTokenListGivesNull) {
     Packet p;
     p.receive(kGetAnswer);
@@ -238,6 +242,7 @@ TEST(TokenParsing, NoHeapForTheTokenListGivesNull) {
     EXPECT_EQ(tokens, nullptr);
     EXPECT_TRUE(log.hasMessageContaining("Failed to allocate space for tokens"));
 }
+#endif
 
 TEST(TokenParsing, EndOfSessionIsTheFirstTokenOrAFailure) {
     Packet p;

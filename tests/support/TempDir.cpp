@@ -1,19 +1,31 @@
 #include "tests/support/TempDir.h"
 
-#include <stdlib.h>
-
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace dravo::testsupport {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary directory");
+    // As mkdtemp does, which Windows lacks: random names until one is new, for the owner only.
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "vantrel-test-%08x%04x", static_cast<unsigned>(random()),
+                      static_cast<unsigned>(random() & 0xFFFF));
+        std::error_code error;
+        if (fs::create_directory(base / name, error)) {
+            fs::permissions(base / name, fs::perms::owner_all, fs::perm_options::replace, error);
+            path_ = base / name;
+            return;
+        }
+        if (error) break;
     }
-    path_ = pattern;
+    throw std::runtime_error("cannot create a temporary directory");
 }
 
 TempDir::~TempDir() {
