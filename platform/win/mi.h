@@ -3,7 +3,7 @@
 // through which callers reach the tables. Only the calls the storage-provider queries make
 // are typed; the other table slots keep their places as untyped pointers, so that every
 // typed slot sits at the offset the library fills. MinGW-w64 ships no header of this client,
-// so these are ours on both builds; MI_Char stays char16_t, the UTF-16 unit the library takes.
+// so these are ours on both builds.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,15 @@
 
 #include "platform/win/types.h"
 
-using MI_Char = char16_t;
+// The library's text is UTF-16, in the wide character of the Windows interfaces (wchar_t on
+// Windows); MI_T spells a literal of it.
+using MI_Char = WCHAR;
+static_assert(sizeof(MI_Char) == 2);
+#ifdef _WIN32
+#define MI_T(text) L##text
+#else
+#define MI_T(text) u##text
+#endif
 using MI_Boolean = std::uint8_t;
 using MI_Uint8 = std::uint8_t;
 using MI_Sint8 = std::int8_t;
