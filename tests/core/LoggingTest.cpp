@@ -27,10 +27,23 @@ std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream input(text);
     for (std::string line; std::getline(input, line);) {
+        // The log is a text file: on Windows its lines end in CR LF.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         result.push_back(line);
     }
     return result;
 }
+
+// Devices, never a log file: the null device of each system, and on Windows the reserved
+// names and the device namespace, where the file system's status finds nothing.
+#ifdef _WIN32
+constexpr char kNullDevice[] = "NUL";
+const std::vector<std::string> kDevices = {kNullDevice, "con", "COM1", "C:\\logs\\nul",
+                                           "\\\\.\\PhysicalDrive97", "\\\\?\\PhysicalDrive97", "\\\\.\\pipe\\vantrel-log"};
+#else
+constexpr char kNullDevice[] = "/dev/null";
+const std::vector<std::string> kDevices = {kNullDevice};
+#endif
 
 void tracedOperation() { DRAVO_FUNCTION_TRACE(); }
 
@@ -215,7 +228,9 @@ TEST_F(Logging, ReopeningTruncatesAndRenamingMovesTheFile) {
 }
 
 TEST_F(Logging, TargetsThatAreNoWritableRegularFileAreRefused) {
-    const std::string targets[] = {"/dev/null", dir.path().string(), dir.file("missing/dir/x.log")};
+    std::vector<std::string> targets = kDevices;
+    targets.push_back(dir.path().string());
+    targets.push_back(dir.file("missing/dir/x.log"));
     for (const auto& target : targets) {
         SCOPED_TRACE(target);
         LogCapture capture(false);
@@ -224,7 +239,9 @@ TEST_F(Logging, TargetsThatAreNoWritableRegularFileAreRefused) {
         EXPECT_FALSE(logging::fileOpen);
         EXPECT_NE(capture.standardError().find(target), std::string::npos);
     }
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+#ifndef _WIN32
+    EXPECT_TRUE(std::filesystem::is_character_file(kNullDevice));
+#endif
 }
 
 TEST(LoggingNames, ShortNames) {
