@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -24,10 +25,13 @@ std::atomic<testing::ReleaseObserver> releaseObserver{nullptr};
 }  // namespace
 
 void* createBuffer(uint32_t size) {
-    void* data = nullptr;
-    // posix_memalign may answer a size of 0 with null, which would read as a failed allocation.
+    // One byte at least, so that an empty buffer still has an address of its own and a null
+    // always means a failed allocation.
     std::size_t bytes = size == 0 ? 1 : size;
-    if (failAllocations.load() || posix_memalign(&data, bufferAlignment, bytes) != 0) {
+    void* data = failAllocations.load()
+                     ? nullptr
+                     : ::operator new(bytes, std::align_val_t{bufferAlignment}, std::nothrow);
+    if (data == nullptr) {
         DRAVO_LOG(fatal) << "Unable to allocate data with a size of " << size << " and alignment of "
                          << bufferAlignment;
         return nullptr;
@@ -44,12 +48,14 @@ Payload::BufferImplementation::~BufferImplementation() {
         return;
     }
     // Buffers hold drive data and firmware images; wipe them in a way the optimiser cannot drop
-    // as a dead store before the memory goes back to the heap.
-    explicit_bzero(data, size);
+    // as a dead store before the memory goes back to the heap: the empty assembly statement
+    // claims to read the memory behind the pointer, so the stores must happen.
+    std::memset(data, 0, size);
+    __asm__ __volatile__("" : : "r"(data) : "memory");
     if (auto observer = releaseObserver.load()) {
         observer(static_cast<const uint8_t*>(data), size);
     }
-    std::free(data);
+    ::operator delete(data, std::align_val_t{bufferAlignment});
 }
 
 Payload::Payload() : buffer_(std::make_shared<BufferImplementation>()) {}

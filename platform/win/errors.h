@@ -4,6 +4,21 @@
 
 #include "platform/win/types.h"
 
+#ifdef _WIN32
+
+// SetupAPI's own error codes are declared with its interface.
+#include <setupapi.h>
+
+// Newer than the SDK of the cross compiler.
+#ifndef ERROR_DEVICE_HARDWARE_ERROR
+#define ERROR_DEVICE_HARDWARE_ERROR 483
+#endif
+#ifndef ERROR_ELEVATION_REQUIRED
+#define ERROR_ELEVATION_REQUIRED 740
+#endif
+
+#else  // the platform layer's own declarations
+
 #define NO_ERROR 0
 #define ERROR_SUCCESS 0
 #define ERROR_INVALID_FUNCTION 1
@@ -88,3 +103,5 @@
 
 // Registry calls return their error instead of setting it.
 using LSTATUS = LONG;
+
+#endif  // _WIN32

@@ -7,6 +7,8 @@
 
 #include <cstdarg>
 
+#ifndef _WIN32  // Windows declares all of it in <windows.h>
+
 // CreateFileA: access, sharing, disposition and flags.
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
@@ -162,3 +164,5 @@ UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
 EXECUTION_STATE WINAPI SetThreadExecutionState(EXECUTION_STATE esFlags);
 DWORD WINAPI GetCurrentProcessId();
 DWORD WINAPI GetCurrentThreadId();
+
+#endif  // _WIN32

@@ -1,11 +1,33 @@
 // Base types of the Windows interfaces, with the widths and x64 layouts Windows gives them.
-// On LP64 Linux `long` is 64 bits, so nothing here is spelled with `long`: DWORD and ULONG are
-// 32 bits exactly as on Windows, pointers and handles 64.
+// Built for Windows, the SDK's own declarations are used. On LP64 Linux `long` is 64 bits, so
+// nothing here is spelled with `long`: DWORD and ULONG are 32 bits exactly as on Windows,
+// pointers and handles 64.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
+
+#ifdef _WIN32
+
+// The SDK's min/max macros would break std::min/std::max, and the lean set of headers keeps
+// the window, COM and socket interfaces out.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <winioctl.h>
+
+// Declared by the SCSI pass-through header, which the code using it may not include.
+#ifndef IOCTL_SCSI_BASE
+#define IOCTL_SCSI_BASE FILE_DEVICE_CONTROLLER
+#endif
+
+#else  // the platform layer's own declarations
 
 #define WINAPI
 #define CALLBACK
@@ -34,7 +56,7 @@ using BYTE = uint8_t;
 using UCHAR = uint8_t;
 using CHAR = char;
 using CCHAR = char;
-// Windows' wide character is UTF-16; wchar_t is 32 bits here, so it cannot be used.
+// Windows' wide character is UTF-16 (wchar_t there); wchar_t is 32 bits here, so it cannot be used.
 using WCHAR = char16_t;
 using WORD = uint16_t;
 using USHORT = uint16_t;
@@ -179,11 +201,6 @@ using LPOVERLAPPED = OVERLAPPED*;
 
 #pragma GCC diagnostic pop
 
-static_assert(sizeof(LARGE_INTEGER) == 8 && sizeof(ULARGE_INTEGER) == 8);
-static_assert(sizeof(OVERLAPPED) == 32);
-static_assert(offsetof(OVERLAPPED, Offset) == 16 && offsetof(OVERLAPPED, OffsetHigh) == 20);
-static_assert(offsetof(OVERLAPPED, hEvent) == 24);
-
 struct GUID {
     DWORD Data1;
     WORD Data2;
@@ -194,7 +211,6 @@ using LPGUID = GUID*;
 using LPCGUID = const GUID*;
 using CLSID = GUID;
 using IID = GUID;
-static_assert(sizeof(GUID) == 16 && offsetof(GUID, Data4) == 8);
 
 inline bool operator==(const GUID& a, const GUID& b) {
     if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
@@ -211,13 +227,11 @@ struct SECURITY_ATTRIBUTES {
 };
 using PSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
-static_assert(sizeof(SECURITY_ATTRIBUTES) == 24);
 
 struct FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
 };
-static_assert(sizeof(FILETIME) == 8);
 
 // I/O control codes: device type, function, transfer method and access in one DWORD.
 #define CTL_CODE(DeviceType, Function, Method, Access)                                           \
@@ -252,3 +266,28 @@ static_assert(sizeof(FILETIME) == 8);
 #define SUBLANG_NEUTRAL 0x00
 #define SUBLANG_DEFAULT 0x01
 #define SUBLANG_ENGLISH_US 0x01
+
+#endif  // _WIN32
+
+// The widths of Windows x64 (LLP64), whichever declarations are in use.
+static_assert(sizeof(BYTE) == 1 && sizeof(WORD) == 2 && sizeof(DWORD) == 4 && sizeof(ULONG) == 4);
+static_assert(sizeof(LONG) == 4 && sizeof(UINT) == 4 && sizeof(BOOL) == 4 && sizeof(WCHAR) == 2);
+static_assert(sizeof(ULONGLONG) == 8 && sizeof(ULONG_PTR) == 8 && sizeof(HANDLE) == 8);
+static_assert(std::is_unsigned_v<DWORD> && std::is_unsigned_v<ULONG> && std::is_signed_v<LONG>);
+static_assert(std::is_unsigned_v<WCHAR>);
+static_assert(sizeof(LARGE_INTEGER) == 8 && sizeof(ULARGE_INTEGER) == 8);
+static_assert(sizeof(OVERLAPPED) == 32);
+static_assert(offsetof(OVERLAPPED, Offset) == 16 && offsetof(OVERLAPPED, OffsetHigh) == 20);
+static_assert(offsetof(OVERLAPPED, hEvent) == 24);
+static_assert(sizeof(GUID) == 16 && offsetof(GUID, Data4) == 8);
+static_assert(sizeof(SECURITY_ATTRIBUTES) == 24);
+static_assert(sizeof(FILETIME) == 8);
+static_assert(offsetof(OVERLAPPED, Internal) == 0 && offsetof(OVERLAPPED, InternalHigh) == 8);
+static_assert(offsetof(GUID, Data2) == 4 && offsetof(GUID, Data3) == 6);
+static_assert(offsetof(SECURITY_ATTRIBUTES, lpSecurityDescriptor) == 8);
+static_assert(offsetof(SECURITY_ATTRIBUTES, bInheritHandle) == 16);
+static_assert(offsetof(FILETIME, dwHighDateTime) == 4);
+static_assert(offsetof(LARGE_INTEGER, HighPart) == 4 && offsetof(ULARGE_INTEGER, HighPart) == 4);
+
+// The wide text of the Windows interfaces (UTF-16 on both builds).
+using WideString = std::basic_string<WCHAR>;
