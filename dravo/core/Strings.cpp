@@ -278,10 +278,10 @@ std::string makePrintable(std::string text) {
     return printable;
 }
 
-std::string narrow(std::u16string wideText) {
+std::string narrow(WideString wideText) {
     std::string text;
     text.reserve(wideText.size());
-    for (char16_t c : wideText) {
+    for (WideChar c : wideText) {
         text += static_cast<char>(c & 0xFF);
     }
     return text;

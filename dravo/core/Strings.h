@@ -67,8 +67,18 @@ void replaceAll(std::string& text, std::string from, std::string to);
 std::vector<std::string> split(std::string text, std::string delimiters);
 // Drops characters outside 32..126, then blanks at both ends.
 std::string makePrintable(std::string text);
+// The wide text of the Windows interfaces: UTF-16 code units, which Windows' wchar_t holds;
+// elsewhere wchar_t is 32 bits, so char16_t holds them.
+#ifdef _WIN32
+using WideChar = wchar_t;
+#else
+using WideChar = char16_t;
+#endif
+using WideString = std::basic_string<WideChar>;
+static_assert(sizeof(WideChar) == 2);
+
 // The low 8 bits of every 16-bit character.
-std::string narrow(std::u16string wideText);
+std::string narrow(WideString wideText);
 // The text of a fixed-size field, ending at its first NUL.
 std::string fromBuffer(const void* data, uint32_t length);
 // 1234567 -> 1,234,567 with separator ',' and groupSize 3.

@@ -3,6 +3,12 @@
 
 #include "platform/win/types.h"
 
+#ifdef _WIN32
+
+#include <cfgmgr32.h>
+
+#else  // the platform layer's own declarations
+
 using CONFIGRET = DWORD;
 using DEVINST = DWORD;
 using DEVNODE = DWORD;
@@ -40,3 +46,5 @@ CONFIGRET WINAPI CM_Get_Child(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFl
 CONFIGRET WINAPI CM_Get_Sibling(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags);
 CONFIGRET WINAPI CM_Get_Device_ID_ExA(DEVINST dnDevInst, PSTR Buffer, ULONG BufferLen, ULONG ulFlags, HMACHINE hMachine);
 CONFIGRET WINAPI CM_Get_Device_ID_Size(PULONG pulLen, DEVINST dnDevInst, ULONG ulFlags);
+
+#endif  // _WIN32

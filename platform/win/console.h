@@ -4,6 +4,12 @@
 
 #include "platform/win/types.h"
 
+#ifdef _WIN32
+
+// Declared by <windows.h>.
+
+#else  // the platform layer's own declarations
+
 #define STD_INPUT_HANDLE (static_cast<DWORD>(-10))
 #define STD_OUTPUT_HANDLE (static_cast<DWORD>(-11))
 #define STD_ERROR_HANDLE (static_cast<DWORD>(-12))
@@ -30,13 +36,6 @@ struct CONSOLE_SCREEN_BUFFER_INFO {
     COORD dwMaximumWindowSize;
 };
 using PCONSOLE_SCREEN_BUFFER_INFO = CONSOLE_SCREEN_BUFFER_INFO*;
-static_assert(sizeof(COORD) == 4 && sizeof(SMALL_RECT) == 8);
-static_assert(sizeof(CONSOLE_SCREEN_BUFFER_INFO) == 22);
-static_assert(offsetof(CONSOLE_SCREEN_BUFFER_INFO, dwCursorPosition) == 4);
-static_assert(offsetof(CONSOLE_SCREEN_BUFFER_INFO, wAttributes) == 8);
-static_assert(offsetof(CONSOLE_SCREEN_BUFFER_INFO, srWindow) == 10);
-static_assert(offsetof(CONSOLE_SCREEN_BUFFER_INFO, srWindow) + offsetof(SMALL_RECT, Right) == 14);
-static_assert(offsetof(CONSOLE_SCREEN_BUFFER_INFO, dwMaximumWindowSize) == 18);
 
 // Console control events, delivered to the handlers on a thread of their own.
 #define CTRL_C_EVENT 0u
@@ -60,3 +59,13 @@ BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE HandlerRoutine, BOOL Add);
 HWND WINAPI GetConsoleWindow();
 HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
 BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
+
+#endif  // _WIN32
+
+static_assert(sizeof(COORD) == 4 && sizeof(SMALL_RECT) == 8);
+static_assert(sizeof(CONSOLE_SCREEN_BUFFER_INFO) == 22);
+static_assert(offsetof(CONSOLE_SCREEN_BUFFER_INFO, dwCursorPosition) == 4);
+static_assert(offsetof(CONSOLE_SCREEN_BUFFER_INFO, wAttributes) == 8);
+static_assert(offsetof(CONSOLE_SCREEN_BUFFER_INFO, srWindow) == 10);
+static_assert(offsetof(CONSOLE_SCREEN_BUFFER_INFO, srWindow) + offsetof(SMALL_RECT, Right) == 14);
+static_assert(offsetof(CONSOLE_SCREEN_BUFFER_INFO, dwMaximumWindowSize) == 18);

@@ -5,6 +5,12 @@
 
 #include "platform/win/types.h"
 
+#ifdef _WIN32
+
+#include <stdlib.h>
+
+#else  // the platform layer's own declarations
+
 using errno_t = int;
 
 // Splits a path into drive ("C:"), directory (with its trailing separator), file name and
@@ -14,3 +20,5 @@ using errno_t = int;
 errno_t _splitpath_s(const char* path, char* drive, size_t driveNumberOfElements, char* dir,
                      size_t dirNumberOfElements, char* fname, size_t nameNumberOfElements, char* ext,
                      size_t extNumberOfElements);
+
+#endif  // _WIN32

@@ -4,6 +4,12 @@
 #include "platform/win/errors.h"
 #include "platform/win/types.h"
 
+#ifdef _WIN32
+
+// Declared by <windows.h>.
+
+#else  // the platform layer's own declarations
+
 // Predefined keys are sign-extended 32-bit values, as on 64-bit Windows.
 #define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG_PTR>(static_cast<LONG>(0x80000000)))))
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG_PTR>(static_cast<LONG>(0x80000001)))))
@@ -49,3 +55,5 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpc
 LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                               DWORD cbData);
 LSTATUS WINAPI RegCloseKey(HKEY hKey);
+
+#endif  // _WIN32

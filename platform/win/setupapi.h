@@ -4,6 +4,19 @@
 
 #include "platform/win/types.h"
 
+#ifdef _WIN32
+
+#include <cfgmgr32.h>
+#include <setupapi.h>
+// The setup class GUIDs (their definitions are in the uuid library).
+#include <devguid.h>
+
+// Storage Spaces' pool of hidden disks came after the SDK of the cross compiler.
+inline constexpr GUID GUID_DEVINTERFACE_STORAGE_SPACE_HIDDEN_DISK_POOL = {
+    0x7fccc86c, 0x228a, 0x40ad, {0x8a, 0x58, 0xf5, 0x90, 0xaf, 0x7b, 0xfd, 0xce}};
+
+#else  // the platform layer's own declarations
+
 using HDEVINFO = PVOID;
 using HSPFILEQ = PVOID;
 using DI_FUNCTION = UINT;
@@ -86,7 +99,6 @@ struct SP_DEVINFO_DATA {
     ULONG_PTR Reserved;
 };
 using PSP_DEVINFO_DATA = SP_DEVINFO_DATA*;
-static_assert(sizeof(SP_DEVINFO_DATA) == 32 && offsetof(SP_DEVINFO_DATA, DevInst) == 20);
 
 struct SP_DEVICE_INTERFACE_DATA {
     DWORD cbSize;
@@ -95,15 +107,12 @@ struct SP_DEVICE_INTERFACE_DATA {
     ULONG_PTR Reserved;
 };
 using PSP_DEVICE_INTERFACE_DATA = SP_DEVICE_INTERFACE_DATA*;
-static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == 32 && offsetof(SP_DEVICE_INTERFACE_DATA, Flags) == 20);
 
 struct SP_DEVICE_INTERFACE_DETAIL_DATA_A {
     DWORD cbSize;
     CHAR DevicePath[ANYSIZE_ARRAY];
 };
 using PSP_DEVICE_INTERFACE_DETAIL_DATA_A = SP_DEVICE_INTERFACE_DETAIL_DATA_A*;
-static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == 8);
-static_assert(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) == 4);
 
 using PSP_FILE_CALLBACK_A = UINT(CALLBACK*)(PVOID Context, UINT Notification, UINT_PTR Param1, UINT_PTR Param2);
 
@@ -120,16 +129,12 @@ struct SP_DEVINSTALL_PARAMS_A {
     CHAR DriverPath[MAX_PATH];
 };
 using PSP_DEVINSTALL_PARAMS_A = SP_DEVINSTALL_PARAMS_A*;
-static_assert(sizeof(SP_DEVINSTALL_PARAMS_A) == 320);
-static_assert(offsetof(SP_DEVINSTALL_PARAMS_A, FlagsEx) == 8 && offsetof(SP_DEVINSTALL_PARAMS_A, hwndParent) == 16);
-static_assert(offsetof(SP_DEVINSTALL_PARAMS_A, DriverPath) == 60);
 
 struct SP_CLASSINSTALL_HEADER {
     DWORD cbSize;
     DI_FUNCTION InstallFunction;
 };
 using PSP_CLASSINSTALL_HEADER = SP_CLASSINSTALL_HEADER*;
-static_assert(sizeof(SP_CLASSINSTALL_HEADER) == 8);
 
 struct SP_PROPCHANGE_PARAMS {
     SP_CLASSINSTALL_HEADER ClassInstallHeader;
@@ -138,7 +143,6 @@ struct SP_PROPCHANGE_PARAMS {
     DWORD HwProfile;
 };
 using PSP_PROPCHANGE_PARAMS = SP_PROPCHANGE_PARAMS*;
-static_assert(sizeof(SP_PROPCHANGE_PARAMS) == 20 && offsetof(SP_PROPCHANGE_PARAMS, StateChange) == 8);
 
 struct SP_DRVINFO_DATA_V1_A {
     DWORD cbSize;
@@ -148,7 +152,6 @@ struct SP_DRVINFO_DATA_V1_A {
     CHAR MfgName[LINE_LEN];
     CHAR ProviderName[LINE_LEN];
 };
-static_assert(sizeof(SP_DRVINFO_DATA_V1_A) == 784);
 
 struct SP_DRVINFO_DATA_V2_A {
     DWORD cbSize;
@@ -163,10 +166,6 @@ struct SP_DRVINFO_DATA_V2_A {
 using SP_DRVINFO_DATA_A = SP_DRVINFO_DATA_V2_A;
 using PSP_DRVINFO_DATA_A = SP_DRVINFO_DATA_A*;
 using PSP_DRVINFO_DATA_V2_A = SP_DRVINFO_DATA_V2_A*;
-static_assert(sizeof(SP_DRVINFO_DATA_V2_A) == 800);
-static_assert(offsetof(SP_DRVINFO_DATA_V2_A, Description) == 16 && offsetof(SP_DRVINFO_DATA_V2_A, MfgName) == 272);
-static_assert(offsetof(SP_DRVINFO_DATA_V2_A, ProviderName) == 528 && offsetof(SP_DRVINFO_DATA_V2_A, DriverDate) == 784);
-static_assert(offsetof(SP_DRVINFO_DATA_V2_A, DriverVersion) == 792);
 
 HDEVINFO WINAPI SetupDiGetClassDevsA(const GUID* ClassGuid, PCSTR Enumerator, HWND hwndParent, DWORD Flags);
 BOOL WINAPI SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet);
@@ -196,3 +195,20 @@ BOOL WINAPI SetupDiEnumDriverInfoA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA Devi
                                    DWORD MemberIndex, PSP_DRVINFO_DATA_A DriverInfoData);
 BOOL WINAPI SetupDiDestroyDriverInfoList(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD DriverType);
 INT WINAPI SetupPromptReboot(HSPFILEQ FileQueue, HWND Owner, BOOL ScanOnly);
+
+#endif  // _WIN32
+
+static_assert(sizeof(SP_DEVINFO_DATA) == 32 && offsetof(SP_DEVINFO_DATA, DevInst) == 20);
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == 32 && offsetof(SP_DEVICE_INTERFACE_DATA, Flags) == 20);
+static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == 8);
+static_assert(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) == 4);
+static_assert(sizeof(SP_DEVINSTALL_PARAMS_A) == 320);
+static_assert(offsetof(SP_DEVINSTALL_PARAMS_A, FlagsEx) == 8 && offsetof(SP_DEVINSTALL_PARAMS_A, hwndParent) == 16);
+static_assert(offsetof(SP_DEVINSTALL_PARAMS_A, DriverPath) == 60);
+static_assert(sizeof(SP_CLASSINSTALL_HEADER) == 8);
+static_assert(sizeof(SP_PROPCHANGE_PARAMS) == 20 && offsetof(SP_PROPCHANGE_PARAMS, StateChange) == 8);
+static_assert(sizeof(SP_DRVINFO_DATA_V1_A) == 784);
+static_assert(sizeof(SP_DRVINFO_DATA_V2_A) == 800);
+static_assert(offsetof(SP_DRVINFO_DATA_V2_A, Description) == 16 && offsetof(SP_DRVINFO_DATA_V2_A, MfgName) == 272);
+static_assert(offsetof(SP_DRVINFO_DATA_V2_A, ProviderName) == 528 && offsetof(SP_DRVINFO_DATA_V2_A, DriverDate) == 784);
+static_assert(offsetof(SP_DRVINFO_DATA_V2_A, DriverVersion) == 792);

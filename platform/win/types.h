@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <type_traits>
 
 #ifdef _WIN32
@@ -288,6 +287,3 @@ static_assert(offsetof(SECURITY_ATTRIBUTES, lpSecurityDescriptor) == 8);
 static_assert(offsetof(SECURITY_ATTRIBUTES, bInheritHandle) == 16);
 static_assert(offsetof(FILETIME, dwHighDateTime) == 4);
 static_assert(offsetof(LARGE_INTEGER, HighPart) == 4 && offsetof(ULARGE_INTEGER, HighPart) == 4);
-
-// The wide text of the Windows interfaces (UTF-16 on both builds).
-using WideString = std::basic_string<WCHAR>;

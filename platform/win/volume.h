@@ -5,8 +5,13 @@
 
 #include "platform/win/types.h"
 
+#ifdef _WIN32
+
+// Declared by <winioctl.h>.
+
+#else  // the platform layer's own declarations
+
 #define IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS CTL_CODE(IOCTL_VOLUME_BASE, 0, METHOD_BUFFERED, FILE_ANY_ACCESS)
-static_assert(IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS == 0x560000u);
 
 struct DISK_EXTENT {
     DWORD DiskNumber;
@@ -20,6 +25,9 @@ struct VOLUME_DISK_EXTENTS {
     DISK_EXTENT Extents[1];
 };
 
+#endif  // _WIN32
+
+static_assert(IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS == 0x560000u);
 static_assert(sizeof(DISK_EXTENT) == 24 && offsetof(DISK_EXTENT, StartingOffset) == 8 &&
               offsetof(DISK_EXTENT, ExtentLength) == 16);
 static_assert(sizeof(VOLUME_DISK_EXTENTS) == 32 && offsetof(VOLUME_DISK_EXTENTS, Extents) == 8);

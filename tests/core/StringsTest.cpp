@@ -233,7 +233,7 @@ TEST(Strings, SplitKeepsEmptyPieces) {
 TEST(Strings, ShapingTexts) {
     EXPECT_EQ(strings::makePrintable("\t  SSD\x7F model\x01  \xFF"), "SSD model");
     EXPECT_EQ(strings::makePrintable("   "), "");
-    EXPECT_EQ(strings::narrow(u"AB\u0143"), std::string("AB\x43"));
+    EXPECT_EQ(strings::narrow(strings::WideString{'A', 'B', 0x143}), std::string("AB\x43"));
 
     const char field[] = {'F', 'W', '1', '\0', 'x'};
     EXPECT_EQ(strings::fromBuffer(field, 5), "FW1");

@@ -4,6 +4,7 @@
 // becomes a device of its own.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "dravo/core/Logging.h"
 #include "dravo/core/Strings.h"
@@ -49,15 +50,18 @@ Element readElement(const MI_Instance* instance, const MI_Char* name) {
     return e;
 }
 
-std::u16string textOf(const Element& e) {
-    return e.type == MI_STRING && !e.null ? std::u16string(e.value.string) : std::u16string();
+// The library's strings are the wide text of the Windows interfaces.
+static_assert(std::is_same_v<MI_Char, strings::WideChar>);
+
+strings::WideString textOf(const Element& e) {
+    return e.type == MI_STRING && !e.null ? strings::WideString(e.value.string) : strings::WideString();
 }
 
 // The provider's UniqueId is the disk's device-instance id in lower case, a colon and the host.
-std::string pnpStringOf(std::u16string uniqueId) {
-    uniqueId = uniqueId.substr(0, uniqueId.find(u':'));
-    for (char16_t& c : uniqueId)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+std::string pnpStringOf(strings::WideString uniqueId) {
+    uniqueId = uniqueId.substr(0, uniqueId.find(':'));
+    for (strings::WideChar& c : uniqueId)
+        if (c >= 'a' && c <= 'z') c = static_cast<strings::WideChar>(c - 'a' + 'A');
     return strings::makePrintable(strings::narrow(uniqueId));
 }
 
@@ -121,12 +125,12 @@ void addMember(DeviceFinder& finder, core::DeviceList& devices, const MI_Instanc
         return;
     }
     const std::string pnp = pnpStringOf(textOf(uniqueId));
-    const std::u16string wideNumber = textOf(deviceId);
+    const strings::WideString wideNumber = textOf(deviceId);
     const std::string number = strings::narrow(wideNumber);
     // The disk number becomes a device path that is opened; anything but digits would name
     // some other object of the system. Narrowing drops high bytes, so a character outside
     // ASCII could otherwise pass as a digit.
-    const bool ascii = std::all_of(wideNumber.begin(), wideNumber.end(), [](char16_t c) { return c < 0x80; });
+    const bool ascii = std::all_of(wideNumber.begin(), wideNumber.end(), [](strings::WideChar c) { return c < 0x80; });
     if (!ascii || !strings::isNumber(number)) {
         DRAVO_LOG(error) << "MI_Instance_GetElement DeviceId is not a disk number: " << strings::makePrintable(number);
         return;
