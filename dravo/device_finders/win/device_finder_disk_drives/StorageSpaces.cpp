@@ -23,7 +23,7 @@ namespace strings = core::strings;
 
 namespace {
 
-const MI_Char kNamespace[] = u"root\\microsoft\\windows\\storage";
+const MI_Char kNamespace[] = MI_T("root\\microsoft\\windows\\storage");
 constexpr MI_Uint16 kInAPool = 2;  // CannotPoolReason: the disk already belongs to a pool
 
 core::Attribute storageSpaceMember() { return core::Attribute("StorageSpaceMember", "Storage Space Member", "boolean"); }
@@ -110,15 +110,15 @@ void drain(MI_Operation& operation, Handle handle) {
 
 // One physical disk of a pool: a device of its own unless the list has the drive already.
 void addMember(DeviceFinder& finder, core::DeviceList& devices, const MI_Instance* disk) {
-    Element reasons = readElement(disk, u"CannotPoolReason");
+    Element reasons = readElement(disk, MI_T("CannotPoolReason"));
     if (reasons.result != MI_RESULT_OK || !isPoolMember(reasons)) return;
-    Element uniqueId = readElement(disk, u"UniqueId");
+    Element uniqueId = readElement(disk, MI_T("UniqueId"));
     if (uniqueId.result != MI_RESULT_OK) return;
     if (uniqueId.null || uniqueId.type != MI_STRING) {
         DRAVO_LOG(debug) << "Found a storage space device that doesn't exist. Ignoring.";
         return;
     }
-    Element deviceId = readElement(disk, u"DeviceId");
+    Element deviceId = readElement(disk, MI_T("DeviceId"));
     if (deviceId.result != MI_RESULT_OK) return;
     if (deviceId.null || deviceId.type != MI_STRING) {
         DRAVO_LOG(error) << "MI_Instance_GetElement DeviceId returned NULL value.";
@@ -195,13 +195,14 @@ void DeviceFinder::scanStorageSpaces(core::DeviceList& devices) {
     }
 
     MI_Operation subsystems{};
-    MI_Session_EnumerateInstances(&session, 0, nullptr, kNamespace, u"MSFT_StorageSubSystem", MI_FALSE, nullptr,
-                                  &subsystems);
+    MI_Session_EnumerateInstances(&session, 0, nullptr, kNamespace, MI_T("MSFT_StorageSubSystem"), MI_FALSE,
+                                  nullptr, &subsystems);
     drain(subsystems, [&](const MI_Instance* subsystem) {
         MI_Operation disks{};
         MI_Session_AssociatorInstances(&session, 0, nullptr, kNamespace, subsystem,
-                                       u"MSFT_StorageSubsystemToPhysicalDisk", u"MSFT_PhysicalDisk",
-                                       u"StorageSubsystem", u"PhysicalDisk", MI_FALSE, nullptr, &disks);
+                                       MI_T("MSFT_StorageSubsystemToPhysicalDisk"), MI_T("MSFT_PhysicalDisk"),
+                                       MI_T("StorageSubsystem"), MI_T("PhysicalDisk"), MI_FALSE, nullptr,
+                                       &disks);
         drain(disks, [&](const MI_Instance* disk) { addMember(*this, devices, disk); });
         MI_Operation_Close(&disks);
     });
