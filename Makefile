@@ -1,7 +1,7 @@
 # The two set-up commands of the README: `make demo` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: setup demo test bench fuzz clang clean
+.PHONY: setup demo test windows bench fuzz clang clean
 
 setup:
 	@bash tools/setup
@@ -15,6 +15,18 @@ test: setup
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset dev -j $(JOBS)
+	$(MAKE) windows
+
+# The Windows program and module (build/windows/bin), cross-built with MinGW-w64, and their
+# tests under Wine. The Linux program of the dev build is the reference its answers are
+# compared with.
+windows:
+	@bash tools/setup windows
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target vantrel
+	cmake --preset windows -DVANTREL_LINUX_PROGRAM=$(CURDIR)/build/dev/bin/vantrel >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+	ctest --preset windows -j $(JOBS)
 
 # Timings of `vantrel show` over 1, 8 and 64 drives (release build); BENCH_REPS runs each.
 bench: setup
