@@ -39,3 +39,4 @@ BOOL WINAPI VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer
 static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
 static_assert(offsetof(VS_FIXEDFILEINFO, dwProductVersionMS) == 16);
 static_assert(offsetof(VS_FIXEDFILEINFO, dwProductVersionLS) == 20);
+static_assert(offsetof(VS_FIXEDFILEINFO, dwFileVersionMS) == 8 && offsetof(VS_FIXEDFILEINFO, dwFileType) == 36);
