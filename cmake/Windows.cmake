@@ -12,7 +12,8 @@ add_link_options(-static)
 # Boost's compiled libraries for MinGW, static with the static runtime, from the per-machine
 # cache that tools/mingw-boost fills (it builds them the first time and prints the prefix).
 set(VANTREL_MINGW_BOOST "" CACHE PATH "Prefix of the MinGW build of Boost (tools/mingw-boost prints it)")
-if(NOT VANTREL_MINGW_BOOST)
+# A prefix that the script has since replaced (another compiler, another Boost) is asked again.
+if(NOT VANTREL_MINGW_BOOST OR NOT EXISTS ${VANTREL_MINGW_BOOST}/.complete)
   execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/tools/mingw-boost
     OUTPUT_VARIABLE boost_output RESULT_VARIABLE boost_result OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT boost_result EQUAL 0)
