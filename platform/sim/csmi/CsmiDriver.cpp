@@ -209,10 +209,7 @@ public:
         std::copy(in.begin(), in.end(), out.begin());
         const std::string signature(reinterpret_cast<const char*>(in.data()) + srb::Signature, 8);
         const auto control = static_cast<uint32_t>(getLe(in, srb::ControlCode, 4));
-        const std::optional<uint32_t> set =
-            control == 11 && in.size() >= config::Index + 4 ? std::optional<uint32_t>(static_cast<uint32_t>(getLe(in, config::Index, 4)))
-                                                           : std::nullopt;
-        if (const nlohmann::json* fault = takeFault(signature, control, set)) {
+        if (const nlohmann::json* fault = takeFault(signature, control, in)) {
             if (fault->contains("error")) return {static_cast<DWORD>(number(*fault, "error", 1)), 0};
             putLe(out, srb::ReturnCode, number(*fault, "returnCode", kFailed), 4);
             return {ERROR_SUCCESS, static_cast<DWORD>(in.size())};
@@ -237,14 +234,20 @@ public:
     }
 
 private:
-    const nlohmann::json* takeFault(const std::string& signature, uint32_t control, std::optional<uint32_t> set) {
+    // Only a RAID configuration request (control code 11) names a set; a fault's "set" matches no
+    // other request.
+    static bool asksForSet(uint32_t control, std::span<const BYTE> in, uint64_t set) {
+        return control == 11 && in.size() >= config::Index + 4 && getLe(in, config::Index, 4) == set;
+    }
+
+    const nlohmann::json* takeFault(const std::string& signature, uint32_t control, std::span<const BYTE> in) {
         for (size_t i = 0; i < settings_.faults.size(); ++i) {
             const nlohmann::json& f = settings_.faults[i];
             if (f.contains("signature") && signature.compare(0, f["signature"].get<std::string>().size(),
                                                              f["signature"].get<std::string>()) != 0)
                 continue;
             if (f.contains("controlCode") && number(f, "controlCode", 0) != control) continue;
-            if (f.contains("set") && (!set || number(f, "set", 0) != *set)) continue;
+            if (f.contains("set") && !asksForSet(control, in, number(f, "set", 0))) continue;
             if (f.contains("times") && faultSeen_[i] >= number(f, "times", 0)) continue;
             ++faultSeen_[i];
             return &f;

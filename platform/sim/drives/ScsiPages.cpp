@@ -277,8 +277,12 @@ ScsiResult answerLogSense(std::span<const uint8_t> cdb, std::span<uint8_t> data,
     const uint8_t subpage = cdb[3];
     const std::size_t alloc = static_cast<std::size_t>(getBe(cdb, 7, 2));
     auto param = [](uint16_t code, std::initializer_list<uint8_t> value) {
-        Bytes p{static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code), 0x03, static_cast<uint8_t>(value.size())};
-        p.insert(p.end(), value.begin(), value.end());
+        Bytes p(4 + value.size(), 0);
+        p[0] = static_cast<uint8_t>(code >> 8);
+        p[1] = static_cast<uint8_t>(code);
+        p[2] = 0x03;
+        p[3] = static_cast<uint8_t>(value.size());
+        std::copy(value.begin(), value.end(), p.begin() + 4);
         return p;
     };
     const uint8_t temp = static_cast<uint8_t>(std::clamp(v.temperatureC, 0, 254));

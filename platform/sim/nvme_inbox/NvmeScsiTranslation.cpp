@@ -167,8 +167,10 @@ private:
         if (!allZero(nguid())) serial = groupedSerial(nguid());
         else if (!allZero(eui64())) serial = groupedSerial(eui64());
         else serial = std::string(controller_.begin() + 4, controller_.begin() + 24);
-        Bytes page{0x00, 0x80, 0x00, static_cast<uint8_t>(serial.size())};
-        page.insert(page.end(), serial.begin(), serial.end());
+        Bytes page(4 + serial.size(), 0);
+        page[1] = 0x80;
+        page[3] = static_cast<uint8_t>(serial.size());
+        std::copy(serial.begin(), serial.end(), page.begin() + 4);
         return page;
     }
 
