@@ -336,7 +336,8 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::targetToIndex(std::string& targe
         // "port,address": the address typed most significant byte first, as the drive stores
         // its bytes. The manager's own reading refuses an address that is not hexadecimal, which
         // would otherwise read as all ones and could meet a drive whose address is all ones.
-        device = manager.GetDevice(dravo::core::Attribute(dravo::core::Attribute("CSMIIdentifiers", "", "string"), target));
+        const dravo::core::Attribute kind(dravo::core::lookup::CSMI_IDENTIFIERS, "", "string");
+        device = manager.GetDevice(dravo::core::Attribute(kind, target));
     }
     if (!device) {
         const dravo::core::Status notFound = dravo::core::statuses::deviceNotFound();
