@@ -108,7 +108,8 @@ TEST(NVMeFeaturesJobFactory, IdentifierAndOcpMarkChooseTheClassAndItsInputs)
         drive->setAttributeBoolean(attrs::OCPSupported(), c.ocp);
         auto feature = dravoi::NVMeFeaturesJob::createFeature(c.id, drive);
         ASSERT_TRUE(feature);
-        EXPECT_EQ(typeid(*feature), c.made) << typeid(*feature).name();
+        const auto& made = *feature;
+        EXPECT_EQ(typeid(made), c.made) << typeid(made).name();
         EXPECT_EQ(feature->attributes.getUInt8(fattrs::FeatureId()), c.id & 0xFF);
         if (c.nsid) {
             EXPECT_EQ(feature->attributes.getUInt32(attrs::NamespaceId()), *c.nsid);
@@ -133,11 +134,19 @@ TEST(NVMeFeaturesJobFactory, PropertyNamesFindTheirFeatureInAnyCase)
     auto byName = [&job](const std::string& name, const std::shared_ptr<Device>& drive) {
         return job.createFeatureByName(Attribute(name, "", "string"), drive);
     };
-    EXPECT_EQ(typeid(*byName("aggregationtime", plain)), typeid(nf::NVMeFeature_InterruptCoalescing));
-    EXPECT_EQ(typeid(*byName("NATIVEMAXLBA", plain)), typeid(nf::NVMeFeature_NativeMaxLBA));
-    EXPECT_EQ(typeid(*byName("NativeMaxLBA", ocp)), typeid(nf::NVMeFeature_OCPReadOnlyWriteMode));
-    EXPECT_EQ(typeid(*byName("NumberOfErrorInjections", ocp)), typeid(nf::NVMeFeature_OCPErrorInjection));
-    EXPECT_EQ(typeid(*byName("enable", ocp)), typeid(nf::NVMeFeature_OCPIEEE1667Silo));
+    // The class made, void for none. Through a plain pointer: clang reports a typeid operand
+    // that calls a function, as a smart pointer's dereference does.
+    auto madeByName = [&byName](const std::string& name,
+                                const std::shared_ptr<Device>& drive) -> const std::type_info& {
+        const auto feature = byName(name, drive);
+        const auto* made = feature.get();
+        return made ? typeid(*made) : typeid(void);
+    };
+    EXPECT_EQ(madeByName("aggregationtime", plain), typeid(nf::NVMeFeature_InterruptCoalescing));
+    EXPECT_EQ(madeByName("NATIVEMAXLBA", plain), typeid(nf::NVMeFeature_NativeMaxLBA));
+    EXPECT_EQ(madeByName("NativeMaxLBA", ocp), typeid(nf::NVMeFeature_OCPReadOnlyWriteMode));
+    EXPECT_EQ(madeByName("NumberOfErrorInjections", ocp), typeid(nf::NVMeFeature_OCPErrorInjection));
+    EXPECT_EQ(madeByName("enable", ocp), typeid(nf::NVMeFeature_OCPIEEE1667Silo));
     EXPECT_FALSE(byName("DWORD11", plain));
 
     // The two rows whose descriptors the job makes itself.

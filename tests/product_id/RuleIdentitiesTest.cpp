@@ -156,8 +156,10 @@ TEST(RuleIdentities, SimulatedDrivesThroughDiscovery)
     manager.scan();
     for (const auto& [drive, expected] : drives) {
         SCOPED_TRACE(drive.model);
+        // clang 14 cannot capture a structured binding in a lambda.
+        const std::string& serial = drive.serial;
         const auto found = std::find_if(manager.devices.begin(), manager.devices.end(), [&](const auto& d) {
-            return d->getAttributeString(attributes::SerialNumber()) == drive.serial;
+            return d->getAttributeString(attributes::SerialNumber()) == serial;
         });
         ASSERT_NE(found, manager.devices.end());
         EXPECT_EQ((*found)->getAttributeString(attributes::Product()), expected.product);
