@@ -1,5 +1,6 @@
 #include "dravo/core/Logging.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -105,12 +106,12 @@ void reportOpenFailure(const std::string& name, const std::string& reason) {
 // thing there: the full path that Windows makes of the name shows them.
 bool namesDevice([[maybe_unused]] const std::string& name) {
 #ifdef _WIN32
+    // The ANSI call takes no name longer than MAX_PATH, yet a pipe's name may be longer and the
+    // open may still reach it: such a name is judged as written, with either slash.
     char full[MAX_PATH];
     const DWORD length = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
-    if (length == 0 || length >= sizeof full) {
-        return false;
-    }
-    const std::string path(full, length);
+    std::string path = length == 0 || length >= sizeof full ? name : std::string(full, length);
+    std::replace(path.begin(), path.end(), '/', '\\');
     if (path.rfind("\\\\.\\", 0) == 0) {
         return true;
     }

@@ -244,6 +244,27 @@ TEST_F(Logging, TargetsThatAreNoWritableRegularFileAreRefused) {
 #endif
 }
 
+#ifdef _WIN32
+// A device name longer than the ANSI functions take is still a device, and the long-path form
+// of an ordinary file is still a file.
+TEST_F(Logging, WindowsNamesPastTheLengthLimit) {
+    const std::string longName(255, 'p');
+    for (const std::string& pipe : {"\\\\.\\pipe\\" + longName, "//./pipe/" + longName}) {
+        SCOPED_TRACE(pipe);
+        LogCapture capture(false);
+        logging::setLogFile(pipe, false);
+        EXPECT_FALSE(logging::openLogFile());
+        EXPECT_NE(capture.standardError().find("it is not a regular file"), std::string::npos)
+            << capture.standardError();
+    }
+    const std::string file = "\\\\?\\" + std::filesystem::absolute(dir.file("long-form.log")).make_preferred().string();
+    switchOnFileLogging(file);
+    DRAVO_LOG(info) << "written";
+    logging::closeLogFile();
+    EXPECT_NE(readText(dir.file("long-form.log")).find("written"), std::string::npos);
+}
+#endif
+
 TEST(LoggingNames, ShortNames) {
     struct Row {
         const char* input;
