@@ -61,6 +61,8 @@ using PSCSI_PASS_THROUGH_DIRECT = SCSI_PASS_THROUGH_DIRECT*;
 static_assert(std::is_standard_layout_v<SCSI_PASS_THROUGH_DIRECT> && sizeof(SCSI_PASS_THROUGH_DIRECT) == 56);
 static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, ScsiStatus) == 2 && offsetof(SCSI_PASS_THROUGH_DIRECT, PathId) == 3);
 static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, CdbLength) == 6 && offsetof(SCSI_PASS_THROUGH_DIRECT, DataIn) == 8);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, TargetId) == 4 && offsetof(SCSI_PASS_THROUGH_DIRECT, Lun) == 5);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, SenseInfoLength) == 7);
 static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, DataTransferLength) == 12);
 static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, TimeOutValue) == 16);
 static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, DataBuffer) == 24);

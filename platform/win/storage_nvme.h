@@ -149,6 +149,7 @@ static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataOffset) == 16
 static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataLength) == 20);
 static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, FixedProtocolReturnData) == 24);
 static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataRequestSubValue2) == 28);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataRequestSubValue3) == 32);
 static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataRequestSubValue4) == 36);
 
 // The driver's answer, written over the query it answers: Version and Size take the place of
@@ -196,6 +197,8 @@ static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA_EXT, ProtocolDataOffset) =
 static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA_EXT, ProtocolDataLength) == 20);
 static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA_EXT, FixedProtocolReturnData) == 24);
 static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA_EXT, ProtocolDataSubValue2) == 28);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA_EXT, ProtocolDataSubValue3) == 32);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA_EXT, ProtocolDataSubValue4) == 36);
 static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA_EXT, ProtocolDataSubValue5) == 40);
 static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA_EXT, Reserved) == 44);
 

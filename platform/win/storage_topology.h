@@ -56,4 +56,5 @@ static_assert(offsetof(STORAGE_PHYSICAL_DEVICE_DATA, Vendor) == 24 && offsetof(S
 static_assert(offsetof(STORAGE_PHYSICAL_DEVICE_DATA, FirmwareRevision) == 72);
 static_assert(std::is_standard_layout_v<STORAGE_PHYSICAL_NODE_DATA> && sizeof(STORAGE_PHYSICAL_NODE_DATA) == 40);
 static_assert(offsetof(STORAGE_PHYSICAL_NODE_DATA, DeviceCount) == 16 && offsetof(STORAGE_PHYSICAL_NODE_DATA, DeviceDataOffset) == 24);
+static_assert(offsetof(STORAGE_PHYSICAL_NODE_DATA, DeviceDataLength) == 20);
 static_assert(offsetof(STORAGE_PHYSICAL_TOPOLOGY_DESCRIPTOR, NodeCount) == 8 && offsetof(STORAGE_PHYSICAL_TOPOLOGY_DESCRIPTOR, Node) == 16);
