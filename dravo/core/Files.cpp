@@ -1,9 +1,15 @@
 #include "dravo/core/Files.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace dravo::core::files {
 
@@ -17,6 +23,35 @@ bool isAbsolutePath(const std::string& path) {
     }
     const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     return letter && path.size() >= 3 && path[1] == ':' && separator(path[2]);
+}
+
+bool namesWindowsDevice([[maybe_unused]] const std::string& name) {
+#ifdef _WIN32
+    // The NT namespace is taken as it is written; the full path Windows makes of it would be a
+    // directory "??" on the current drive.
+    if (name.rfind("\\??\\", 0) == 0) {
+        return true;
+    }
+    // The full path shows the reserved names. The ANSI call takes no name longer than MAX_PATH,
+    // yet a pipe's name may be longer and the open may still reach it: such a name is judged as
+    // written, with either slash.
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+    std::string path = length == 0 || length >= sizeof full ? name : std::string(full, length);
+    std::replace(path.begin(), path.end(), '/', '\\');
+    if (path.rfind("\\\\.\\", 0) == 0) {
+        return true;
+    }
+    if (path.rfind("\\\\?\\", 0) == 0) {
+        // \\?\C:\... and \\?\UNC\... are files named past the length limit; anything else there
+        // is a device.
+        const std::string rest = path.substr(4);
+        const bool drive = rest.size() >= 3 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':' &&
+                           rest[2] == '\\';
+        return !drive && rest.rfind("UNC\\", 0) != 0;
+    }
+#endif
+    return false;
 }
 
 Payload readFile(std::string path) {

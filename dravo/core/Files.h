@@ -12,6 +12,11 @@ bool fileExists(std::string path);
 // A path that names the same file from any working directory: rooted at "/", a drive letter
 // with its separator ("C:\\"), or a UNC share ("\\\\server").
 bool isAbsolutePath(const std::string& path);
+// Whether Windows reads the name as a device rather than a file: its reserved names (NUL, CON,
+// COM1, also as C:\dir\nul), the device namespace (\\.\ and, but for a drive or UNC path,
+// \\?\ with either slash) and the NT namespace (\??\), behind which the file system's status
+// sees nothing. Always false elsewhere, where that status does tell a device.
+bool namesWindowsDevice(const std::string& name);
 // Creates or truncates the file and writes the payload's bytes; false for a payload without data.
 bool writeFile(std::string path, const Payload& payload);
 

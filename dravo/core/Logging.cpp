@@ -1,7 +1,5 @@
 #include "dravo/core/Logging.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,11 +18,8 @@
 #include <boost/log/trivial.hpp>
 #include <boost/log/utility/setup/common_attributes.hpp>
 
+#include "dravo/core/Files.h"
 #include "dravo/core/TestSeams.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace dravo::core::logging {
 
@@ -100,33 +95,6 @@ void reportOpenFailure(const std::string& name, const std::string& reason) {
     std::cerr << "Unable to open the log file \"" << name << "\": " << reason << std::endl;
 }
 
-// Whether the name leads to a device instead of a file. Windows takes its reserved names (NUL,
-// CON, COM1, also as "C:\dir\nul") and the device namespace (\\.\PhysicalDrive0,
-// \\.\C:, \\.\pipe\...) wherever a file name goes, and the file system's status sees no such
-// thing there: the full path that Windows makes of the name shows them.
-bool namesDevice([[maybe_unused]] const std::string& name) {
-#ifdef _WIN32
-    // The ANSI call takes no name longer than MAX_PATH, yet a pipe's name may be longer and the
-    // open may still reach it: such a name is judged as written, with either slash.
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
-    std::string path = length == 0 || length >= sizeof full ? name : std::string(full, length);
-    std::replace(path.begin(), path.end(), '/', '\\');
-    if (path.rfind("\\\\.\\", 0) == 0) {
-        return true;
-    }
-    if (path.rfind("\\\\?\\", 0) == 0) {
-        // \\?\C:\... and \\?\UNC\... are files named past the length limit; anything else there
-        // is a device.
-        const std::string rest = path.substr(4);
-        const bool drive = rest.size() >= 3 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':' &&
-                           rest[2] == '\\';
-        return !drive && rest.rfind("UNC\\", 0) != 0;
-    }
-#endif
-    return false;
-}
-
 }  // namespace
 
 void initialize() {
@@ -168,7 +136,7 @@ bool openLogFile() {
     }
     // A device or a directory named by mistake must not be written to (or block the run, as a
     // pipe would); a name that Windows reads as a device is not even looked at.
-    const bool device = namesDevice(fileName);
+    const bool device = files::namesWindowsDevice(fileName);
     std::error_code error;
     const auto status = device ? std::filesystem::file_status() : std::filesystem::status(fileName, error);
     if (device || (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {

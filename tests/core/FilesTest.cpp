@@ -68,4 +68,26 @@ TEST(Files, AbsolutePathsOfBothPlatforms) {
     }
 }
 
+#ifdef _WIN32
+TEST(Files, NamesThatWindowsReadsAsDevices) {
+    const std::string longName(255, 'p');
+    const std::vector<std::string> devices = {
+        "NUL", "con", "COM1", "C:\\logs\\nul", "\\\\.\\PhysicalDrive97", "//./PhysicalDrive97",
+        "\\\\?\\PhysicalDrive97", "\\\\?\\GLOBALROOT\\Device\\Harddisk97\\DR97", "\\??\\PhysicalDrive97",
+        "\\\\.\\pipe\\" + longName, "//./pipe/" + longName,
+    };
+    for (const auto& name : devices) {
+        EXPECT_TRUE(files::namesWindowsDevice(name)) << name;
+    }
+    const std::vector<std::string> plainFiles = {
+        "", "run.log", "logs/run.log", "C:\\logs\\run.log", "\\\\server\\share\\run.log",
+        "\\\\?\\C:\\logs\\run.log", "\\\\?\\UNC\\server\\share\\run.log",
+        "C:\\" + longName + "\\" + longName + ".log",
+    };
+    for (const auto& name : plainFiles) {
+        EXPECT_FALSE(files::namesWindowsDevice(name)) << name;
+    }
+}
+#endif
+
 }  // namespace files_test_file

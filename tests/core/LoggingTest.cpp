@@ -39,7 +39,8 @@ std::vector<std::string> lines(const std::string& text) {
 #ifdef _WIN32
 constexpr char kNullDevice[] = "NUL";
 const std::vector<std::string> kDevices = {kNullDevice, "con", "COM1", "C:\\logs\\nul",
-                                           "\\\\.\\PhysicalDrive97", "\\\\?\\PhysicalDrive97", "\\\\.\\pipe\\vantrel-log"};
+                                           "\\\\.\\PhysicalDrive97", "\\\\?\\PhysicalDrive97", "\\\\.\\pipe\\vantrel-log",
+                                           "//./PhysicalDrive97", "\\??\\PhysicalDrive97"};
 #else
 constexpr char kNullDevice[] = "/dev/null";
 const std::vector<std::string> kDevices = {kNullDevice};

@@ -27,10 +27,12 @@ constexpr std::uint8_t FIRST_VENDOR_LOG_ID = 0xC0;
 constexpr std::uint32_t ALL_NAMESPACES = 0xFFFFFFFFu;
 constexpr std::uint8_t NO_UUID_INDEX = 255;
 
+// Built for Windows, the reserved names, either slash and the NT namespace name devices as well.
 bool isDeviceNamespace(const std::string& path)
 {
     return core::strings::startsWith(path, "\\\\.\\") || core::strings::startsWith(path, "\\\\?\\") ||
-           path == "/dev" || core::strings::startsWith(path, "/dev/");
+           path == "/dev" || core::strings::startsWith(path, "/dev/") ||
+           core::files::namesWindowsDevice(path);
 }
 
 }  // namespace
