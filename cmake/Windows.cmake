@@ -49,3 +49,13 @@ target_link_libraries(vantrel_windows_libraries INTERFACE setupapi cfgmgr32 vers
 
 # The firmware images are generated at build time, by a program of the build host.
 find_program(VANTREL_HOST_CXX NAMES g++ c++ REQUIRED)
+
+# vantrel_check_pe_exports(<target> <export name> <export>...): after each link, the target's
+# export table must hold exactly the exports (name, or name@ordinal) under the export name
+# (cmake/CheckPeExports.cmake).
+function(vantrel_check_pe_exports target name)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DBINARY=$<TARGET_FILE:${target}> -DNAME=${name}
+      "-DEXPORTS=${ARGN}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckPeExports.cmake
+    VERBATIM)
+endfunction()
