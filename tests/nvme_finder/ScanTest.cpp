@@ -168,6 +168,32 @@ TEST(Scan, ADiskWhosePathTestFailsIsAskedAgainBeforeItsControllerBecomesADevice)
     }
 }
 
+// A disk whose address could not be read may belong to any port; when no port's drive answers,
+// each of them finds it without an NVMe path, and it is marked once, not once per port.
+TEST(Scan, ADiskWithoutAnAddressIsMarkedNotIdentifiedOnceWhateverTheNumberOfPorts)
+{
+    auto first = nvmeDisk("n", "inbox-nvme", 0);
+    auto second = nvmeDisk("m", "inbox-nvme", 0, "QN860B000002");
+    for (auto* disk : {&first, &second}) {
+        (*disk)["drive"]["faults"] = {{{"opcode", "0x06"}, {"subcode", 1}, {"after", 0}, {"times", 1000}}};
+    }
+    testsupport::InstalledMachine installed(
+        machine({controller("n", "inbox-nvme", 2, "stornvme"), controller("m", "inbox-nvme", 3, "stornvme")},
+                {first, second}));
+    auto unaddressed = foundDisk(0, -1, 0);
+    unaddressed->setAttributeUInt32(attrs::BusType(), 17);
+    dravo::core::DeviceList devices{unaddressed};
+    Extension extension;
+    extension.inboxDriverPath = true;
+    extension.scan(devices);
+
+    std::size_t marks = 0;
+    for (const auto& identifier : unaddressed->getProtocolIdentifiers()) {
+        marks += dynamic_cast<dravo::protocol_identifiers::unanswered::ProtocolIdentifier*>(identifier.get()) != nullptr;
+    }
+    EXPECT_EQ(marks, 1u);
+}
+
 // A driver stack that throws out of its request handling.
 class ThrowingPort : public sim::DeviceObject {
 public:

@@ -27,4 +27,13 @@ void ProtocolIdentifier::copyFrom(const core::ProtocolIdentifier&) {}
 
 void ProtocolIdentifier::copyFrom(const ProtocolIdentifier&) {}
 
+void markUnanswered(core::Device& device)
+{
+    const auto& identifiers = device.getProtocolIdentifiers();
+    if (!identifiers.empty() && dynamic_cast<const ProtocolIdentifier*>(identifiers.back().get()) != nullptr) {
+        return;
+    }
+    device.addProtocolIdentifier(ProtocolIdentifier());
+}
+
 }  // namespace dravo::protocol_identifiers::unanswered

@@ -24,4 +24,9 @@ public:
     virtual void copyFrom(const ProtocolIdentifier& other);
 };
 
+// Attaches the identifier to a drive, unless it already stands last: a disk can be found
+// without an answer more than once (by the disk finder and by each port that may be its own),
+// and a second one in a row would decide nothing new, only repeat the warning.
+void markUnanswered(core::Device& device);
+
 }  // namespace dravo::protocol_identifiers::unanswered

@@ -102,7 +102,7 @@ void markUnansweredNvmeDisks(core::DeviceList& devices, std::int32_t port)
             continue;
         }
         DRAVO_LOG(warning) << "No NVMe path answered for " << device->getAttributeString(attributes::DevicePath());
-        device->addProtocolIdentifier(protocol_identifiers::unanswered::ProtocolIdentifier());
+        protocol_identifiers::unanswered::markUnanswered(*device);
     }
 }
 

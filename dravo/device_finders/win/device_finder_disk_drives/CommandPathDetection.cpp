@@ -49,7 +49,7 @@ bool DeviceFinder::detectCommandPath(core::Device& device)
     if (opened.code != 0 || opened.category != 0) {
         DRAVO_LOG(error) << "Unable to open the connection: " << opened.code;
         // No transport could be tried: what is known of the drive is the storage stack's.
-        device.addProtocolIdentifier(protocol_identifiers::unanswered::ProtocolIdentifier());
+        protocol_identifiers::unanswered::markUnanswered(device);
     } else {
         std::int32_t busType = device.hasAttribute(core::attributes::BusType())
                                    ? device.getAttributeInt32(core::attributes::BusType())
@@ -146,7 +146,7 @@ bool DeviceFinder::tryCandidates(core::Device& device, const std::shared_ptr<cor
     }
     // Every transport that the bus offers refused the drive, if only once: its identity is the
     // storage stack's and must not pass for the drive's own.
-    device.addProtocolIdentifier(protocol_identifiers::unanswered::ProtocolIdentifier());
+    protocol_identifiers::unanswered::markUnanswered(device);
     return false;
 }
 
