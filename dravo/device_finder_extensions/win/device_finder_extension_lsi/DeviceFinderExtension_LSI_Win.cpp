@@ -1,5 +1,9 @@
 #include "dravo/device_finder_extensions/win/device_finder_extension_lsi/DeviceFinderExtension_LSI_Win.h"
 
+#include <initializer_list>
+#include <memory>
+#include <string>
+
 #include "dravo/command_paths/common/ata/command_path_ata_lsi/CommandPath_ATA_LSI.h"
 #include "dravo/command_paths/common/nvme/command_path_nvme_lsi/CommandPath_NVME_LSI.h"
 #include "dravo/command_paths/common/scsi/command_path_scsi_lsi/CommandPath_SCSI_LSI.h"
@@ -21,33 +25,32 @@ namespace {
 namespace attributes = core::attributes;
 const std::string DISK_PATH = "\\\\.\\PHYSICALDRIVE";
 
+// The path becomes the device's when its test passes, for the command sets given.
+template <typename Path, typename Identifier>
+bool attachWhenAnswered(const std::shared_ptr<core::Connection>& connection, core::Device& device,
+                        std::initializer_list<std::string> commandSets)
+{
+    auto path = std::make_shared<Path>(connection);
+    if (!path->test(device.getAttributes())) {
+        return false;
+    }
+    device.addCommandPath(path);
+    for (const auto& commandSet : commandSets) {
+        device.setCommandSet(commandSet, path->getName());
+    }
+    device.addProtocolIdentifier(Identifier());
+    return true;
+}
+
 // The first candidate whose test passes becomes the device's path; false when none did.
 bool attachCommandPath(const std::shared_ptr<core::Connection>& connection, core::Device& device)
 {
-    const core::AttributeCollection& address = device.getAttributes();
-    auto ata = std::make_shared<command_paths::ata::lsi::CommandPath>(connection);
-    if (ata->test(address)) {
-        device.addCommandPath(ata);
-        device.setCommandSet(core::commandset::ATA, ata->getName());
-        device.addProtocolIdentifier(protocol_identifiers::ata::ProtocolIdentifier());
-        return true;
-    }
-    auto scsi = std::make_shared<command_paths::scsi::lsi::CommandPath>(connection);
-    if (scsi->test(address)) {
-        device.addCommandPath(scsi);
-        device.setCommandSet(core::commandset::SCSI, scsi->getName());
-        device.addProtocolIdentifier(protocol_identifiers::scsi::ProtocolIdentifier());
-        return true;
-    }
-    auto nvme = std::make_shared<command_paths::nvme::lsi::CommandPath>(connection);
-    if (nvme->test(address)) {
-        device.addCommandPath(nvme);
-        device.setCommandSet(core::commandset::NVME, nvme->getName());
-        device.setCommandSet(core::commandset::GENERIC_IOCTL, nvme->getName());
-        device.addProtocolIdentifier(protocol_identifiers::nvme::ProtocolIdentifier());
-        return true;
-    }
-    return false;
+    return attachWhenAnswered<command_paths::ata::lsi::CommandPath, protocol_identifiers::ata::ProtocolIdentifier>(
+               connection, device, {core::commandset::ATA}) ||
+           attachWhenAnswered<command_paths::scsi::lsi::CommandPath, protocol_identifiers::scsi::ProtocolIdentifier>(
+               connection, device, {core::commandset::SCSI}) ||
+           attachWhenAnswered<command_paths::nvme::lsi::CommandPath, protocol_identifiers::nvme::ProtocolIdentifier>(
+               connection, device, {core::commandset::NVME, core::commandset::GENERIC_IOCTL});
 }
 
 }  // namespace
