@@ -318,10 +318,12 @@ Fault readFault(const JsonReader& r) {
     // name ("SetupDiEnumDeviceInterfaces", "CM_Get_Child"), whose "path" is the device's
     // instance id (a class GUID for SetupDiGetClassDevsA) and whose "error" is the last error or
     // CONFIGRET they give; registry reads and writes (path: the key below HKEY_LOCAL_MACHINE,
-    // and for a value the key, "\\" and the value's name); and the directory queries (no path).
+    // and for a value the key, "\\" and the value's name); the directory queries (no path); and
+    // creating a mutex or waiting on one (path: the mutex's name as the caller gives it).
     static const char* const operations[] = {"open",       "ioctl",           "read",
                                              "write",      "RegOpenKey",      "RegQueryValueEx",
-                                             "RegSetValueEx", "GetWindowsDirectory", "GetSystemDirectory"};
+                                             "RegSetValueEx", "GetWindowsDirectory", "GetSystemDirectory",
+                                             "CreateMutexA", "WaitForSingleObject"};
     // Only the calls that consult faults: a misspelt name would otherwise inject nothing.
     static const char* const treeCalls[] = {
         "SetupDiGetClassDevsA", "SetupDiEnumDeviceInfo", "SetupDiEnumDeviceInterfaces",

@@ -129,9 +129,15 @@ private:
 
 class MutexHandle : public sim::kernel::Waitable {
 public:
-    explicit MutexHandle(std::shared_ptr<MutexState> state) : state(std::move(state)) {}
-    DWORD wait(DWORD milliseconds) override { return state->wait(milliseconds); }
+    MutexHandle(std::shared_ptr<MutexState> state, std::string name) : state(std::move(state)), name(std::move(name)) {}
+    DWORD wait(DWORD milliseconds) override {
+        if (!name.empty()) {
+            if (DWORD fault = sim::current()->takeFault("WaitForSingleObject", name)) return fail(fault, WAIT_FAILED);
+        }
+        return state->wait(milliseconds);
+    }
     std::shared_ptr<MutexState> state;
+    std::string name;  // as the caller gave it, for the machine's faults; "" for an unnamed mutex
 };
 
 std::mutex namesLock;
@@ -210,6 +216,10 @@ std::shared_ptr<MutexState> stateOf(const std::string& canonical, Opening openin
 }  // namespace
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCSTR lpName) {
+    const std::string name = lpName == nullptr ? "" : lpName;
+    if (!name.empty()) {
+        if (DWORD fault = sim::current()->takeFault("CreateMutexA", name)) return fail(fault, HANDLE{nullptr});
+    }
     std::shared_ptr<MutexState> state;
     bool existed = false;
     if (lpName == nullptr || lpName[0] == 0) {
@@ -222,7 +232,7 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCSTR lpN
     }
     // Windows gives initial ownership only to the creator of the mutex.
     if (bInitialOwner != FALSE && !existed) state->wait(0);
-    HANDLE handle = sim::kernel::insert(std::make_shared<MutexHandle>(state));
+    HANDLE handle = sim::kernel::insert(std::make_shared<MutexHandle>(state, name));
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }
@@ -235,7 +245,7 @@ HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR lpName) {
     std::shared_ptr<MutexState> state = stateOf(canonical, Opening::OpenExisting, existed);
     if (!state) return nullptr;
     SetLastError(ERROR_SUCCESS);
-    return sim::kernel::insert(std::make_shared<MutexHandle>(state));
+    return sim::kernel::insert(std::make_shared<MutexHandle>(state, lpName));
 }
 
 BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
