@@ -81,6 +81,20 @@ UINT copyOutText(const std::string& text, char* buffer, UINT size) {
     return static_cast<UINT>(text.size());
 }
 
+std::optional<ULONGLONG> driverDateTicks(const std::string& date) {
+    bool digits = date.size() == 10 && date[4] == '-' && date[7] == '-';
+    for (size_t i = 0; digits && i < date.size(); ++i)
+        if (i != 4 && i != 7) digits = std::isdigit(static_cast<unsigned char>(date[i])) != 0;
+    if (!digits) return std::nullopt;
+    const std::chrono::year_month_day day{std::chrono::year{std::stoi(date.substr(0, 4))},
+                                          std::chrono::month{static_cast<unsigned>(std::stoi(date.substr(5, 2)))},
+                                          std::chrono::day{static_cast<unsigned>(std::stoi(date.substr(8, 2)))}};
+    if (!day.ok() || day.year() < std::chrono::year{1601}) return std::nullopt;
+    constexpr long long kDays1601To1970 = 134774;
+    const long long days = std::chrono::sys_days{day}.time_since_epoch().count() + kDays1601To1970;
+    return static_cast<ULONGLONG>(days) * 86400ull * 10000000ull;
+}
+
 }  // namespace sim::kernel
 
 namespace sim {

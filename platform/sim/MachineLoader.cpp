@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
 #include <filesystem>
 #include <cstdio>
@@ -84,18 +83,6 @@ std::string diskInstanceId(const std::string& form, const std::string& vendor, c
     return "SCSI\\DISK&VEN_" + idField(vendor, 8) + "&PROD_" + idField(model, 16) + "\\4&" + unique + "&0&" + address;
 }
 
-// The driver date becomes a FILETIME, which counts from 1601; "2021-13-45" is no day at all.
-bool calendarDate(const std::string& s) {
-    bool ok = s.size() == 10 && s[4] == '-' && s[7] == '-';
-    for (size_t i = 0; ok && i < s.size(); ++i)
-        if (i != 4 && i != 7) ok = std::isdigit(static_cast<unsigned char>(s[i])) != 0;
-    if (!ok) return false;
-    const std::chrono::year_month_day day{std::chrono::year{std::stoi(s.substr(0, 4))},
-                                          std::chrono::month{static_cast<unsigned>(std::stoi(s.substr(5, 2)))},
-                                          std::chrono::day{static_cast<unsigned>(std::stoi(s.substr(8, 2)))}};
-    return day.ok() && day.year() >= std::chrono::year{1601};
-}
-
 // A stack or port personality must name a registered driver: a typing error would otherwise
 // give a silent plain block device.
 void checkPersonality(const JsonReader& r, const std::string& name, bool forDisk) {
@@ -168,7 +155,7 @@ Controller readController(const JsonReader& r, size_t index, const std::vector<C
         c.driver.provider = d.textOr("provider", "");
         c.driver.manufacturer = d.textOr("manufacturer", c.manufacturer);
         c.driver.description = d.textOr("description", c.description);
-        if (!c.driver.date.empty() && !calendarDate(c.driver.date))
+        if (!c.driver.date.empty() && !kernel::driverDateTicks(c.driver.date))
             d.member("date").fail("a calendar date from 1601-01-01 on as YYYY-MM-DD");
     }
     c.disableFails = r.flagOr("disableFails", false);

@@ -53,24 +53,6 @@ bool copyOut(const void* from, DWORD size, void* to, DWORD room, PDWORD required
     return true;
 }
 
-// 100-nanosecond intervals since 1601-01-01 of a "YYYY-MM-DD" date.
-FILETIME fileTime(const std::string& date) {
-    FILETIME ft{0, 0};
-    if (date.size() != 10) return ft;
-    int y = std::stoi(date.substr(0, 4)), mo = std::stoi(date.substr(5, 2)), d = std::stoi(date.substr(8, 2));
-    // Days from the civil date (proleptic Gregorian), then from 1601.
-    y -= mo <= 2;
-    long long era = (y >= 0 ? y : y - 399) / 400;
-    long long yoe = y - era * 400;
-    long long doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    long long days1970 = era * 146097 + doe - 719468;
-    ULONGLONG ticks = static_cast<ULONGLONG>(days1970 + 134774) * 86400ull * 10000000ull;
-    ft.dwLowDateTime = static_cast<DWORD>(ticks);
-    ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-    return ft;
-}
-
 DWORDLONG packedVersion(const std::string& version) {
     DWORDLONG out = 0;
     std::stringstream s(version);
@@ -386,7 +368,9 @@ BOOL WINAPI SetupDiEnumDriverInfoA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA Devi
     copyField(info->MfgName, entry.manufacturer);
     copyField(info->ProviderName, entry.provider);
     if (info->cbSize == sizeof(SP_DRVINFO_DATA_V2_A)) {
-        info->DriverDate = fileTime(entry.date);
+        // The machine loader refuses a date that is no day from 1601 on; an absent one is zero.
+        const ULONGLONG ticks = sim::kernel::driverDateTicks(entry.date).value_or(0);
+        info->DriverDate = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
         info->DriverVersion = packedVersion(entry.version);
     }
     return TRUE;

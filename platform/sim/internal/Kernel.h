@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/win/errors.h"
@@ -53,5 +54,9 @@ bool equalsIgnoreCase(const std::string& a, const std::string& b);
 // Get*DirectoryA/GetModuleFileNameA family does: on success the length without terminator, else
 // the size needed (with terminator) and nothing written.
 UINT copyOutText(const std::string& text, char* buffer, UINT size);
+
+// A driver date "YYYY-MM-DD" as a FILETIME's 100-nanosecond intervals since 1601-01-01; nothing
+// when it is no day of the calendar ("2021-13-45") or falls before 1601, where FILETIME starts.
+std::optional<ULONGLONG> driverDateTicks(const std::string& date);
 
 }  // namespace sim::kernel
