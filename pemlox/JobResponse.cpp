@@ -5,6 +5,7 @@
 #include <sstream>
 #include <utility>
 
+#include "dravo/connections/win/WindowsError.h"
 #include "dravo/core/AttributeCollection.h"
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
@@ -14,6 +15,7 @@
 #include "dravo/interfaces/cli/cliframework/Logger.h"
 #include "dravo/interfaces/cli/cliframework/ResultBase.h"
 #include "dravo/interfaces/dravoi/interface/DRAVOInterface.h"
+#include "dravo/interfaces/dravoi/interface/JobRequest.h"
 #include "pemlox/OrvikSSDFeature.h"
 
 namespace pemlox::ssd {
@@ -169,6 +171,43 @@ std::unique_ptr<ResultBase> jobStatusToResult(const XmlObject& report, dravo::co
         message = "Category = " + categoryText + " Code = " + codeText;
     }
     return std::make_unique<JobFailureResult>(message);
+}
+
+std::vector<std::unique_ptr<ErrorResult>> unreadDeviceErrors(const XmlObject& report)
+{
+    std::vector<std::unique_ptr<ErrorResult>> errors;
+    const int32_t code = dravo::core::statuses::devicesNotRead().code;
+    for (const auto& list : report.objects) {
+        if (list->getAttribute(xml::CATEGORY) != dravo::interfaces::dravoi::UNREAD_DEVICES) {
+            continue;
+        }
+        for (const auto& device : list->objects) {
+            if (device->getAttribute(xml::CATEGORY) != dravo::interfaces::dravoi::UNREAD_DEVICE) {
+                continue;
+            }
+            dravo::core::Status why;
+            for (const auto& property : device->properties) {
+                const std::string propertyName = property->getAttribute(xml::NAME);
+                const std::string value = property->getAttribute(xml::VALUE);
+                if (propertyName == "Category") {
+                    why.category = static_cast<int32_t>(strings::toInt<int64_t>(value));
+                } else if (propertyName == "Code") {
+                    why.code = static_cast<int32_t>(strings::toInt<int64_t>(value));
+                } else if (propertyName == "Message") {
+                    why.message = value;
+                }
+            }
+            const std::string path = device->getAttribute(xml::KEY);
+            // Refused for want of rights, the device is there: taking it for absent would let an
+            // unelevated run end as if every drive had been seen.
+            std::string message = dravo::connections::isAccessDenied(why)
+                                      ? path + " could not be opened: administrator rights are needed. Run the "
+                                               "program as an administrator."
+                                      : path + " could not be read" + (why.message.empty() ? "." : ": " + why.message);
+            errors.push_back(std::make_unique<ErrorResult>(code, std::move(message), ""));
+        }
+    }
+    return errors;
 }
 
 bool findProperty(const std::string& name, const XmlObject& object, std::unique_ptr<xml::XmlElement>& property)

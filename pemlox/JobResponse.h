@@ -37,6 +37,11 @@ void getSsdTarget(const cli::framework::ParsedCommand& parsedCommand, std::strin
 std::unique_ptr<cli::framework::ResultBase> jobStatusToResult(const dravo::core::xml::XmlObject& report,
                                                               dravo::core::Status& status);
 
+// One error result per disk or controller that the scan behind the report could not read, in
+// the report's order, each naming its path and why, with the code of
+// dravo::core::statuses::devicesNotRead(); none for a report that lists no such device.
+std::vector<std::unique_ptr<cli::framework::ErrorResult>> unreadDeviceErrors(const dravo::core::xml::XmlObject& report);
+
 // True when exactly one property of that name lies within two levels below the object; then
 // property holds a copy of it.
 bool findProperty(const std::string& name, const dravo::core::xml::XmlObject& object,

@@ -1,5 +1,6 @@
 #include <iostream>
 #include <map>
+#include <vector>
 
 #include "dravo/core/Logging.h"
 #include "dravo/core/Status.h"
@@ -109,6 +110,21 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand
         return held;
     }
 
+    // A run over every drive says first which disks and controllers its scan could not read:
+    // the drives behind them get no turn. A run for one named drive is about that drive only.
+    std::vector<std::unique_ptr<ErrorResult>> unread;
+    if (target.empty()) {
+        unread = unreadDeviceErrors(*response);
+    }
+    for (auto& error : unread) {
+        error->setOutputOption(parsedCommand.options);
+        const std::string text = error->output();
+        if (!silent) {
+            std::cout << text << "\n";
+        }
+        DRAVO_LOG(error) << text;
+    }
+
     if (!target.empty() && !strings::isNumber(target)) {
         if ((held = targetToIndex(target))) {
             return held;
@@ -196,6 +212,21 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand
             held = std::make_unique<cli::framework::SimpleResult>("");
         }
         held->setErrorCode(SummarizeReturnCode(codes));
+    }
+    // The run is incomplete, and says so last, unless a drive's own failure already ends it:
+    // that code is the one the user must act on, and the unread devices were named above.
+    const int summary = held ? held->getErrorCode() : 0;
+    if (!unread.empty() && (summary == 0 || summary == 1 || summary == 70)) {
+        if (held) {
+            held->setOutputOption(parsedCommand.options);
+            const std::string text = held->output();
+            if (!silent && !text.empty()) {
+                std::cout << text << "\n";
+            }
+            DRAVO_LOG(debug) << text;
+        }
+        const dravo::core::Status incomplete = dravo::core::statuses::devicesNotRead();
+        held = std::make_unique<ErrorResult>(incomplete.code, incomplete.message, "");
     }
     return held;
 }

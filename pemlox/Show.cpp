@@ -29,7 +29,16 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::show(std::string jobName, const 
     if (auto failure = getJobResponse(job, response)) {
         return failure;
     }
-    return responseToResult(response);
+    std::unique_ptr<ObjectResult> listing = responseToResult(response);
+    // Drives behind a disk or controller that could not be read are missing from the listing;
+    // it says so and the run ends with an error, even when every listed drive is fine.
+    for (auto& error : unreadDeviceErrors(*response)) {
+        if (listing->getErrorCode() == 0) {
+            listing->setErrorCode(error->getErrorCode());
+        }
+        listing->insertError(std::move(error));
+    }
+    return listing;
 }
 
 }  // namespace pemlox::ssd

@@ -78,6 +78,9 @@ Status driverInvalidAnswer();
 Status firmwareUpdateAlreadyRunning();
 // A protocol identifier could not read the drive's identity in its latest identification.
 Status driveNotIdentified();
+// The scan knew of a disk or controller that it could not read, so drives may be missing from
+// the listing and from the update.
+Status devicesNotRead();
 }  // namespace statuses
 
 }  // namespace dravo::core

@@ -142,6 +142,45 @@ TEST_F(Documents, ObjectResultTree) {
     checkAll();
 }
 
+// A listing's errors (disks it could not read) live in the listing's own document, in every
+// shape: a listing of drives and errors, of errors alone, and of a drive whose node has none.
+TEST_F(Documents, ObjectResultErrorsStayInTheDocument) {
+    const auto listingWith = [](bool drive, std::size_t errors) {
+        auto top = std::make_unique<ObjectResult>();
+        if (drive) {
+            auto node = std::make_unique<ObjectResult>();
+            node->insert("SerialNumber", "QN1");
+            top->insert("QN1", std::move(node));
+        }
+        for (std::size_t i = 0; i < errors; ++i) {
+            top->insertError(std::make_unique<ErrorResult>(1008, nasty[i] + " could not be read.", ""));
+        }
+        return top;
+    };
+    for (const auto& [drive, errors] : {std::pair{true, std::size_t{1}}, {true, std::size_t{3}}, {false, std::size_t{2}}}) {
+        const std::string what = std::string(drive ? "a drive and " : "") + std::to_string(errors) + " error(s)";
+        const auto top = listingWith(drive, errors);
+        expectJson(top->outputJson(), what + " json");
+        expectXml(top->outputXml(), what + " nvmxml");
+        std::vector<std::string> expected;
+        if (drive) {
+            expected = {"QN1", "SerialNumber", "QN1"};
+        }
+        for (std::size_t i = 0; i < errors; ++i) {
+            for (const std::string& field : {std::string("Error_Type"), std::string("1008"),
+                                             std::string("Error_Description"),
+                                             "Error: " + nasty[i] + " could not be read."}) {
+                expected.push_back(field);
+            }
+        }
+        EXPECT_EQ(csvFields(top->outputCSV()), expected) << what;
+        // Without an ESX form of its own, the node shows its errors there.
+        EXPECT_EQ(top->outputEsxXml().find("ERROR: Error: " + nasty[0] + " could not be read."), 0u) << what;
+        EXPECT_EQ(top->outputText().find("No results"), std::string::npos) << what;
+    }
+    checkAll();
+}
+
 TEST_F(Documents, PropertyAndObjectLists) {
     PropertyListResult list;
     list.setName(nasty[1]);

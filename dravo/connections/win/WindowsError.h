@@ -8,5 +8,8 @@ namespace dravo::connections {
 
 // Category 1 with the code and the system's text for it.
 core::Status windowsError(std::uint32_t code);
+// A system call refused for want of rights (ERROR_ACCESS_DENIED, as windowsError gives it): the
+// program runs without administrator rights, and the device is there all the same.
+bool isAccessDenied(const core::Status& status);
 
 }  // namespace dravo::connections

@@ -1,8 +1,20 @@
 #include "dravo/core/device/DeviceFinder.h"
 
+#include <algorithm>
+
+#include "dravo/core/Strings.h"
 #include "dravo/core/device/DeviceFinderExtension.h"
 
 namespace dravo::core {
+
+void addUnreadDevice(UnreadDeviceList& list, std::string path, Status status)
+{
+    const bool listed = std::any_of(list.begin(), list.end(),
+                                    [&path](const UnreadDevice& entry) { return strings::equals(entry.path, path, true); });
+    if (!listed) {
+        list.push_back(UnreadDevice{std::move(path), std::move(status)});
+    }
+}
 
 DeviceFinder::DeviceFinder(std::string name) : name(std::move(name)) {}
 

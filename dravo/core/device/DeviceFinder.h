@@ -4,11 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "dravo/core/Status.h"
+
 namespace dravo::core {
 
 class Device;
 
 using DeviceList = std::vector<std::shared_ptr<Device>>;
+
+// A disk or controller that the scan knew of and could not read: left out of the devices, it
+// must still be said, or a drive that needs firmware drops out of a run that ends well.
+struct UnreadDevice {
+    std::string path;
+    Status status;
+};
+using UnreadDeviceList = std::vector<UnreadDevice>;
+// Appends the entry unless its path (any case) is listed already: one entry per disk or port,
+// whichever of its requests failed first.
+void addUnreadDevice(UnreadDeviceList& list, std::string path, Status status);
 
 // A named scanner that creates devices; the device manager owns what it appends.
 class DeviceFinder {
@@ -21,6 +34,9 @@ public:
     virtual void copyFrom(const DeviceFinder& other);
 
     const std::string& getName() const { return name; }
+
+    // What the last scan could not read; the device manager takes it after each scan.
+    UnreadDeviceList unreadDevices;
 
 protected:
     DeviceFinder(const DeviceFinder&) = default;

@@ -25,6 +25,9 @@ public:
     std::uint8_t getPriority() const { return priority; }
     void setPriority(std::uint8_t value) { priority = value; }
 
+    // What the last scan could not read; the device manager takes it after each scan.
+    UnreadDeviceList unreadDevices;
+
 protected:
     DeviceFinderExtension(const DeviceFinderExtension&) = default;
     DeviceFinderExtension& operator=(const DeviceFinderExtension&) = default;

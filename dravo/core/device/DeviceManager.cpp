@@ -180,18 +180,23 @@ void DeviceManager::scan()
 {
     DRAVO_FUNCTION_TRACE();
     devices.clear();
+    unreadDevices.clear();
     DeviceList found;
 
     for (const auto& finder : deviceFinders) {
         DRAVO_LOG(info) << "Calling device finder: " << finder->getName();
+        finder->unreadDevices.clear();
         runGuarded("Device finder " + finder->getName(), [&] { finder->scan(found); });
+        takeUnreadDevices(finder->unreadDevices);
     }
 
     std::stable_sort(deviceFinderExtensions.begin(), deviceFinderExtensions.end(),
                      priorityLess<DeviceFinderExtension>);
     for (const auto& extension : deviceFinderExtensions) {
         DRAVO_LOG(info) << "Calling device finder extension: " << extension->getName();
+        extension->unreadDevices.clear();
         runGuarded("Device finder extension " + extension->getName(), [&] { extension->scan(found); });
+        takeUnreadDevices(extension->unreadDevices);
     }
 
     // A finder that appended an empty handle gave no device; it must not reach the sort.
@@ -217,6 +222,15 @@ void DeviceManager::scan()
     }
 
     removeDuplicateLSIDevices();
+}
+
+void DeviceManager::takeUnreadDevices(UnreadDeviceList& unread)
+{
+    for (auto& entry : unread) {
+        DRAVO_LOG(error) << entry.path << " could not be read: " << entry.status.code << " = " << entry.status.message;
+        addUnreadDevice(unreadDevices, std::move(entry.path), std::move(entry.status));
+    }
+    unread.clear();
 }
 
 void DeviceManager::identifyGuarded(Device& device, std::size_t position) const

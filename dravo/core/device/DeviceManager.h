@@ -79,9 +79,14 @@ public:
     DeviceFinderExtensionList deviceFinderExtensions;
     ProductIdentifierList productIdentifiers;
     DeviceList devices;
+    // The disks and controllers of the last scan that could not be read, in the order the
+    // finders and extensions met them, one entry per path.
+    UnreadDeviceList unreadDevices;
     bool identifyDevices = false;
 
 private:
+    // Moves a finder's or extension's entries into unreadDevices.
+    void takeUnreadDevices(UnreadDeviceList& unread);
     // Identifies one device under the guard; what it throws is logged.
     void identifyGuarded(Device& device, std::size_t position) const;
     // Writes the device's attributes, partitions, command sets and paths to the log.

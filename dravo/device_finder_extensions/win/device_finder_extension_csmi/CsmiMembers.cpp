@@ -189,6 +189,8 @@ void DeviceFinderExtension::getRAIDMembers(const std::shared_ptr<core::Connectio
             sendCsmiRequest(connection, buffer, CSMI_RAID_SIGNATURE, CC_CSMI_SAS_GET_RAID_CONFIG,
                             "On index " + std::to_string(k) + ", IOCTL_SCSI_MINIPORT for CC_CSMI_SAS_GET_RAID_CONFIG failed: ");
         if (status != core::statuses::success()) {
+            // The other sets are still read; the port is said once, whichever set failed.
+            noteUnreadPort(*connection, status);
             continue;
         }
         SetFacts set;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "dravo/connections/win/WindowsError.h"
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Payload.h"
@@ -94,8 +95,14 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
         const std::string devicePath = "\\\\.\\SCSI" + number + ":";
         DRAVO_LOG(debug) << "Opening connection to " << devicePath;
         auto connection = std::make_shared<connections::path::Connection>(devicePath);
-        if (connection->open() != core::statuses::success()) {
+        const core::Status opened = connection->open();
+        if (opened != core::statuses::success()) {
             DRAVO_LOG(debug) << devicePath << " handle failed to open, could not continue to test for CSMI";
+            // Ports that are no RAID controller fail to open on ordinary machines and stay
+            // silent; a refusal for want of rights hides whatever drives the port has.
+            if (connections::isAccessDenied(opened)) {
+                core::addUnreadDevice(unreadDevices, devicePath, opened);
+            }
             continue;
         }
         DRAVO_LOG(debug) << "Scanning for CSMI support and devices";
@@ -149,12 +156,20 @@ void DeviceFinderExtension::enableCSMIInRegistry(const std::string& keyPath)
 void DeviceFinderExtension::scanCSMI(const std::shared_ptr<core::Connection>& connection, core::DeviceList& devices)
 {
     DRAVO_FUNCTION_TRACE();
+    // A port that refuses the driver request is a driver without CSMI; one that answered it and
+    // then fails a request has RAID members the listing would lose without a word.
     core::Payload driverInfo(CSMI_DRIVER_INFO_SIZE);
     if (getDriverInformation(connection, driverInfo) != core::statuses::success()) return;
     core::Payload phyInfo(CSMI_PHY_INFO_SIZE);
-    if (getPhyInfo(connection, phyInfo) != core::statuses::success()) return;
+    if (const core::Status status = getPhyInfo(connection, phyInfo); status != core::statuses::success()) {
+        noteUnreadPort(*connection, status);
+        return;
+    }
     core::Payload raidInfo(CSMI_RAID_INFO_SIZE);
-    if (getRAIDInfo(connection, raidInfo) != core::statuses::success()) return;
+    if (const core::Status status = getRAIDInfo(connection, raidInfo); status != core::statuses::success()) {
+        noteUnreadPort(*connection, status);
+        return;
+    }
 
     core::DeviceList members;
     getRAIDMembers(connection, members, devices, phyInfo, raidInfo, driverInfo);
@@ -163,6 +178,12 @@ void DeviceFinderExtension::scanCSMI(const std::shared_ptr<core::Connection>& co
         devices.push_back(std::move(member));
     }
     members.clear();
+}
+
+void DeviceFinderExtension::noteUnreadPort(const core::Connection& connection, const core::Status& status)
+{
+    const auto* path = dynamic_cast<const connections::path::Connection*>(&connection);
+    core::addUnreadDevice(unreadDevices, path == nullptr ? std::string(NAME) : path->getPath(), status);
 }
 
 }  // namespace dravo::device_finder_extensions::csmi

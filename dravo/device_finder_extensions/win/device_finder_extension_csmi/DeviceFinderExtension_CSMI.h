@@ -78,6 +78,9 @@ public:
     DeviceFinderHelper& helper() { return helper_; }
     void setHelper(const DeviceFinderHelper& helper) { helper_ = helper; }
 
+    // Records the port as a controller that answered as a CSMI driver and then could not be read.
+    void noteUnreadPort(const core::Connection& connection, const core::Status& status);
+
 private:
     // The helper's attachment, then the NVMe driver-family mark the volume's attributes give.
     void attach(core::Device& volume, core::Device& member, AttachedVolumes& attachedVolumes);

@@ -7,6 +7,7 @@
 
 #include "dravo/command_paths/win/block/command_path_block/CommandPath_Block.h"
 #include "dravo/command_paths/win/generic_ioctl/command_path_generic_ioctl/CommandPath_Generic_IOCTL.h"
+#include "dravo/connections/win/WindowsError.h"
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Strings.h"
@@ -44,30 +45,32 @@ struct FoundDisk {
     std::string devicePath;
 };
 
-// Opens the disk's interface path and reads its STORAGE_DEVICE_NUMBER; false when either fails.
-bool readDeviceNumber(const std::string& interfacePath, std::shared_ptr<connections::path::Connection>& connection,
-                      STORAGE_DEVICE_NUMBER& number)
+// Opens the disk's interface path and reads its STORAGE_DEVICE_NUMBER; the failure of either
+// as the system gave it.
+core::Status readDeviceNumber(const std::string& interfacePath,
+                              std::shared_ptr<connections::path::Connection>& connection, STORAGE_DEVICE_NUMBER& number)
 {
     connection = std::make_shared<connections::path::Connection>(interfacePath);
     core::Status opened = connection->open();
     if (!succeeded(opened)) {
         DRAVO_LOG(error) << "Connection failed: " << opened.code;
-        return false;
+        return opened;
     }
     DRAVO_LOG(debug) << "Connected to the drive";
     number = STORAGE_DEVICE_NUMBER{};
     DWORD returned = 0;
     if (!DeviceIoControl(connection->getHandle(), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof(number),
                          &returned, nullptr)) {
-        DRAVO_LOG(error) << "IOCTL_STORAGE_GET_DEVICE_NUMBER failed: " << GetLastError();
-        return false;
+        const DWORD error = GetLastError();
+        DRAVO_LOG(error) << "IOCTL_STORAGE_GET_DEVICE_NUMBER failed: " << error;
+        return connections::windowsError(error);
     }
     if (returned < sizeof(number)) {
         // A driver that answers without the whole record gives no disk number to trust.
         DRAVO_LOG(error) << "IOCTL_STORAGE_GET_DEVICE_NUMBER failed: " << ERROR_INVALID_DATA;
-        return false;
+        return connections::windowsError(ERROR_INVALID_DATA);
     }
-    return true;
+    return core::statuses::success();
 }
 
 }  // namespace
@@ -209,11 +212,16 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
     std::string interfacePath(detail->DevicePath, strnlen(detail->DevicePath, bufferSize - pathOffset));
 
     // The disk's number names its device path; a disk whose open or number request failed once
-    // would drop out of the listing, so both are asked once more.
+    // would drop out of the listing, so both are asked once more, and a disk that fails twice is
+    // said under the path it was found by.
     std::shared_ptr<connections::path::Connection> connection;
     STORAGE_DEVICE_NUMBER number{};
-    if (!readDeviceNumber(interfacePath, connection, number) && !readDeviceNumber(interfacePath, connection, number)) {
-        return false;
+    if (!succeeded(readDeviceNumber(interfacePath, connection, number))) {
+        const core::Status again = readDeviceNumber(interfacePath, connection, number);
+        if (!succeeded(again)) {
+            core::addUnreadDevice(unreadDevices, interfacePath, again);
+            return false;
+        }
     }
     std::string devicePath = PHYSICAL_DRIVE_PREFIX + std::to_string(number.DeviceNumber);
     DRAVO_LOG(info) << "Retrieved the physical drive number: " << devicePath;

@@ -80,6 +80,13 @@ void ObjectResult::insert(std::string name, std::unique_ptr<ObjectResult> child)
     children.push_back(std::move(child));
 }
 
+void ObjectResult::insertError(std::unique_ptr<ResultBase> error) {
+    CLI_LOG_SCOPE("cli::framework::ObjectResult::insertError");
+    if (error) {
+        errors.push_back(std::move(error));
+    }
+}
+
 std::string ObjectResult::outputText() const {
     CLI_LOG_SCOPE("cli::framework::ObjectResult::outputText");
     std::string out;
@@ -96,7 +103,10 @@ std::string ObjectResult::outputText() const {
     for (const auto& child : children) {
         out += child->outputText();
     }
-    if (properties.empty() && children.empty()) {
+    for (const auto& error : errors) {
+        out += "\n" + error->outputText() + "\n";
+    }
+    if (properties.empty() && children.empty() && errors.empty()) {
         out += "\nNo results\n";
     }
     return out;
@@ -128,13 +138,21 @@ std::string ObjectResult::outputXml() const {
     } else if (properties.empty()) {
         out += "\n";
     }
+    for (const auto& error : errors) {
+        out += level + "\t" + error->outputXml();
+    }
     out += level + "</" + element + ">\n";
     return out;
 }
 
 std::string ObjectResult::outputEsxXml() const {
     CLI_LOG_SCOPE("cli::framework::ObjectResult::outputEsxXml");
-    return std::string();
+    // A node has no ESX form of its own; its errors still have theirs.
+    std::string out;
+    for (const auto& error : errors) {
+        out += (out.empty() ? "" : "\n") + error->outputEsxXml();
+    }
+    return out;
 }
 
 void ObjectResult::OutputPropertyJson(const std::vector<Property>& list, const std::string& prefix,
@@ -144,7 +162,7 @@ void ObjectResult::OutputPropertyJson(const std::vector<Property>& list, const s
     for (std::size_t i = 0; i < list.size(); ++i) {
         out << "\t" << level << prefix << "\"" << jsonEscape(list[i].first)
             << "\":" << encoding::jsonValue(list[i].second->output());
-        if (i + 1 < list.size() || !children.empty()) {
+        if (i + 1 < list.size() || !children.empty() || !errors.empty()) {
             out << ",";
         }
         out << "\n";
@@ -154,7 +172,7 @@ void ObjectResult::OutputPropertyJson(const std::vector<Property>& list, const s
 std::string ObjectResult::outputJson() const {
     CLI_LOG_SCOPE("cli::framework::ObjectResult::outputJson");
     const std::string level = indent();
-    if (level.empty() && properties.empty() && children.empty()) {
+    if (level.empty() && properties.empty() && children.empty() && errors.empty()) {
         return std::string();
     }
     std::ostringstream out;
@@ -164,11 +182,23 @@ std::string ObjectResult::outputJson() const {
         IndentLevel nested(indent());
         for (std::size_t i = 0; i < children.size(); ++i) {
             out << indent() << "\"" << jsonEscape(children[i]->getRoot()) << "\":\n" << children[i]->outputJson();
-            if (i + 1 < children.size()) {
+            if (i + 1 < children.size() || !errors.empty()) {
                 out << ",";
             }
             out << "\n";
         }
+    }
+    if (!errors.empty()) {
+        // One member holds them all, so that no error takes the name of a child.
+        out << level << "\t\"Errors\":[\n";
+        for (std::size_t i = 0; i < errors.size(); ++i) {
+            std::string error = errors[i]->outputJson();
+            while (!error.empty() && error.back() == '\n') {
+                error.pop_back();
+            }
+            out << error << (i + 1 < errors.size() ? ",\n" : "\n");
+        }
+        out << level << "\t]\n";
     }
     out << level << "}";
     return out.str();
@@ -182,6 +212,9 @@ std::string ObjectResult::outputCSV() const {
     }
     for (const auto& child : children) {
         out += encoding::csvField(child->getRoot()) + ",\n" + child->outputCSV() + ",\n";
+    }
+    for (const auto& error : errors) {
+        out += error->outputCSV();
     }
     return out;
 }

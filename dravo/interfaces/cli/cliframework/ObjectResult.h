@@ -29,8 +29,13 @@ public:
     // Names the child and appends it; the node takes ownership.
     void insert(std::string name, std::unique_ptr<ObjectResult> child);
 
+    // Appends an error result that belongs to this node's content (a disk that a listing could
+    // not read); it renders after the children, in the node's own output format.
+    void insertError(std::unique_ptr<ResultBase> error);
+
     const std::vector<Property>& getProperties() const { return properties; }
     const std::vector<std::unique_ptr<ObjectResult>>& getChildren() const { return children; }
+    const std::vector<std::unique_ptr<ResultBase>>& getErrors() const { return errors; }
 
     // The JSON members of the properties, each on its own line.
     void OutputPropertyJson(const std::vector<Property>& list, const std::string& prefix, std::ostream& out) const;
@@ -49,6 +54,7 @@ private:
     std::string root;
     std::vector<std::unique_ptr<ObjectResult>> children;
     std::vector<Property> properties;
+    std::vector<std::unique_ptr<ResultBase>> errors;
 };
 
 }  // namespace cli::framework

@@ -56,6 +56,23 @@ void linkMultiComponentDevices(DeviceList& devices)
     }
 }
 
+void addUnreadDevices(xml::XmlObject& report, const core::UnreadDeviceList& unread)
+{
+    if (unread.empty()) return;
+    auto list = xml::createObject();
+    list->attribute(xml::NAME) = "Unread devices";
+    list->attribute(xml::CATEGORY) = UNREAD_DEVICES;
+    for (const auto& device : unread) {
+        // The status's own properties, under a category of its own: the report's status is
+        // looked for by category, and this one is not the job's.
+        auto entry = xml::convert::statusToXml(device.status);
+        entry->attribute(xml::CATEGORY) = UNREAD_DEVICE;
+        entry->attribute(xml::KEY) = device.path;
+        list->objects.push_back(std::move(entry));
+    }
+    report.objects.push_back(std::move(list));
+}
+
 }  // namespace
 
 
@@ -166,6 +183,12 @@ void DRAVOInterface::executeJob(const std::shared_ptr<Job>& job, bool rescan)
     auto report = job->toXmlObject();
     output->attribute(xml::CATEGORY) = OUTPUT;
     report->objects.push_back(std::move(output));
+    // A job that named its drives gets them or an error of its own; one run over every drive
+    // must also say which drives the scan may have missed.
+    if (!selectorsGiven) {
+        std::lock_guard<std::mutex> lock(devicesMutex);
+        addUnreadDevices(*report, deviceManager->unreadDevices);
+    }
     updateJobReport(job->identity, *report);
     job->devices.clear();
 }
