@@ -68,7 +68,7 @@ TEST(UnreadDevices, EachPathOnceInTheOrderMetAndOnlyFromTheLatestScan)
 
         found->clear();
         manager.scan();
-        EXPECT_EQ(entriesOf(manager), (Entries{{"\\\\.\\SCSI2:", 1117}}));
+        EXPECT_EQ(entriesOf(manager), (Entries{{"\\\\.\\SCSI2:", 1117}, {"\\\\?\\disk#b", 1117}}));
         extended->clear();
         manager.scan();
         EXPECT_TRUE(manager.unreadDevices.empty());
