@@ -92,6 +92,9 @@ DRAVO_CORE_STATUS(bufferCopyFailed, 1004, "The data could not be copied into the
 DRAVO_CORE_STATUS(driverInvalidAnswer, 1003, "Driver returned an invalid answer.")
 DRAVO_CORE_STATUS(firmwareUpdateAlreadyRunning, 1005, "Another firmware update is already running on this machine.")
 DRAVO_CORE_STATUS(driveNotIdentified, 1006, "The drive could not be identified.")
+DRAVO_CORE_STATUS(updateOutcomeUnknown, 1007,
+                  "The firmware was sent, but the drive could not be read afterwards. Restart the system and run "
+                  "show to see which firmware it runs.")
 DRAVO_CORE_STATUS(devicesNotRead, 1008, "Some drives or controllers could not be read; the list of drives is incomplete.")
 
 #undef DRAVO_CORE_STATUS

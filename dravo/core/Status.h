@@ -78,6 +78,10 @@ Status driverInvalidAnswer();
 Status firmwareUpdateAlreadyRunning();
 // A protocol identifier could not read the drive's identity in its latest identification.
 Status driveNotIdentified();
+// The drive said nothing of the image it was sent (the last command's answer never came, or its
+// protocol has no word for an image taken whole) and its revision could not be read afterwards:
+// it may run either firmware.
+Status updateOutcomeUnknown();
 // The scan knew of a disk or controller that it could not read, so drives may be missing from
 // the listing and from the update.
 Status devicesNotRead();

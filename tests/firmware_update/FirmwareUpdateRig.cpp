@@ -25,6 +25,7 @@ core::Status RecordingSender::sendFirmware(int stage, int stages)
         script->duringSend(stage);
     }
     const auto index = static_cast<std::size_t>(stage);
+    lastAnswerLost = index < script->answerLost.size() && script->answerLost[index];
     if (index < script->revisionsAfter.size() && !script->revisionsAfter[index].empty()) {
         device->setAttributeString(core::attributes::Firmware(), script->revisionsAfter[index]);
     }

@@ -45,6 +45,8 @@ struct SenderScript {
     std::vector<std::string> noticeAskedWith;
     // What runsImageAtOnce answers.
     bool runsImageAtOnce = false;
+    // Whether the stage's last command went unanswered by the drive, by stage; later stages: no.
+    std::vector<bool> answerLost;
 
     std::vector<SentImage> sent;
     int canRunCalls = 0;

@@ -120,58 +120,90 @@ TEST(FirmwareImageSequence, FailedSendJudgedByTheRevisionAfterReidentification)
 }
 
 // Reads the revision the drive shows at each identification, in turn; "" is a read that fails
-// and leaves the attribute as it is.
+// and leaves the attribute as it is. With `fails`, every identification fails, whatever it shows
+// (the storage stack's copy of a revision stays readable when the drive is not).
 class RevisionReader : public dravo::core::ProtocolIdentifier {
 public:
-    explicit RevisionReader(std::shared_ptr<std::vector<std::string>> shown) : shown(std::move(shown)) {}
+    RevisionReader(std::shared_ptr<std::vector<std::string>> shown, bool fails) : shown(std::move(shown)), fails(fails)
+    {
+    }
     Status identify(dravo::core::Device& device) override
     {
+        bool read = !fails;
         if (!shown->empty()) {
+            read = read && !shown->front().empty();
             if (!shown->front().empty()) device.setAttributeString(core_attributes::Firmware(), shown->front());
             shown->erase(shown->begin());
         }
-        return Status();
+        return read ? Status() : dravo::core::statuses::shortIoData();
     }
     std::unique_ptr<dravo::core::ProtocolIdentifier> clone() const override
     {
-        return std::make_unique<RevisionReader>(shown);
+        return std::make_unique<RevisionReader>(shown, fails);
     }
     std::shared_ptr<std::vector<std::string>> shown;
+    bool fails;
 };
 
-// A sender whose drive runs the image before it answers the last command has no other sign of
-// an image cut short than the revision: the last image must bring another one. Earlier images
-// (a boot package) may keep it; a revision that cannot be read leaves the commands' verdict; a
-// sender whose drive may defer is judged by its commands alone.
-TEST(FirmwareImageSequence, AnImageRunAtOnceMustBringAnotherRevision)
+// Where the drive gives no verdict on the last image, only the revision read afterwards says
+// what became of it: a drive that runs the image at once says nothing of an image cut short,
+// and a last command whose answer was lost may or may not have run. A revision that cannot be
+// read then leaves the outcome unknown, never a success or a failure. Earlier images (a boot
+// package) may keep the revision; a sender whose drive answered is judged by its commands.
+TEST(FirmwareImageSequence, AnImageWithoutTheDrivesVerdictIsJudgedByTheRevisionOrLeftUnknown)
 {
+    const Status lost(1, 1117, "The request could not be performed because of an I/O device error.");
     const struct Case {
         const char* what;
         bool atOnce;
+        std::vector<bool> answerLost;  // by stage
+        std::vector<Status> answers;   // by stage
         std::vector<std::uint32_t> images;
         std::vector<std::string> shown;  // by identification
+        bool identifyFails;
         int code;
         const char* after;
     } cases[] = {
-        {"new revision", true, {10}, {"ZKS3"}, 0, "ZKS3"},
-        {"same revision", true, {10}, {"ZKS1"}, 53, "ZKS1"},
-        {"revision not read", true, {10}, {""}, 0, "ZKS1"},
-        {"boot package first, then the new revision", true, {10, 20}, {"ZKS1", "ZKS3"}, 0, "ZKS3"},
-        {"boot package first, then the same revision", true, {10, 20}, {"ZKS1", "ZKS1"}, 53, "ZKS1"},
-        {"a drive that may defer", false, {10}, {"ZKS1"}, 0, "ZKS1"},
+        {"new revision", true, {}, {}, {10}, {"ZKS3"}, false, 0, "ZKS3"},
+        {"same revision", true, {}, {}, {10}, {"ZKS1"}, false, 53, "ZKS1"},
+        {"revision not read", true, {}, {}, {10}, {""}, false, 1007, "ZKS1"},
+        {"the identification fails and shows the old revision", true, {}, {}, {10}, {"ZKS1"}, true, 1007, "ZKS1"},
+        {"the identification fails but shows a new revision", true, {}, {}, {10}, {"ZKS3"}, true, 0, "ZKS3"},
+        {"boot package first, then the new revision", true, {}, {}, {10, 20}, {"ZKS1", "ZKS3"}, false, 0, "ZKS3"},
+        {"boot package first, then the same revision", true, {}, {}, {10, 20}, {"ZKS1", "ZKS1"}, false, 53, "ZKS1"},
+        {"boot package first, then no revision", true, {}, {}, {10, 20}, {"ZKS1", ""}, false, 1007, "ZKS1"},
+        {"a drive that may defer", false, {}, {}, {10}, {"ZKS1"}, false, 0, "ZKS1"},
+        {"a drive that may defer, revision not read", false, {}, {}, {10}, {""}, false, 0, "ZKS1"},
+        {"the last answer lost, then the new revision", false, {true}, {lost}, {10}, {"ZKS3"}, false, 0, "ZKS3"},
+        {"the last answer lost, then the same revision", false, {true}, {lost}, {10}, {"ZKS1"}, false, 53, "ZKS1"},
+        {"the last answer lost, revision not read", false, {true}, {lost}, {10}, {""}, false, 1007, "ZKS1"},
+        {"the drive refused the last command, revision not read", false, {false}, {failure}, {10}, {""}, false, 53,
+         "ZKS1"},
+        {"the first image's answer lost, revision not read", false, {true}, {lost}, {10, 20}, {""}, false, 53,
+         "ZKS1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto script = std::make_shared<rig::SenderScript>();
         script->runsImageAtOnce = c.atOnce;
+        script->answerLost = c.answerLost;
+        script->sendAnswers = c.answers;
         auto device = rig::makerDrive("SCSI", "ZKS1");
-        device->addProtocolIdentifier(RevisionReader(std::make_shared<std::vector<std::string>>(c.shown)));
+        device->addProtocolIdentifier(
+            RevisionReader(std::make_shared<std::vector<std::string>>(c.shown), c.identifyFails));
         dravo::testsupport::LogCapture log;
         SequenceRun run = runUpdate(c.images, script, device);
         EXPECT_EQ(run.result.code, c.code) << run.result.toString();
-        EXPECT_EQ(run.sent.size(), c.images.size());
+        const std::size_t stopped = c.code == 53 && !c.answers.empty() ? c.answers.size() : c.images.size();
+        EXPECT_EQ(run.sent.size(), stopped);
         EXPECT_EQ(device->getAttributeString(core_attributes::Firmware()), c.after);
-        EXPECT_EQ(log.hasMessageContaining("did not take the image"), c.code == 53);
+        EXPECT_EQ(log.hasMessageContaining("did not take the image"), c.code == 53 && c.answers.empty());
+        if (c.code == 1007) {
+            EXPECT_EQ(run.result.category, 0);
+            EXPECT_EQ(run.result.message,
+                      "The firmware was sent, but the drive could not be read afterwards. Restart the system and run "
+                      "show to see which firmware it runs.");
+        }
     }
 }
 

@@ -55,20 +55,30 @@ core::Status FirmwareUpdate::updateFirmwareBinaries()
         reportProgress(static_cast<std::uint8_t>((100 * stage + 90) / stages));
         DRAVO_LOG(debug) << "Re-identifying the drive.";
         // Only the last image is sure to bring a new revision (a boot package before it keeps
-        // the running one), and only a revision read now says anything: a read that fails
-        // leaves the attribute empty rather than stale.
-        const bool judgeRevision = result == success && stage == stages - 1 && sendFirmware->runsImageAtOnce();
-        if (judgeRevision) {
+        // the running one), and where the drive gave no verdict on it only a revision read now
+        // says anything: a read that fails leaves the attribute empty rather than stale.
+        const bool verdictMissing = stage == stages - 1 && sendFirmware->imageVerdictMissing(result);
+        if (verdictMissing) {
             device->setAttributeString(core::attributes::Firmware(), "");
         }
         device->identify();
         reportProgress(static_cast<std::uint8_t>((100 * stage + 93) / stages));
-        std::string revisionAfter = device->getAttributeString(core::attributes::Firmware());
-        if (judgeRevision && revisionAfter.empty()) {
-            DRAVO_LOG(warning) << "The drive's revision could not be read again; the update is judged by its commands.";
+        const std::string revisionAfter = device->getAttributeString(core::attributes::Firmware());
+        // A failed identification may leave the storage stack's copy of the old revision; only a
+        // revision that changed was read from the drive.
+        const bool revisionUnread =
+            revisionAfter.empty() ||
+            (device->getIdentificationStatus() != success && !revisionChanged(revisionBefore, revisionAfter));
+        if (verdictMissing && revisionUnread) {
+            // Neither the drive's answer nor its revision says whether the image runs: calling
+            // it failed sends the user to retry a drive that may have taken it, calling it a
+            // success leaves a drive on its old firmware.
+            DRAVO_LOG(error) << "The drive gave no verdict on the image and its revision could not be read again.";
             device->setAttributeString(core::attributes::Firmware(), revisionBefore);
-            revisionAfter = revisionBefore;
-        } else if (judgeRevision && revisionAfter == revisionBefore) {
+            result = core::statuses::updateOutcomeUnknown();
+            break;
+        }
+        if (verdictMissing && result == success && revisionAfter == revisionBefore) {
             DRAVO_LOG(error) << "The drive took every chunk but still runs " << revisionAfter
                              << ": it did not take the image.";
             result = statuses::firmwareUpdateFailed();

@@ -49,4 +49,9 @@ bool SendFirmware::runsImageAtOnce() const
     return false;
 }
 
+bool SendFirmware::imageVerdictMissing(const core::Status& sent) const
+{
+    return lastAnswerLost || (sent == core::statuses::success() && runsImageAtOnce());
+}
+
 }  // namespace dravo::features::firmware_update

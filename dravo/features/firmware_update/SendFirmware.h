@@ -50,10 +50,20 @@ public:
     // short waits for the rest without a word where its protocol has no way to say so; the new
     // revision is then the only sign that the image took. False here.
     virtual bool runsImageAtOnce() const;
+    // Whether the drive gave no verdict on the image just sent, whose send ended with `sent`: the
+    // command that completes the image (or the activation after it) got no answer from the drive,
+    // so it may have run; or every command succeeded on a drive that runs the image at once, whose
+    // commands never say that the image arrived whole. Only the revision read afterwards can tell.
+    bool imageVerdictMissing(const core::Status& sent) const;
 
     // The image to send next. The owner assigns it before each sendFirmware; the assignment
     // shares the owner's buffer and the sender only reads it.
     core::Payload firmware;
+
+protected:
+    // Set by a send whose last command for the image (or the activation that follows it) failed
+    // without the drive's answer; cleared at the start of each send.
+    bool lastAnswerLost = false;
 };
 
 }  // namespace dravo::features::firmware_update

@@ -154,6 +154,7 @@ core::Status SendFirmware_ATA::sendFirmware(int stage, int stages)
 {
     DRAVO_FUNCTION_TRACE();
     core::Status result = core::statuses::success();
+    lastAnswerLost = false;
     result = canRun();
     if (result == core::statuses::success()) {
         result = checkImage(firmware);
@@ -201,6 +202,9 @@ core::Status SendFirmware_ATA::sendFirmware(int stage, int stages)
             if (result == core::statuses::success() && customUpdateFlow == FLOW_PELLWORTH &&
                 !device->getAttributeBoolean(core_attributes::RAIDMember())) {
                 result = activateFirmware();
+                // The deferred image starts with this command: without its answer the drive may
+                // run either firmware.
+                lastAnswerLost = !answeredByDrive(result);
             }
         }
     }
@@ -249,6 +253,10 @@ core::Status SendFirmware_ATA::updateFirmware(int stage, int stages)
             continue;
         }
         if (!(result == core::statuses::success())) {
+            // The segment that completes the image saves and starts it before the drive answers;
+            // an answer that never came leaves open whether it did. Any earlier segment leaves
+            // the image short, which the drive never runs.
+            lastAnswerLost = offset + blocks == total && !answeredByDrive(result);
             return result;
         }
         offset += blocks;

@@ -11,6 +11,7 @@
 #include "dravo/core/device/Device.h"
 #include "dravo/core/device/System.win.h"
 #include "dravo/features/firmware_update/SenderCommands.h"
+#include "dravo/features/firmware_update/SenderOutcome.h"
 
 namespace dravo::features::firmware_update {
 
@@ -68,6 +69,7 @@ core::Status SendFirmware_SCSI::sendFirmware(int, int)
 {
     DRAVO_FUNCTION_TRACE();
     core::Status status = core::statuses::success();
+    lastAnswerLost = false;
     status = canRun();
     if (!(status == core::statuses::success())) {
         return status;
@@ -96,6 +98,9 @@ core::Status SendFirmware_SCSI::sendFirmware(int, int)
                        : statuses::failedToLoadFirmware();
         if (!(status == core::statuses::success())) {
             DRAVO_LOG(info) << "Failed writing chunk of firmware binary.";
+            // Mode 07h runs the image with the last chunk, before its GOOD: without an answer
+            // to that chunk the drive may already run it.
+            lastAnswerLost = length == remaining && chunk && !answeredByDrive(status);
             status = statuses::firmwareUpdateFailed();
             break;
         }

@@ -43,4 +43,16 @@ core::Status nvmeOutcome(const core::CommandResult& result)
                   "The path reported success, but the completion says otherwise");
 }
 
+bool answeredByDrive(const core::Status& status)
+{
+    // Core codes 10 and 11: what the ATA and SCSI paths make of error registers and CHECK
+    // CONDITION sense; categories 22 to 25: an NVMe completion's status types.
+    constexpr std::int32_t ataRegisterError = 10;
+    constexpr std::int32_t scsiSenseError = 11;
+    if (status.category == 0) {
+        return status.code == 0 || status.code == ataRegisterError || status.code == scsiSenseError;
+    }
+    return status.category >= 22 && status.category <= 25;
+}
+
 }  // namespace dravo::features::firmware_update

@@ -10,5 +10,9 @@ namespace dravo::features::firmware_update {
 // nor an NVMe completion that failed or came back short.
 core::Status ataOutcome(const core::CommandResult& result);
 core::Status nvmeOutcome(const core::CommandResult& result);
+// Whether a command's status is the drive's own answer: success, or the error the drive returned
+// in its registers or sense data. Anything else (a transport failure, a timeout, a driver that
+// failed, a drive that left) leaves open whether the drive ran the command.
+bool answeredByDrive(const core::Status& status);
 
 }  // namespace dravo::features::firmware_update

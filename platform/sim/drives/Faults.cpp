@@ -15,6 +15,7 @@ FaultSpec FaultSpec::fromJson(const nlohmann::json& j) {
     f.opcode = static_cast<uint16_t>(jsonUnsigned(j, "opcode", 0));
     if (j.contains("subcode")) f.subcode = static_cast<uint16_t>(jsonUnsigned(j, "subcode", 0));
     f.after = static_cast<uint32_t>(jsonUnsigned(j, "after", 0));
+    if (j.contains("afterOpcode")) f.afterOpcode = static_cast<uint16_t>(jsonUnsigned(j, "afterOpcode", 0));
     f.times = j.contains("times") ? static_cast<int64_t>(jsonUnsigned(j, "times", 0)) : -1;
     std::string action = j.value("action", std::string("status"));
     if (action == "status") f.action = FaultAction::Status;
@@ -37,6 +38,10 @@ FaultSpec FaultSpec::fromJson(const nlohmann::json& j) {
 std::optional<FaultSpec> FaultInjector::check(uint16_t opcode, uint16_t subcode) {
     std::optional<FaultSpec> hit;
     for (auto& e : faults_) {
+        if (!e.armed) {
+            e.armed = opcode == *e.spec.afterOpcode;
+            continue;
+        }
         if (e.spec.opcode != opcode || (e.spec.subcode && *e.spec.subcode != subcode)) continue;
         uint32_t index = e.seen++;
         if (index < e.spec.after) continue;

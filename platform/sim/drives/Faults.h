@@ -20,6 +20,9 @@ struct FaultSpec {
     std::optional<uint16_t> subcode;  // ATA features, SCSI byte 1 bits 4:0 (service action / mode), NVMe CDW10 bits 7:0
     uint32_t after = 0;               // matching commands that succeed before the fault fires
     int64_t times = -1;               // how many matching commands fail; -1 every one after that
+    // The fault is armed by the first command of this opcode (any subcode) and matches nothing
+    // before it: "every IDENTIFY after the download", whatever the scan sent before.
+    std::optional<uint16_t> afterOpcode;
     FaultAction action = FaultAction::Status;
     uint32_t bytes = 0;  // Short: the data bytes that are transferred
     // ATA: the status and error registers answered.
@@ -39,7 +42,7 @@ struct FaultSpec {
 // Counts matching commands per fault and tells which fault, if any, the current one hits.
 class FaultInjector {
 public:
-    void add(const FaultSpec& f) { faults_.push_back({f, 0, 0}); }
+    void add(const FaultSpec& f) { faults_.push_back({f, 0, 0, !f.afterOpcode}); }
     void clear() { faults_.clear(); }
     // Returns the fault that this command triggers, counting it against every matching fault.
     std::optional<FaultSpec> check(uint16_t opcode, uint16_t subcode);
@@ -49,6 +52,7 @@ private:
         FaultSpec spec;
         uint32_t seen;
         int64_t fired;
+        bool armed;
     };
     std::vector<Entry> faults_;
 };

@@ -378,7 +378,7 @@ Check profile() {
                              key("identify", keyedBy(0, kByte, bytes(0, 4096))), key("inquiry", bytes()),
                              key("vpd", keyedBy(0, kByte, bytes()))});
     Check fault = object({{"opcode", number(kWord), true}, key("subcode", number(kWord)), key("after", number(kDword)),
-                          key("times", number(kDword)), key("action", oneOf({"status", "timeout", "disappear", "short", "lost"})),
+                          key("afterOpcode", number(kWord)), key("times", number(kDword)), key("action", oneOf({"status", "timeout", "disappear", "short", "lost"})),
                           key("bytes", number(kDword)), key("ataStatus", number(kByte)), key("ataError", number(kByte)), key("sct", number(7)),
                           key("sc", number(kByte)), key("senseKey", number(15)), key("asc", number(kByte)),
                           key("ascq", number(kByte))});
