@@ -322,13 +322,20 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
             std::cout << BANNER_RULE << "\n"
                       << "            F A I L E D               \n"
                       << BANNER_RULE << "\n";
-            std::unique_ptr<xml::XmlElement> multiComponent;
-            if (findProperty(attributes::MultiComponentDevice().getName(), drive, multiComponent) &&
-                stringsIEqual(multiComponent->getAttribute(xml::VALUE), "True")) {
-                std::cout << "FAILED UPDATE ASSOCIATED WITH MULTI-COMPONENT DEVICE.\n"
-                          << "PLEASE ENSURE ALL COMPONENTS ARE UP TO DATE.\n"
-                          << BANNER_RULE << "\n";
+        }
+        // Whatever stopped this component (a failed download, a failed reset, a drive that
+        // could not be identified, an outcome that is unknown), the card may now run two
+        // firmwares side by side.
+        std::unique_ptr<xml::XmlElement> multiComponent;
+        if (status != dravo::core::statuses::success() && isUpdateFailure(status.code) &&
+            findProperty(attributes::MultiComponentDevice().getName(), drive, multiComponent) &&
+            stringsIEqual(multiComponent->getAttribute(xml::VALUE), "True")) {
+            if (status != dravo::features::statuses::firmwareUpdateFailed()) {
+                std::cout << BANNER_RULE << "\n";
             }
+            std::cout << "FAILED UPDATE ASSOCIATED WITH MULTI-COMPONENT DEVICE.\n"
+                      << "PLEASE ENSURE ALL COMPONENTS ARE UP TO DATE.\n"
+                      << BANNER_RULE << "\n";
         }
     }
     return outcomeResult;

@@ -46,6 +46,10 @@ public:
 
     // The run's exit code from the drives' codes, in update order.
     virtual int SummarizeReturnCode(const std::vector<int>& codes);
+    // Whether a drive's code counts as a failed update: anything but success, current firmware
+    // and the no-update verdicts (66, 67, 68, 70). A foreign drive's 1 counts only where the
+    // summary does not skip it.
+    static bool isUpdateFailure(int code);
     // The drive passed to these is its wrapper from the selection.
     virtual bool isDriveEligible(const XmlObject& drive);
     // Rescans; an error result unless the drive at the index is still the listed one.

@@ -3,6 +3,19 @@
 
 namespace pemlox::ssd {
 
+bool QuarnellSSDFeature::isUpdateFailure(int code)
+{
+    switch (code) {
+        case 0:
+        case 64:
+        case 66:
+        case 67:
+        case 68:
+        case 70: return false;
+        default: return true;
+    }
+}
+
 int QuarnellSSDFeature::SummarizeReturnCode(const std::vector<int>& codes)
 {
     if (codes.empty()) {
@@ -21,18 +34,14 @@ int QuarnellSSDFeature::SummarizeReturnCode(const std::vector<int>& codes)
             continue;
         }
         other = true;
-        switch (code) {
-            case 0: success = true; break;
-            case 64: break;
-            case 66:
-            case 67:
-            case 68:
-            case 70: noUpdate = true; break;
-            default:
-                // The last failure in update order is the one reported.
-                failure = true;
-                failureCode = code;
-                break;
+        if (isUpdateFailure(code)) {
+            // The last failure in update order is the one reported.
+            failure = true;
+            failureCode = code;
+        } else if (code == 0) {
+            success = true;
+        } else if (code != 64) {
+            noUpdate = true;
         }
     }
     if (!other) {

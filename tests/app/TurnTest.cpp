@@ -75,6 +75,9 @@ public:
 
 TEST(DriveTurn, TheOutcomeDecidesTheBannerAndTheCode)
 {
+    const std::vector<std::string> warning = {"=================================================",
+                                              "FAILED UPDATE ASSOCIATED WITH MULTI-COMPONENT DEVICE.",
+                                              "PLEASE ENSURE ALL COMPONENTS ARE UP TO DATE."};
     struct Case {
         Status outcome;
         bool multiComponent;
@@ -89,6 +92,13 @@ TEST(DriveTurn, TheOutcomeDecidesTheBannerAndTheCode)
          {"FAILED UPDATE ASSOCIATED WITH MULTI-COMPONENT DEVICE.", "PLEASE ENSURE ALL COMPONENTS ARE UP TO DATE."}, {}},
         {dravo::features::statuses::firmwareIsCurrent(), false, 64, {"Updating firmware..."},
          {"S U C C E S S", "F A I L E D"}},
+        // A component that stopped for any other reason leaves the card as half updated.
+        {dravo::core::statuses::driveNotIdentified(), true, 1006, warning, {"S U C C E S S", "F A I L E D"}},
+        {dravo::features::statuses::nvmeResetFailed(), true, 176, warning, {"S U C C E S S", "F A I L E D"}},
+        {dravo::core::statuses::updateOutcomeUnknown(), true, 1007, warning, {"S U C C E S S", "F A I L E D"}},
+        {dravo::core::statuses::updateOutcomeUnknown(), false, 1007, {}, {"S U C C E S S", "MULTI-COMPONENT"}},
+        {dravo::features::statuses::firmwareIsCurrent(), true, 64, {}, {"MULTI-COMPONENT"}},
+        {Status(), true, 0, {"            S U C C E S S             "}, {"MULTI-COMPONENT"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outcome.message);
