@@ -1,5 +1,5 @@
 // Updates whose outcome neither the drive's answer nor its revision tells: the answer to the
-// command that completes the image never came (the drive may have run it or not), or a WRITE
+// command that completes or commits the image never came (the drive may have run it or not), or a WRITE
 // BUFFER mode 07h download whose GOOD says nothing of an image cut short; and the revision cannot
 // be read again afterwards. `load` says the outcome is unknown, exits non-zero and shows no
 // banner; where the verdict or the revision is there, the outcome is the one it tells.
@@ -86,6 +86,11 @@ TEST(Load, AnImageWithoutTheDrivesVerdictOrARevisionReadAfterwardsIsReportedUnkn
     const json segmentLost = lastCommandOfTheImage("0x92", segments, "lost");
     const json segmentTimesOut = lastCommandOfTheImage("0x92", segments, "timeout");
     const json chunkLost = lastCommandOfTheImage("0x3B", chunks, "lost");
+    // The commit runs and stores the image for the next reset; its answer is lost, and neither
+    // the slot page nor the Identify Controller can be read after it.
+    const json commitLost = {{"opcode", "0x10"}, {"times", 1}, {"action", "lost"}};
+    const json slotsUnread = {{"opcode", "0x02"}, {"afterOpcode", "0x10"}};
+    const json controllerUnread = {{"opcode", "0x06"}, {"afterOpcode", "0x10"}};
     const std::string success = "\nStatus : Firmware updated successfully. Please reboot the system.\n";
     const std::string failed = "\nStatus : Firmware update failed.\n";
     // `stale`: the storage stack keeps the revision it read when the disk arrived, as Windows'
@@ -139,6 +144,13 @@ TEST(Load, AnImageWithoutTheDrivesVerdictOrARevisionReadAfterwardsIsReportedUnkn
          json::array({chunkLost, inquiryFails}), true, nullptr, 1007, kUnknown, "ZKS3"},
         {"SAS: the last chunk's answer lost, the new revision read", "app-scsi.json", "QN545S000103", false,
          json::array({chunkLost}), true, nullptr, 0, success, "ZKS3"},
+        {"NVMe miniport: the commit's answer lost, no slot page, no revision", "app-miniport.json", "QN860C000104",
+         false, json::array({commitLost, slotsUnread, controllerUnread}), false, nullptr, 1007, kUnknown, "ZKS1"},
+        {"chipset RAID NVMe: the commit's answer lost, no slot page, no revision", "app-qurx-nvme.json",
+         "QN760D000106", false, json::array({commitLost, slotsUnread, controllerUnread}), false, nullptr, 1007,
+         kUnknown, "ZKS1"},
+        {"LSI NVMe: the commit's answer lost, no slot page, no revision", "app-lsi.json", "QN760L000132", true,
+         json::array({commitLost, slotsUnread, controllerUnread}), false, nullptr, 1007, kUnknown, "ZKS1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -164,8 +176,13 @@ TEST(Load, AnImageWithoutTheDrivesVerdictOrARevisionReadAfterwardsIsReportedUnkn
             EXPECT_EQ(turn.find(programrig::kFailedBanner), std::string::npos) << load.out;
         }
         EXPECT_EQ(programrig::runningFirmware(machine->document(), c.serial), c.firmware);
+        if (std::string(c.label).find("commit") != std::string::npos) {
+            // The image that the unanswered commit stored waits for the next reset.
+            const json state = programrig::driveOf(machine->document(), c.serial).value("state", json::object());
+            EXPECT_EQ(state.value("slots", json::array()), json::array({"ZKS3"})) << state.dump();
+        }
         json drive = programrig::driveOf(machine->document(), c.serial);
-        if (std::string(c.file) != "app-scsi.json" && sim::drives::test::toolAvailable("hdparm")) {
+        if (drive.value("protocol", "") == "ATA" && sim::drives::test::toolAvailable("hdparm")) {
             EXPECT_EQ(hdparmRevision(drive), c.firmware);
         }
 

@@ -171,7 +171,9 @@ core::Status SendFirmware_NVMe::sendFirmware(int stage, int stages)
     DRAVO_FUNCTION_TRACE();
     core::Status status = core::statuses::success();
     slotsAfterFailedCommit.reset();
+    lastAnswerLost = false;
     bool committed = false;
+    bool commitAnswered = true;
     status = canRun();
     if (succeeded(status)) {
         status = checkImage(firmware);
@@ -184,6 +186,7 @@ core::Status SendFirmware_NVMe::sendFirmware(int stage, int stages)
                 DRAVO_LOG(debug) << "Firmware sent successfully.";
                 status = activateFirmware();
                 committed = true;
+                commitAnswered = answeredByDrive(status);
                 if (!succeeded(status)) {
                     DRAVO_LOG(debug) << "waiting...";
                     Sleep(COMMIT_FAILURE_PAUSE_MILLISECONDS);
@@ -212,6 +215,9 @@ core::Status SendFirmware_NVMe::sendFirmware(int stage, int stages)
     // slot that the next reset starts; only the drive's slot page can tell.
     if (committed && !succeeded(status) && status != statuses::noResetSystemLimitations()) {
         slotsAfterFailedCommit = FirmwareSlots::read(device);
+        // A commit that got no answer may have stored the image for the next reset; with no
+        // slot page to say so, only the revision read next can tell.
+        lastAnswerLost = !commitAnswered && !slotsAfterFailedCommit;
     }
     DRAVO_LOG(debug) << "Status = " << status.toString();
     reportStatus(status);
