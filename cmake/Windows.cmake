@@ -42,10 +42,20 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${vantrel_host_headers})
 
 # The system libraries the toolkit calls beyond kernel32 and user32: device enumeration
-# (setupapi, cfgmgr32), file versions (version) and the registry and security (advapi32); and
-# what the static Boost.Log needs for its network sinks (ws2_32, mswsock).
+# (setupapi, cfgmgr32) and the registry and security (advapi32); and what the static Boost.Log
+# needs for its network sinks (ws2_32, mswsock). The file version API (version.dll) is not
+# linked: the program loads it from the system directory (see VANTREL_KNOWN_DLLS).
 add_library(vantrel_windows_libraries INTERFACE)
-target_link_libraries(vantrel_windows_libraries INTERFACE setupapi cfgmgr32 version advapi32 ws2_32 mswsock)
+target_link_libraries(vantrel_windows_libraries INTERFACE setupapi cfgmgr32 advapi32 ws2_32 mswsock)
+
+# The libraries vantrel.exe and lodmera.dll may import: those of Windows' known DLLs that they
+# call, which Windows maps from its system directory whatever the search order. Any other
+# library an import would name is looked for beside the program first, where a copy planted in
+# a Downloads folder would run with the program's administrator rights: the program loads such
+# a library itself, from the system directory only (LoadLibraryExA with
+# LOAD_LIBRARY_SEARCH_SYSTEM32), and the check after each link holds the import table to this
+# list.
+set(VANTREL_KNOWN_DLLS KERNEL32.dll USER32.dll ADVAPI32.dll msvcrt.dll SETUPAPI.dll)
 
 # The firmware images are generated at build time, by a program of the build host.
 find_program(VANTREL_HOST_CXX NAMES g++ c++ REQUIRED)
@@ -57,5 +67,14 @@ function(vantrel_check_pe_exports target name)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DBINARY=$<TARGET_FILE:${target}> -DNAME=${name}
       "-DEXPORTS=${ARGN}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckPeExports.cmake
+    VERBATIM)
+endfunction()
+
+# vantrel_check_pe_imports(<target>): after each link, the target's import table may name only
+# VANTREL_KNOWN_DLLS (cmake/CheckPeImports.cmake).
+function(vantrel_check_pe_imports target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DBINARY=$<TARGET_FILE:${target}>
+      "-DALLOWED=${VANTREL_KNOWN_DLLS}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckPeImports.cmake
     VERBATIM)
 endfunction()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -30,8 +31,53 @@ std::string cachedVersion;
 // Read by the console handler on the thread Windows creates for the event.
 std::atomic<std::int32_t> keepAwakeCount{0};
 
+// The functions of the file version API, called through pointers.
+struct VersionFunctions {
+    decltype(&GetFileVersionInfoSizeA) getSize = nullptr;
+    decltype(&GetFileVersionInfoA) getInfo = nullptr;
+    decltype(&VerQueryValueA) queryValue = nullptr;
+};
+
+#ifdef _WIN32
+// version.dll is not among the libraries that Windows maps from its own directory whatever the
+// search order (the known DLLs): imported, it would be taken from the program's directory
+// first, where a copy placed beside a downloaded program would run with the administrator
+// rights the program asks for. So it is not imported but loaded from the system directory
+// only, once, and kept for the life of the process.
+template <typename Function>
+void systemFunction(HMODULE library, const char* name, Function& function)
+{
+    const FARPROC procedure = library == nullptr ? nullptr : GetProcAddress(library, name);
+    function = nullptr;
+    if (procedure != nullptr) {
+        std::memcpy(&function, &procedure, sizeof function);
+    }
+}
+
+bool loadVersionFunctions(VersionFunctions& functions)
+{
+    static const HMODULE library = LoadLibraryExA("version.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    systemFunction(library, "GetFileVersionInfoSizeA", functions.getSize);
+    systemFunction(library, "GetFileVersionInfoA", functions.getInfo);
+    systemFunction(library, "VerQueryValueA", functions.queryValue);
+    return functions.getSize != nullptr && functions.getInfo != nullptr && functions.queryValue != nullptr;
+}
+#else
+// The simulated machine answers the file version API itself.
+bool loadVersionFunctions(VersionFunctions& functions)
+{
+    functions = {&GetFileVersionInfoSizeA, &GetFileVersionInfoA, &VerQueryValueA};
+    return true;
+}
+#endif
+
 std::string readKernelProductVersion()
 {
+    VersionFunctions version;
+    if (!loadVersionFunctions(version)) {
+        DRAVO_LOG(error) << "Unable to load the file version library of the system";
+        return {};
+    }
     std::string directory(PATH_CHARACTERS, ' ');
     const UINT length = GetSystemDirectoryA(directory.data(), static_cast<UINT>(directory.size()));
     if (length == 0 || length >= PATH_CHARACTERS) {
@@ -40,19 +86,19 @@ std::string readKernelProductVersion()
     }
     const std::string fileName = strings::makePrintable(directory) + "\\kernel32.dll";
     DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeA(fileName.c_str(), &handle);
+    const DWORD size = version.getSize(fileName.c_str(), &handle);
     if (size == 0) {
         DRAVO_LOG(error) << "No version information in " << fileName;
         return {};
     }
     Payload info(size);
-    if (info.data() == nullptr || !GetFileVersionInfoA(fileName.c_str(), 0, size, info.data())) {
+    if (info.data() == nullptr || !version.getInfo(fileName.c_str(), 0, size, info.data())) {
         DRAVO_LOG(error) << "Unable to read the version information of " << fileName;
         return {};
     }
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT fixedSize = 0;
-    if (!VerQueryValueA(info.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &fixedSize) || fixed == nullptr ||
+    if (!version.queryValue(info.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &fixedSize) || fixed == nullptr ||
         fixedSize < sizeof(VS_FIXEDFILEINFO)) {
         DRAVO_LOG(error) << "No fixed file information in " << fileName;
         return {};
