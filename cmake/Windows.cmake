@@ -78,3 +78,19 @@ function(vantrel_check_pe_imports target)
       "-DALLOWED=${VANTREL_KNOWN_DLLS}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckPeImports.cmake
     VERBATIM)
 endfunction()
+
+# vantrel_add_manifest(<target> <manifest>): the program carries the manifest as its resource 1
+# of type RT_MANIFEST, compiled by the MinGW resource compiler; after each link it is read back
+# and must be there, alone and unchanged (cmake/CheckPeManifest.cmake). binutils' linker drops
+# a toolchain's default manifest (default-manifest.o, which GCC links when it finds one) in
+# favour of the program's own; the check would fail the link should one take its place.
+function(vantrel_add_manifest target manifest)
+  set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}-manifest.rc)
+  file(CONFIGURE OUTPUT ${resource} CONTENT "1 24 \"${manifest}\"\n")
+  target_sources(${target} PRIVATE ${resource})
+  set_source_files_properties(${resource} PROPERTIES OBJECT_DEPENDS ${manifest})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DWINDRES=${CMAKE_RC_COMPILER} -DBINARY=$<TARGET_FILE:${target}>
+      -DMANIFEST=${manifest} -P ${PROJECT_SOURCE_DIR}/cmake/CheckPeManifest.cmake
+    VERBATIM)
+endfunction()
