@@ -94,3 +94,19 @@ function(vantrel_add_manifest target manifest)
       -DMANIFEST=${manifest} -P ${PROJECT_SOURCE_DIR}/cmake/CheckPeManifest.cmake
     VERBATIM)
 endfunction()
+
+# vantrel_strip_pe(<target>): the file shipped without its debug information (the static C++
+# runtime and Boost bring theirs, some 4 MB of each file) or symbol table. The debug information
+# stays in .debug/<file>.debug beside it, which the file names by a debug link (gdb looks
+# there); for the module that directory is not a file, so the program's module listing passes it
+# by.
+function(vantrel_strip_pe target)
+  set(debug_dir $<TARGET_FILE_DIR:${target}>/.debug)
+  set(debug_file ${debug_dir}/$<TARGET_FILE_NAME:${target}>.debug)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${debug_dir}
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug_file}
+    COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${target}>
+    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${debug_file} $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()
