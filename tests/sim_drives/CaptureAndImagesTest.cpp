@@ -131,24 +131,6 @@ TEST_F(CaptureTool, ScsiCaptureKeepsIdentityForIndependentDecoder) {
 }
 
 
-// Bytes as an sg3_utils -H dump: address, 16 bytes with a wider gap after eight, printable column.
-std::string sg3Dump(const Bytes& b) {
-    std::string out = "Identify controller:\n";
-    char cell[32];
-    for (std::size_t row = 0; row < b.size(); row += 16) {
-        std::snprintf(cell, sizeof cell, " %02x     ", static_cast<unsigned>(row));
-        out += cell;
-        std::string printable;
-        for (std::size_t i = row; i < row + 16 && i < b.size(); ++i) {
-            std::snprintf(cell, sizeof cell, "%02x %s", b[i], i - row == 7 ? " " : "");
-            out += cell;
-            printable += b[i] >= 0x20 && b[i] < 0x7F ? static_cast<char>(b[i]) : '.';
-        }
-        out += "   " + printable + "\n";
-    }
-    return out;
-}
-
 // A capture of a simulated drive, as hdparm --Istdout prints it, goes through the tool and
 // back: the written machine loads, the device manager finds and identifies the drive with the
 // source's identity, and the replayed IDENTIFY keeps the integrity word the capture had.
@@ -158,7 +140,7 @@ TEST_F(CaptureTool, AtaRoundTripThroughTheDeviceManager) {
                                           "ata": {"identify": {"signature": 0}}})"));
     const Bytes id = source.identifyDevice();
     ASSERT_EQ(id[510], 0);
-    std::ofstream(dir_ / "identify.txt") << test::hdparmWords(id);
+    std::ofstream(dir_ / "identify.txt") << "\n/dev/sda:\n# hdparm --Istdout\n" << test::hdparmWords(id);
     const auto machineFile = dir_ / "machine.json";
     const std::string said = test::run(tool_.string() + " --protocol ata --identify-device " +
                                        (dir_ / "identify.txt").string() + " -o " + machineFile.string());
@@ -189,7 +171,7 @@ TEST_F(CaptureTool, NvmeCaptureKeepsEveryNamespace) {
     NvmeController source(test::profileFrom(R"({"protocol": "NVMe", "model": "ORVIK QN760 NVMe 1TB",
         "serial": "QN760R000002", "firmware": "QN20", "nvme": {"vid": "0x2B1B", "maxNamespaces": 4, "namespaces": [
           {"nsid": 1, "blocks": 1000000, "lbaSize": 512}, {"nsid": 3, "blocks": 20000, "lbaSize": 4096}]}})"));
-    std::ofstream(dir_ / "controller.txt") << sg3Dump(source.identifyController());
+    std::ofstream(dir_ / "controller.txt") << test::sg3Dump(source.identifyController());
     const Bytes ns1 = source.identifyNamespace(1), ns3 = source.identifyNamespace(3);
     std::ofstream(dir_ / "ns1.bin", std::ios::binary).write(reinterpret_cast<const char*>(ns1.data()),
                                                              static_cast<std::streamsize>(ns1.size()));

@@ -76,6 +76,25 @@ inline std::string hexLines(const std::vector<uint8_t>& b) {
     return s + '\n';
 }
 
+// Bytes as an sg3_utils -H dump under a title: address, 16 bytes with a wider gap after eight,
+// the printable column.
+inline std::string sg3Dump(const std::vector<uint8_t>& b, const std::string& title = "Identify controller:") {
+    std::string out = title + "\n";
+    char cell[32];
+    for (std::size_t row = 0; row < b.size(); row += 16) {
+        std::snprintf(cell, sizeof cell, " %02x     ", static_cast<unsigned>(row));
+        out += cell;
+        std::string printable;
+        for (std::size_t i = row; i < row + 16 && i < b.size(); ++i) {
+            std::snprintf(cell, sizeof cell, "%02x %s", b[i], i - row == 7 ? " " : "");
+            out += cell;
+            printable += b[i] >= 0x20 && b[i] < 0x7F ? static_cast<char>(b[i]) : '.';
+        }
+        out += "   " + printable + "\n";
+    }
+    return out;
+}
+
 // IDENTIFY data as hdparm --Istdout prints it and --Istdin reads it: the 256 words as hex text,
 // 8 a line; missing bytes read as zero.
 inline std::string hdparmWords(const std::vector<uint8_t>& id) {

@@ -15,35 +15,82 @@
 namespace sim::drives {
 namespace recorded_text_test_file {
 
+// A standard INQUIRY answer of 64 bytes whose last row ends in 3Ah, so that its sg3_utils dump
+// row ends in ':' as a title line does.
+Bytes inquiryEndingInColon() {
+    Bytes q(64, 0x20);
+    q[0] = 0x00;
+    q[4] = 59;
+    q[63] = ':';
+    return q;
+}
+
+// IDENTIFY words 0-255 of no particular meaning, each word's bytes told apart.
+Bytes identifyWords() {
+    Bytes id(512);
+    for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<uint8_t>(i % 2 ? i / 2 : 0xA0 + i % 16);
+    return id;
+}
+
 TEST(RecordedText, EachFormSkipsTitlesCommentsAndBlankLines) {
     const Bytes four{0x0a, 0x1b, 0x2c, 0x3d};
+    const Bytes id = identifyWords();
+    Bytes unswapped;
+    for (std::size_t i = 0; i < id.size(); i += 2) unswapped.insert(unswapped.end(), {id[i + 1], id[i]});
     struct Case {
         const char* what;
-        const char* text;
+        std::string text;
         Bytes bytes;
     } cases[] = {
         {"plain hex with a title and comments", "/dev/sda:\n# captured 2026-01-02\n0a 1b\n\n  # again\n2c 3d\n", four},
         {"plain hex with CRLF line ends", "/dev/sda:\r\n0a1b\r\n2c3d\r\n", four},
+        {"plain hex rows ending in ':'", "0a:1b:\n2c 3d:\n", four},
         {"an sg3_utils dump with a title", "Identify namespace:\n 00     0a 1b 2c 3d    ..,=\n", four},
-        {"an hdparm word dump with a comment", "# hdparm --Istdout\n1b0a 3d2c 0000 0000 0000 0000 0000 0000\n",
-         Bytes{0x0a, 0x1b, 0x2c, 0x3d, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"an sg3_utils dump whose last row ends in ':'", test::sg3Dump(inquiryEndingInColon(), "standard INQUIRY:"),
+         inquiryEndingInColon()},
+        {"a title that states the length", "Received 4 bytes of data:\n 00     0a 1b 2c 3d    ..,=\n", four},
+        {"a title that states the length in brackets", "Identify (4 bytes):\n0a1b2c3d\n", four},
+        {"a marked hdparm word dump", "\n/dev/sda:\n# hdparm --Istdout /dev/sda\n" + test::hdparmWords(id), id},
+        {"unmarked words are plain hex", "/dev/sda:\n" + test::hdparmWords(id), unswapped},
         {"only a title", "/dev/nvme0n1:\n", Bytes{}},
     };
-    for (const auto& c : cases) EXPECT_EQ(parseRecordedText(c.text), c.bytes) << c.what;
+    for (const auto& c : cases) {
+        try {
+            EXPECT_EQ(parseRecordedText(c.text), c.bytes) << c.what;
+        } catch (const std::invalid_argument& e) {
+            ADD_FAILURE() << c.what << ": " << e.what();
+        }
+    }
 }
 
 TEST(RecordedText, ErrorsNameTheLine) {
+    std::string shortWords = "# hdparm --Istdout\n" + test::hdparmWords(identifyWords());
+    shortWords.resize(shortWords.size() - 40);  // without its last line of eight words
+    shortWords += "\n";
+    Bytes sixtyFour = inquiryEndingInColon();
     struct Case {
         const char* what;
-        const char* text;
+        std::string text;
         const char* message;
     } cases[] = {
         {"a dump address past 64 bits", " 00     00 01\n# note\n 10000000000000000     02 03\n",
          "line 3: hex dump: the address 10000000000000000 is wider than 64 bits"},
         {"a dump line without an address", " 00     00 01\n02 03\n", "line 2: hex dump: a line without an address"},
         {"a dump line out of order", " 00     00 01\n 08     02 03\n", "line 2: hex dump: the line at 8 is not the next one"},
+        {"a short dump row before the last", " 00     00 01 02\n 10     03\n",
+         "line 2: hex dump: the line at 16 is not the next one"},
+        {"a dump shorter than its title states",
+         "Received 80 bytes of data:\n" + test::sg3Dump(sixtyFour, "standard INQUIRY:"),
+         "line 1: the title states 80 bytes, the text holds 64"},
+        {"plain hex longer than its title states", "Identify (2 bytes):\n0a 1b 2c\n",
+         "line 1: the title states 2 bytes, the text holds 3"},
+        {"a marked word dump with a byte in it", "# hdparm --Istdout\n0040 3f\n",
+         "line 2: hdparm word dump: \"3f\" is not a word of four hex digits"},
+        {"a marked word dump short of 256 words", shortWords,
+         "line 1: hdparm word dump: hdparm --Istdout prints 256 words, the text holds 248"},
         {"a bad character in plain hex", "/dev/sda:\n0a 1b\n2c 3g\n", "line 3: hex: bad character 'g'"},
         {"an odd digit in plain hex", "0a 1\n", "line 1: hex: odd number of digits"},
+        {"a row ending in ':' is data, not a title", "0a 1b\n2c 3:\n", "line 2: hex: odd digit before a separator"},
     };
     for (const auto& c : cases) {
         try {
@@ -55,6 +102,24 @@ TEST(RecordedText, ErrorsNameTheLine) {
     }
     // Leading zeros do not make an address wide.
     EXPECT_EQ(parseRecordedText(" 000000000000000000000     0a\n"), Bytes{0x0a});
+}
+
+// A file's errors name the file and the line; a machine file's inline text names its key.
+TEST(RecordedText, FileAndKeyAreNamed) {
+    const auto file = test::writeTemp("inquiry.txt", "Received 80 bytes of data:\n" + test::sg3Dump(inquiryEndingInColon()));
+    try {
+        readRecordedBytes(file);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()), file.string() + ": line 1: the title states 80 bytes, the text holds 64");
+    }
+    try {
+        jsonBytes(nlohmann::json("# hdparm --Istdout\n0040\n"), ".", "recorded.identifyDevice");
+        ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "recorded.identifyDevice: line 1: hdparm word dump: hdparm --Istdout prints 256 words, the text holds 1");
+    }
 }
 
 // The capture tool reads its files with the same reader; a file it cannot use is refused with

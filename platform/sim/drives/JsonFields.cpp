@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace sim::drives {
@@ -224,70 +226,129 @@ struct Line {
     std::string_view text;
 };
 
-}  // namespace
+std::string at(std::size_t number) { return "line " + std::to_string(number) + ": "; }
 
-Bytes parseRecordedText(std::string_view text) {
-    std::vector<Line> lines;
-    std::size_t number = 0;
-    for (std::size_t start = 0; start <= text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        std::size_t first = line.find_first_not_of(" \t");
-        std::size_t last = line.find_last_not_of(" \t");
-        // Blank lines, comments and the title lines the tools print ("/dev/sdb:").
-        if (first != std::string_view::npos && line[first] != '#' && line[last] != ':') lines.push_back({number, line});
-        start = end + 1;
+// Every data row starts with hex digits: an address, a byte or a word ("0x" before a byte
+// included). A title the tools print ("/dev/sda:", "Identify controller:", "Received 64 bytes
+// of data:") never does, while a row may well end in ':' (a 3Ah byte in the printable column,
+// or a byte list written with colons).
+bool startsWithHexDigits(std::string_view trimmed) {
+    if (trimmed.size() > 2 && trimmed[0] == '0' && (trimmed[1] == 'x' || trimmed[1] == 'X')) trimmed.remove_prefix(2);
+    const std::string_view first = trimmed.substr(0, trimmed.find_first_of(" \t,:-"));
+    return !first.empty() && std::all_of(first.begin(), first.end(),
+                                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The length a title states ("Received 64 bytes of data:", "Identify controller (4096 bytes):").
+std::optional<std::size_t> statedLength(std::string_view title) {
+    const auto tokens = tokensOf(title);
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+        std::string_view count = tokens[i];
+        if (!count.empty() && count.front() == '(') count.remove_prefix(1);
+        if (count.empty() || count.size() > 12 || count.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        if (tokens[i + 1].rfind("bytes", 0) != 0 ||
+            (tokens[i + 1].size() > 5 && std::isalnum(static_cast<unsigned char>(tokens[i + 1][5]))))
+            continue;
+        return std::stoull(std::string(count));
     }
-    auto at = [](const Line& line) { return "line " + std::to_string(line.number) + ": "; };
-    std::size_t address = 0;
-    Bytes row;
-    if (!lines.empty() && dumpRow(lines.front().text, lines.front().number, address, row)) {
-        Bytes out;
-        for (const Line& line : lines) {
-            if (!dumpRow(line.text, line.number, address, row))
-                throw std::invalid_argument(at(line) + "hex dump: a line without an address: " +
-                                            std::string(line.text.substr(0, 40)));
-            if (address != out.size())
-                throw std::invalid_argument(at(line) + "hex dump: the line at " + std::to_string(address) +
-                                            " is not the next one");
-            out.insert(out.end(), row.begin(), row.end());
-        }
-        return out;
-    }
-    // An hdparm word dump: 16-bit words of four digits, each stored low byte first.
-    // It has eight words a line, which tells it from hex text written in pairs of bytes.
-    bool words = !lines.empty();
-    std::vector<std::string> tokens;
-    for (const Line& line : lines) {
-        auto lineTokens = tokensOf(line.text);
-        words = words && lineTokens.size() == 8;
-        for (auto& t : lineTokens) {
-            words = words && hexToken(t, 4);
-            tokens.push_back(std::move(t));
-        }
-    }
-    if (words) {
-        Bytes out;
-        for (const auto& t : tokens) {
+    return std::nullopt;
+}
+
+// The comment that marks an hdparm word dump. hdparm --Istdin reads past it, so a marked file
+// still feeds hdparm; without it the words would be taken for plain hex.
+constexpr std::string_view kHdparmMark = "hdparm --Istdout";
+// hdparm --Istdout prints the whole IDENTIFY DEVICE answer: 256 words.
+constexpr std::size_t kHdparmWords = 256;
+
+Bytes hdparmWordDump(const std::vector<Line>& lines, std::size_t markLine) {
+    Bytes out;
+    for (const Line& line : lines)
+        for (const auto& t : tokensOf(line.text)) {
+            if (!hexToken(t, 4))
+                throw std::invalid_argument(at(line.number) + "hdparm word dump: \"" + t.substr(0, 40) +
+                                            "\" is not a word of four hex digits");
+            // Each word is stored low byte first.
             const unsigned w = hexDigit(t[0]) << 12 | hexDigit(t[1]) << 8 | hexDigit(t[2]) << 4 | hexDigit(t[3]);
             out.push_back(static_cast<uint8_t>(w));
             out.push_back(static_cast<uint8_t>(w >> 8));
         }
-        return out;
+    if (out.size() != 2 * kHdparmWords)
+        throw std::invalid_argument(at(markLine) + "hdparm word dump: hdparm --Istdout prints " +
+                                    std::to_string(kHdparmWords) + " words, the text holds " +
+                                    std::to_string(out.size() / 2));
+    return out;
+}
+
+Bytes sg3Dump(const std::vector<Line>& lines) {
+    Bytes out;
+    std::size_t address = 0;
+    Bytes row;
+    for (const Line& line : lines) {
+        if (!dumpRow(line.text, line.number, address, row))
+            throw std::invalid_argument(at(line.number) + "hex dump: a line without an address: " +
+                                        std::string(line.text.substr(0, 40)));
+        if (address != out.size())
+            throw std::invalid_argument(at(line.number) + "hex dump: the line at " + std::to_string(address) +
+                                        " is not the next one");
+        out.insert(out.end(), row.begin(), row.end());
     }
-    // Plain hex, line by line: a byte never spans a line break, and an error names its line.
+    return out;
+}
+
+// Plain hex, line by line: a byte never spans a line break, and an error names its line.
+Bytes plainHex(const std::vector<Line>& lines) {
     Bytes out;
     for (const Line& line : lines) {
         try {
             const Bytes part = parseHex(line.text);
             out.insert(out.end(), part.begin(), part.end());
         } catch (const std::invalid_argument& e) {
-            throw std::invalid_argument(at(line) + e.what());
+            throw std::invalid_argument(at(line.number) + e.what());
         }
     }
+    return out;
+}
+
+}  // namespace
+
+Bytes parseRecordedText(std::string_view text) {
+    std::vector<Line> lines;
+    std::vector<std::pair<std::size_t, std::size_t>> stated;  // line, length
+    std::optional<std::size_t> hdparmMark;
+    std::size_t number = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        ++number;
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos) continue;
+        const std::string_view trimmed = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+        if (trimmed.front() == '#') {
+            std::string_view comment = trimmed.substr(1);
+            comment.remove_prefix(std::min(comment.size(), comment.find_first_not_of(" \t")));
+            if (comment.rfind(kHdparmMark, 0) == 0 && !hdparmMark) hdparmMark = number;
+            continue;
+        }
+        if (trimmed.back() == ':' && !startsWithHexDigits(trimmed)) {
+            if (auto length = statedLength(trimmed)) stated.emplace_back(number, *length);
+            continue;
+        }
+        lines.push_back({number, line});
+    }
+    std::size_t address = 0;
+    Bytes row;
+    Bytes out;
+    if (hdparmMark) out = hdparmWordDump(lines, *hdparmMark);
+    else if (!lines.empty() && dumpRow(lines.front().text, lines.front().number, address, row)) out = sg3Dump(lines);
+    else out = plainHex(lines);
+    for (const auto& [line, length] : stated)
+        if (length != out.size())
+            throw std::invalid_argument(at(line) + "the title states " + std::to_string(length) +
+                                        " bytes, the text holds " + std::to_string(out.size()));
     return out;
 }
 

@@ -29,9 +29,11 @@ public:
 private:
     Reason reason_;
 };
-// Recorded bytes written as text: plain hex, an `hdparm --Istdout` word dump or an sg3_utils
-// `-H` hex dump; blank lines, lines starting with "#" and title lines ending in ":" are
-// skipped. Errors name the line ("line 3: ...").
+// Recorded bytes written as text: plain hex, an sg3_utils `-H` hex dump, or an `hdparm
+// --Istdout` word dump marked by a comment line "# hdparm --Istdout" (256 words, each low byte
+// first). Blank lines, lines starting with "#" and title lines (ending in ":" and not starting
+// with hex digits) are skipped; a title that states a length ("Received 64 bytes of data:")
+// must match the bytes read. Errors name the line ("line 3: ...").
 Bytes parseRecordedText(std::string_view text);
 // A recorded file: raw bytes when its name ends in ".bin", recorded text otherwise. Errors name
 // the file.
