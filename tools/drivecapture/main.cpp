@@ -4,26 +4,34 @@
 //
 //   drive_capture --protocol ata  --identify-device id.txt [--family F] -o machine.json
 //   drive_capture --protocol nvme --identify-controller c.bin [--identify-namespace [NSID=]n.bin]... -o ...
-//   drive_capture --protocol scsi --inquiry q.bin [--vpd 80=p80.bin ...] [--read-capacity rc.bin] -o ...
+//   drive_capture --protocol scsi --inquiry q.bin [--vpd 80=p80.bin ...] [--read-capacity rc.bin]
+//                 [--capacity BLOCKS] -o ...
 //
 // VPD page codes are hexadecimal, with or without 0x ("80", "0xB0", "b0"). The capacity comes
 // from the captured IDENTIFY DEVICE, Identify Namespace or READ CAPACITY (10)/(16) answer;
-// for a SCSI drive, --capacity BLOCKS overrides the READ CAPACITY answer.
+// for a SCSI drive, --capacity BLOCKS overrides the READ CAPACITY answer. An option the tool
+// does not know, one given twice, or one that does not apply to the protocol is refused (exit 2)
+// before any file is read or written.
 //
 // A file whose name ends in ".bin" is read as raw bytes, any other as text: plain hex, an
-// `hdparm --Istdout` word dump or an sg3_utils `-H` dump. A namespace without NSID= takes the
-// next id after the one before it (1 for the first).
+// sg3_utils `-H` dump or an `hdparm --Istdout` word dump marked "# hdparm --Istdout". A namespace
+// without NSID= takes the next id after the one before it (1 for the first).
+//
+// The machine file is written beside -o and renamed over it only after the simulator has
+// loaded it with the checks every run makes; a capture that fails, or that the simulator would
+// refuse (exit 1, naming the key), leaves an existing -o file as it was.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/Sim.h"
 #include "platform/sim/drives/AtaDrive.h"
 #include "platform/sim/drives/JsonFields.h"
 #include "platform/sim/drives/NvmeController.h"
@@ -93,72 +101,169 @@ Capacity readCapacityAnswer(const Bytes& b) {
     return c;
 }
 
-// The identity the loader names the disk by (instance id, friendly name, hardware ids): the
-// recorded drive's own, as the engine reads it from the captured bytes.
-void nameDrive(json& drive, const DriveProfile& p, const std::string& firmware) {
-    if (!p.model.empty()) drive["model"] = p.model;
-    if (!p.serial.empty()) drive["serial"] = p.serial;
-    if (!firmware.empty()) drive["firmware"] = firmware;
-    if (!p.scsi.vendor.empty()) drive["vendor"] = p.scsi.vendor;
+// True for text that a machine file can hold as a JSON string: the JSON library's own rule,
+// which refuses the bytes that are not UTF-8 when the file is written.
+bool isText(const std::string& text) {
+    try {
+        (void)json(text).dump();
+        return true;
+    } catch (const json::type_error&) {
+        return false;
+    }
 }
 
-}  // namespace
+// The identity the loader names the disk by (instance id, friendly name, hardware ids): the
+// recorded drive's own, as the engine reads it from the captured bytes. A string that is not
+// UTF-8 (FFh padding in a model field) cannot be a JSON string; it is left out, and the drive
+// reads it from its recorded answer, which keeps every byte.
+void nameDrive(json& drive, const DriveProfile& p, const std::string& firmware, std::vector<std::string>& notes) {
+    const std::pair<const char*, const std::string*> identity[] = {
+        {"model", &p.model}, {"serial", &p.serial}, {"firmware", &firmware}, {"vendor", &p.scsi.vendor}};
+    for (const auto& [key, value] : identity) {
+        if (value->empty()) continue;
+        if (isText(*value)) {
+            drive[key] = *value;
+        } else {
+            notes.push_back(std::string("the captured ") + key +
+                            " holds bytes that are not UTF-8 text; the machine file keeps them in the recorded "
+                            "answer, from which the drive reads its " + key);
+        }
+    }
+}
 
-int main(int argc, char** argv) {
-    std::map<std::string, std::string> opt;
+enum ProtocolSet : unsigned { Ata = 1, Nvme = 2, Scsi = 4, Every = 7 };
+
+struct OptionSpec {
+    unsigned protocols;
+    bool repeats;
+    const char* why;  // what stands in for the option where it does not apply
+};
+
+const std::map<std::string, OptionSpec>& optionSpecs() {
+    static const std::map<std::string, OptionSpec> specs = {
+        {"--protocol", {Every, false, ""}},
+        {"-o", {Every, false, ""}},
+        {"--family", {Every, false, ""}},
+        {"--identify-device", {Ata, false, "an ATA capture"}},
+        {"--identify-controller", {Nvme, false, "an NVMe capture"}},
+        {"--identify-namespace", {Nvme, true, "an NVMe capture"}},
+        {"--inquiry", {Scsi, false, "a SCSI capture"}},
+        {"--vpd", {Scsi, true, "a SCSI capture"}},
+        {"--read-capacity", {Scsi, false, "a SCSI capture"}},
+        // ATA and NVMe drives state their size in the captured IDENTIFY DEVICE and Identify
+        // Namespace, which the drive answers as captured; a different count would contradict them.
+        {"--capacity", {Scsi, false, "a SCSI capture (an ATA or NVMe drive's size is in its captured identify data)"}},
+    };
+    return specs;
+}
+
+struct Arguments {
+    std::map<std::string, std::string> single;
     std::map<uint8_t, std::string> vpd;
     std::map<uint32_t, std::string> namespaces;
     std::optional<uint64_t> capacity;
+    std::string protocol;
+};
+
+int refuse(const std::string& message) {
+    std::cerr << "drive_capture: " << message << "\n";
+    return 2;
+}
+
+// Reads the command line; every refusal happens here, before a file is read or written.
+// Returns 0 or the exit code.
+int parseArguments(int argc, char** argv, Arguments& args) {
+    std::vector<std::string> given;
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
+        const std::string a = argv[i];
+        const auto spec = optionSpecs().find(a);
+        if (spec == optionSpecs().end()) {
+            refuse("unknown option " + a);
+            return usage();
+        }
         if (i + 1 >= argc) return usage();
         std::string v = argv[++i];
+        given.push_back(a);
+        if (!spec->second.repeats && args.single.count(a)) return refuse(a + " is given twice");
         if (a == "--vpd") {
             auto eq = v.find('=');
             if (eq == std::string::npos) return usage();
             const auto page = vpdPageCode(v.substr(0, eq));
-            if (!page) {
-                std::cerr << "drive_capture: --vpd " << v << ": \"" << v.substr(0, eq)
-                          << "\" is not a page code (hexadecimal, 00 to FF)\n";
-                return 2;
-            }
-            if (vpd.count(*page)) {
-                std::cerr << "drive_capture: --vpd: page " << pageKey(*page) << " is given twice\n";
-                return 2;
-            }
-            vpd[*page] = v.substr(eq + 1);
+            if (!page) return refuse("--vpd " + v + ": \"" + v.substr(0, eq) + "\" is not a page code (hexadecimal, 00 to FF)");
+            if (args.vpd.count(*page)) return refuse("--vpd: page " + pageKey(*page) + " is given twice");
+            args.vpd[*page] = v.substr(eq + 1);
         } else if (a == "--identify-namespace") {
-            uint32_t nsid = namespaces.empty() ? 1 : namespaces.rbegin()->first + 1;
+            uint32_t nsid = args.namespaces.empty() ? 1 : args.namespaces.rbegin()->first + 1;
             auto eq = v.find('=');
             if (eq != std::string::npos) {
                 try {
-                    nsid = static_cast<uint32_t>(parseUnsigned(json(v.substr(0, eq)), "namespace id"));
+                    const uint64_t id = parseUnsigned(json(v.substr(0, eq)), "namespace id");
+                    if (id > 0xFFFFFFFFu) return usage();
+                    nsid = static_cast<uint32_t>(id);
                 } catch (const std::exception&) {
                     return usage();
                 }
                 v = v.substr(eq + 1);
             }
-            if (nsid == 0 || nsid == 0xFFFFFFFFu || namespaces.count(nsid)) return usage();
-            namespaces[nsid] = v;
+            if (nsid == 0 || nsid == 0xFFFFFFFFu || args.namespaces.count(nsid)) return usage();
+            args.namespaces[nsid] = v;
         } else if (a == "--capacity") {
             // A block count typed by hand: "-1" or "12GB" must not become a disk of 2^64-1 blocks.
             try {
-                capacity = parseUnsigned(json(v), "--capacity");
-                if (*capacity == 0) throw std::invalid_argument("zero");
+                args.capacity = parseUnsigned(json(v), "--capacity");
+                if (*args.capacity == 0) throw std::invalid_argument("zero");
             } catch (const std::exception&) {
-                std::cerr << "drive_capture: --capacity " << v
-                          << ": not a number of blocks (decimal, or 0x and hexadecimal, above 0)\n";
-                return 2;
+                return refuse("--capacity " + v + ": not a number of blocks (decimal, or 0x and hexadecimal, above 0)");
             }
-        } else if (a == "-o" || a.rfind("--", 0) == 0) {
-            opt[a] = v;
+            args.single[a] = v;
         } else {
-            return usage();
+            args.single[a] = v;
         }
     }
-    if (!opt.count("--protocol") || !opt.count("-o")) return usage();
+    if (!args.single.count("--protocol") || !args.single.count("-o")) return usage();
+    args.protocol = args.single["--protocol"];
+    static const std::map<std::string, unsigned> protocols = {{"ata", Ata}, {"nvme", Nvme}, {"scsi", Scsi}};
+    const auto protocol = protocols.find(args.protocol);
+    if (protocol == protocols.end()) return refuse("--protocol " + args.protocol + ": one of ata, nvme, scsi");
+    for (const auto& a : given) {
+        const OptionSpec& spec = optionSpecs().at(a);
+        if ((spec.protocols & protocol->second) == 0)
+            return refuse(a + " does not apply to --protocol " + args.protocol + ": it is for " + spec.why);
+    }
+    static const std::map<std::string, std::string> answers = {
+        {"ata", "--identify-device"}, {"nvme", "--identify-controller"}, {"scsi", "--inquiry"}};
+    if (!args.single.count(answers.at(args.protocol))) {
+        refuse("--protocol " + args.protocol + " needs " + answers.at(args.protocol));
+        return usage();
+    }
+    if (args.single.count("--family") && !isText(args.single["--family"])) return refuse("--family: not UTF-8 text");
+    return 0;
+}
+
+// Writes the machine file beside `target` and renames it over it only after the simulator has
+// loaded it as a run would: a file the program would refuse (exit 78) is never left behind.
+void writeMachine(const std::string& target, const std::string& text) {
+    sim::setWriteBackHook([&target](const std::string& temp) {
+        try {
+            (void)sim::Machine::fromFile(temp);
+        } catch (const std::exception& e) {
+            std::string message = e.what();
+            if (message.rfind(temp, 0) == 0) message = target + message.substr(temp.size());
+            throw std::runtime_error("the simulator refuses the machine file, which is not written: " + message);
+        }
+    });
+    sim::writeFileAtomically(target, text);
+    sim::setWriteBackHook(nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    if (const int refused = parseArguments(argc, argv, args)) return refused;
+    auto& opt = args.single;
     try {
-        const std::string protocol = opt["--protocol"];
+        const std::string& protocol = args.protocol;
         json drive = {{"protocol", protocol}};
         if (opt.count("--family")) drive["firmwareFamily"] = opt["--family"];
         json recorded = json::object();
@@ -167,7 +272,6 @@ int main(int argc, char** argv) {
         std::vector<std::string> notes;
         auto hexOf = [&](const std::string& key) { return toHex(readCapture(key, opt.at(key))); };
         if (protocol == "ata") {
-            if (!opt.count("--identify-device")) return usage();
             const Bytes id = readCapture("--identify-device", opt["--identify-device"]);
             recorded["identifyDevice"] = toHex(id);
             // The integrity word stays as captured: a drive that leaves word 255 zero (or
@@ -184,12 +288,11 @@ int main(int argc, char** argv) {
                           {"service", "storahci"}, {"mode", "ahci"}, {"personality", "inbox"}};
             disk = {{"controller", "ahci0"}, {"stack", "ahci"}};
         } else if (protocol == "nvme") {
-            if (!opt.count("--identify-controller")) return usage();
             Bytes ctrl = readCapture("--identify-controller", opt["--identify-controller"]);
             recorded["identifyController"] = toHex(ctrl);
-            if (!namespaces.empty()) {
+            if (!args.namespaces.empty()) {
                 json byNsid = json::object();
-                for (const auto& [nsid, file] : namespaces)
+                for (const auto& [nsid, file] : args.namespaces)
                     byNsid[std::to_string(nsid)] = toHex(readCapture("--identify-namespace " + std::to_string(nsid), file));
                 recorded["identifyNamespace"] = byNsid;
             }
@@ -198,11 +301,10 @@ int main(int argc, char** argv) {
             controller = {{"name", "nvme0"}, {"pci", {{"vendor", vid}, {"device", "0001"}}},
                           {"service", "stornvme"}, {"mode", "nvme"}, {"personality", "inbox-nvme"}};
             disk = {{"controller", "nvme0"}, {"stack", "inbox-nvme"}};
-        } else if (protocol == "scsi") {
-            if (!opt.count("--inquiry")) return usage();
+        } else {
             recorded["inquiry"] = hexOf("--inquiry");
             json pages = json::object();
-            for (const auto& [page, file] : vpd) pages[pageKey(page)] = toHex(readCapture("--vpd " + pageKey(page), file));
+            for (const auto& [page, file] : args.vpd) pages[pageKey(page)] = toHex(readCapture("--vpd " + pageKey(page), file));
             if (!pages.empty()) recorded["vpd"] = pages;
             if (opt.count("--read-capacity")) {
                 const Capacity c = readCapacityAnswer(readCapture("--read-capacity", opt["--read-capacity"]));
@@ -210,16 +312,14 @@ int main(int argc, char** argv) {
                 if (c.blockSize) drive["logicalSectorSize"] = c.blockSize;
                 if (c.physicalBlockSize) drive["physicalSectorSize"] = c.physicalBlockSize;
             }
-            if (capacity) drive["capacityBlocks"] = *capacity;
+            if (args.capacity) drive["capacityBlocks"] = *args.capacity;
             controller = {{"name", "sas0"}, {"pci", {{"vendor", "F3C0"}, {"device", "0097"}}},
                           {"service", "sassvc"}, {"mode", "sas"}, {"personality", "inbox"}};
             disk = {{"controller", "sas0"}, {"stack", "sas"}};
-        } else {
-            return usage();
         }
         drive["recorded"] = recorded;
 
-        // Build the drive once: a capture that the engine cannot use fails here, not in a test.
+        // Build the drive once to read what it derives from the captured answers.
         DriveProfile profile = DriveProfile::fromJson(drive);
         uint64_t sectors = 0;
         uint32_t sectorSize = 512;
@@ -227,35 +327,35 @@ int main(int argc, char** argv) {
             AtaDrive d(profile);
             sectors = d.nativeCapacity();
             sectorSize = d.profile().logicalSectorSize;
-            nameDrive(drive, d.profile(), d.runningFirmware());
+            nameDrive(drive, d.profile(), d.runningFirmware(), notes);
         } else if (protocol == "nvme") {
             NvmeController n(profile);
             if (!n.namespaces().empty()) {
                 sectors = n.namespaces().front().sizeBlocks;
                 sectorSize = n.namespaces().front().lbaSize;
             }
-            nameDrive(drive, n.profile(), n.runningFirmware());
+            nameDrive(drive, n.profile(), n.runningFirmware(), notes);
         } else {
             ScsiDrive s(profile);
             sectors = profile.capacityBlocks;
             sectorSize = profile.logicalSectorSize;
-            nameDrive(drive, s.profile(), s.runningFirmware());
+            nameDrive(drive, s.profile(), s.runningFirmware(), notes);
         }
         if (sectors == 0) {
             static const std::map<std::string, std::string> sources = {
-                {"ata", "IDENTIFY DEVICE"}, {"nvme", "Identify Namespace"}, {"scsi", "READ CAPACITY"}};
-            notes.push_back("no capacity recorded (no " + sources.at(protocol) +
-                            " answer that gives it, no --capacity): the disk has 0 blocks");
+                {"ata", "no IDENTIFY DEVICE answer that gives it"},
+                {"nvme", "no Identify Namespace answer that gives it"},
+                {"scsi", "no READ CAPACITY answer that gives it, no --capacity"}};
+            notes.push_back("no capacity recorded (" + sources.at(protocol) + "): the disk has 0 blocks");
         }
         const std::string model = drive.value("model", std::string());
         if (sectors) disk["sectors"] = sectors;
         disk["sectorSize"] = sectorSize;
         disk["drive"] = drive;
-        json machine = {{"description", "captured " + model}, {"controllers", json::array({controller})},
+        json machine = {{"description", model.empty() ? "captured drive" : "captured " + model},
+                        {"controllers", json::array({controller})},
                         {"disks", json::array({disk})}};
-        std::ofstream out(opt["-o"]);
-        out << machine.dump(2) << "\n";
-        if (!out) throw std::runtime_error("cannot write " + opt["-o"]);
+        writeMachine(opt["-o"], machine.dump(2) + "\n");
         for (const auto& note : notes) std::cout << "drive_capture: " << note << "\n";
     } catch (const std::exception& e) {
         std::cerr << "drive_capture: " << e.what() << "\n";
