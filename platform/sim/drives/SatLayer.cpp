@@ -26,7 +26,9 @@ scsi::Geometry SatLayer::geometry(const Bytes& id) const {
         g.physicalBlockSize = (w106 & 0x2000) ? g.blockSize << (w106 & 0x000F) : g.blockSize;
     }
     g.rotationRate = idWord(id, 217);
-    g.thinProvisioned = scsi::provisioningPageReported(vpdPages(id));
+    const auto pages = vpdPages(id);
+    g.thinProvisioned = scsi::provisioningPageReported(pages);
+    g.readsZero = scsi::provisioningReadsZero(pages);
     return g;
 }
 
@@ -75,7 +77,7 @@ std::map<uint8_t, Bytes> SatLayer::vpdPages(const Bytes& id) const {
     pages[0x89] = ata;
 
     pages[0xB0] = scsi::vpdBlockLimits(65535, idWord(id, 169) & 0x0001);
-    pages[0xB1] = scsi::vpdBlockCharacteristics(idWord(id, 217));
+    pages[0xB1] = scsi::vpdBlockCharacteristics(idWord(id, 217), static_cast<uint8_t>(idWord(id, 168) & 0x000F));
     // DATA SET MANAGEMENT with TRIM is what UNMAP translates to; a deterministic read of zeros
     // after TRIM (word 69 bit 5) is LBPRZ.
     if (idWord(id, 169) & 0x0001) pages[0xB2] = scsi::vpdLogicalBlockProvisioning(idWord(id, 69) & 0x0020);
@@ -140,6 +142,7 @@ ScsiResult SatLayer::execute(std::span<const uint8_t> cdb, std::span<uint8_t> da
             return fromAta(drive_.execute(tf, {}), 0);
         }
         case 0x3B: return writeBuffer(cdb, data);
+        case 0x42: r = unmap(cdb, data, id, g); break;
         case 0xA2: case 0xB5: return securityProtocol(cdb, data);
         default: {
             auto common = scsi::answerCommon(cdb, data, inquiryData(), vpdPages(id), g);
@@ -272,6 +275,56 @@ ScsiResult SatLayer::writeBuffer(std::span<const uint8_t> cdb, std::span<uint8_t
     lastRegisters_ = r.registers;
     if (!r.ok()) return scsiCheck(scsi::kIllegalRequest, 0x26, 0x00, mode_.descriptorSense);
     return scsiGood(length);
+}
+
+// UNMAP becomes DATA SET MANAGEMENT with TRIM: each block descriptor is cut into LBA range
+// entries of at most 65535 blocks, 64 entries to a 512-byte block, and sent in as many commands
+// as IDENTIFY word 105 (blocks of entries per command) needs.
+ScsiResult SatLayer::unmap(std::span<const uint8_t> cdb, std::span<uint8_t> data, const Bytes& id,
+                           const scsi::Geometry& g) {
+    if (!(idWord(id, 169) & 0x0001)) return invalidOpcode();
+    if (cdb.size() < 10) return invalidFieldInCdb();
+    if (cdb[1] & 0x01) return invalidFieldInCdb();  // ANCHOR: page B2h offers no anchored state
+    const std::size_t length = static_cast<std::size_t>(getBe(cdb, 7, 2));
+    if (length == 0) return scsiGood();
+    if (length < 8 || data.size() < length) return scsiCheck(scsi::kIllegalRequest, 0x1A, 0x00);
+    const std::size_t described = std::min<std::size_t>(getBe(data, 2, 2), length - 8);
+    const std::size_t count = described / 16;
+    if (count > scsi::kMaxUnmapDescriptors) return invalidFieldInParameterList();
+
+    std::vector<uint64_t> entries;
+    uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::span<const uint8_t> d(data.data() + 8 + 16 * i, 16);
+        uint64_t lba = getBe(d, 0, 8);
+        uint64_t blocks = getBe(d, 8, 4);
+        if (lba > g.blocks || blocks > g.blocks - lba) return lbaOutOfRange();
+        total += blocks;
+        if (total > scsi::kMaxUnmapBlocks) return invalidFieldInParameterList();
+        for (; blocks > 0;) {
+            const uint64_t part = std::min<uint64_t>(blocks, 0xFFFF);
+            entries.push_back(lba | part << 48);
+            lba += part;
+            blocks -= part;
+        }
+    }
+    constexpr std::size_t kEntriesPerBlock = ata::kBlock / 8;
+    const std::size_t perCommand = kEntriesPerBlock * std::max<uint16_t>(idWord(id, 105), 1);
+    for (std::size_t first = 0; first < entries.size(); first += perCommand) {
+        const std::size_t n = std::min(perCommand, entries.size() - first);
+        const std::size_t blocks = (n + kEntriesPerBlock - 1) / kEntriesPerBlock;
+        Bytes ranges(blocks * ata::kBlock, 0);
+        for (std::size_t i = 0; i < n; ++i) putLe(ranges, 8 * i, entries[first + i], 8);
+        AtaTaskFile tf;
+        tf.command = 0x06;
+        tf.features = 0x01;  // TRIM
+        tf.count = static_cast<uint8_t>(blocks);
+        tf.countExp = static_cast<uint8_t>(blocks >> 8);
+        tf.device = 0x40;
+        ScsiResult r = fromAta(drive_.execute(tf, ranges), 0);
+        if (!r.ok()) return r;
+    }
+    return scsiGood();
 }
 
 ScsiResult SatLayer::securityProtocol(std::span<const uint8_t> cdb, std::span<uint8_t> data) {

@@ -23,6 +23,8 @@ public:
 private:
     ScsiResult passThrough(std::span<const uint8_t> cdb, std::span<uint8_t> data);
     ScsiResult writeBuffer(std::span<const uint8_t> cdb, std::span<uint8_t> data);
+    ScsiResult unmap(std::span<const uint8_t> cdb, std::span<uint8_t> data, const Bytes& identify,
+                     const scsi::Geometry& g);
     ScsiResult securityProtocol(std::span<const uint8_t> cdb, std::span<uint8_t> data);
     ScsiResult fromAta(const AtaResult& r, std::size_t bytes);
     std::map<uint8_t, Bytes> vpdPages(const Bytes& identify) const;

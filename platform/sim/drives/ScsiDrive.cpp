@@ -74,7 +74,9 @@ scsi::Geometry ScsiDrive::geometry() const {
     g.blockSize = profile_.logicalSectorSize;
     g.physicalBlockSize = profile_.physicalSectorSize;
     g.rotationRate = profile_.rotationRate;
-    g.thinProvisioned = profile_.trim && scsi::provisioningPageReported(vpdPages());
+    const auto pages = vpdPages();
+    g.thinProvisioned = profile_.trim && scsi::provisioningPageReported(pages);
+    g.readsZero = g.thinProvisioned && scsi::provisioningReadsZero(pages);
     return g;
 }
 
@@ -93,7 +95,7 @@ std::map<uint8_t, Bytes> ScsiDrive::vpdPages() const {
     pages[0x80] = scsi::vpdSerial(profile_.serial);
     pages[0x83] = scsi::vpdDeviceIdentification(id);
     pages[0xB0] = scsi::vpdBlockLimits(65535, profile_.trim);
-    pages[0xB1] = scsi::vpdBlockCharacteristics(profile_.rotationRate);
+    pages[0xB1] = scsi::vpdBlockCharacteristics(profile_.rotationRate, 0x03);  // 2.5 inch
     for (const auto& [page, bytes] : profile_.recorded.vpd) pages[page] = bytes;
     for (const auto& [page, bytes] : profile_.scsi.vpd) pages[page] = bytes;
     // A recorded page 00h is the drive's own list, answered as it was captured.

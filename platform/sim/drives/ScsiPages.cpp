@@ -123,19 +123,19 @@ Bytes vpdBlockLimits(uint32_t maxTransferBlocks, bool unmap) {
     putBe(b, 8, maxTransferBlocks, 4);
     putBe(b, 12, maxTransferBlocks, 4);
     if (unmap) {
-        putBe(b, 20, 0xFFFFFFFF, 4);
-        putBe(b, 24, 64, 4);
+        putBe(b, 20, kMaxUnmapBlocks, 4);
+        putBe(b, 24, kMaxUnmapDescriptors, 4);
         putBe(b, 28, 8, 4);
     }
     return b;
 }
 
-Bytes vpdBlockCharacteristics(uint16_t rotationRate) {
+Bytes vpdBlockCharacteristics(uint16_t rotationRate, uint8_t formFactor) {
     Bytes b(64, 0);
     b[1] = 0xB1;
     putBe(b, 2, 0x3C, 2);
     putBe(b, 4, rotationRate, 2);
-    b[7] = 0x03;  // 2.5 inch
+    b[7] = static_cast<uint8_t>(formFactor & 0x0F);
     return b;
 }
 
@@ -159,6 +159,12 @@ bool provisioningPageReported(const std::map<uint8_t, Bytes>& vpd) {
     return false;
 }
 
+bool provisioningReadsZero(const std::map<uint8_t, Bytes>& vpd) {
+    if (!provisioningPageReported(vpd)) return false;
+    const Bytes& page = vpd.at(0xB2);
+    return page.size() > 5 && (page[5] & 0x04) != 0;
+}
+
 Bytes readCapacity10(const Geometry& g) {
     Bytes b(8, 0);
     uint64_t last = g.blocks ? g.blocks - 1 : 0;
@@ -175,6 +181,7 @@ Bytes readCapacity16(const Geometry& g) {
     while ((g.blockSize << (exp + 1)) <= g.physicalBlockSize && exp < 15) ++exp;
     b[13] = static_cast<uint8_t>(exp);
     if (g.thinProvisioned) b[14] = 0x80;
+    if (g.readsZero) b[14] |= 0x40;
     return b;
 }
 

@@ -30,21 +30,29 @@ struct Geometry {
     uint32_t blockSize = 512;
     uint32_t physicalBlockSize = 512;
     uint16_t rotationRate = 1;
-    bool thinProvisioned = false;
+    bool thinProvisioned = false;  // LBPME
+    bool readsZero = false;        // LBPRZ: a deallocated block reads as zeros
 };
 
 Bytes standardInquiry(const Identity& id);
 Bytes vpdSupportedPages(const std::vector<uint8_t>& pages);
 Bytes vpdSerial(const std::string& serial);
 Bytes vpdDeviceIdentification(const Identity& id);
+// The UNMAP limits page B0h states when `unmap` holds; a target that takes UNMAP enforces them.
+constexpr uint32_t kMaxUnmapBlocks = 0xFFFFFFFF;
+constexpr uint32_t kMaxUnmapDescriptors = 64;
 Bytes vpdBlockLimits(uint32_t maxTransferBlocks, bool unmap);
-Bytes vpdBlockCharacteristics(uint16_t rotationRate);
+// `formFactor` is the NOMINAL FORM FACTOR code (0 not reported, 1 5.25", 2 3.5", 3 2.5", 4 1.8",
+// 5 smaller), which ATA's IDENTIFY word 168 holds with the same codes.
+Bytes vpdBlockCharacteristics(uint16_t rotationRate, uint8_t formFactor);
 // Logical Block Provisioning (B2h) of a thin-provisioned unit that takes UNMAP; `readsZero` is
 // LBPRZ, a deallocated block reading as zeros.
 Bytes vpdLogicalBlockProvisioning(bool readsZero);
 // True when page B2h is both listed in page 00h and answered: only then may READ CAPACITY (16)
 // set LBPME, since a host that sees LBPME reads B2h to learn how to deallocate.
 bool provisioningPageReported(const std::map<uint8_t, Bytes>& vpd);
+// The LBPRZ of a reported page B2h, which READ CAPACITY (16) repeats: a host may read either.
+bool provisioningReadsZero(const std::map<uint8_t, Bytes>& vpd);
 Bytes readCapacity10(const Geometry& g);
 Bytes readCapacity16(const Geometry& g);
 

@@ -1,0 +1,178 @@
+// What the SAT layer says of a drive's provisioning and shape, read back by sg3_utils: READ
+// CAPACITY (16) and the VPD pages B0h, B1h and B2h must tell a host one story, and UNMAP, which
+// they offer, must be taken.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/sim/drives/AtaDrive.h"
+#include "platform/sim/drives/SatLayer.h"
+#include "tests/sim_drives/DriveTestSupport.h"
+
+namespace sim::drives {
+namespace sat_provisioning_test_file {
+
+constexpr const char* kSata = R"({
+  "protocol": "ATA", "model": "ORVIK SLDZK512G", "serial": "QN545B000001", "firmware": "ZKS2",
+  "capacityBlocks": 1000215216, "firmwareFamily": "Saldrick"
+})";
+
+// A drive whose IDENTIFY DEVICE is the built one with some words replaced, as a captured drive
+// would answer it.
+nlohmann::json profileWithWords(const std::map<std::size_t, uint16_t>& words) {
+    Bytes id = AtaDrive(test::profileFrom(kSata)).identifyDevice();
+    for (const auto& [word, value] : words) putLe(id, 2 * word, value, 2);
+    nlohmann::json p = nlohmann::json::parse(kSata);
+    p["recorded"]["identifyDevice"] = toHex(id);
+    return p;
+}
+
+Bytes inquiryPage(ScsiTarget& t, uint8_t page) {
+    Bytes data(255, 0);
+    ScsiResult r = t.execute(Bytes{0x12, 0x01, page, 0x00, 0xFF, 0x00}, data);
+    if (!r.ok()) return {};
+    data.resize(r.bytesTransferred);
+    return data;
+}
+
+Bytes readCapacity16(ScsiTarget& t) {
+    Bytes cdb(16, 0), data(32, 0);
+    cdb[0] = 0x9E;
+    cdb[1] = 0x10;
+    putBe(cdb, 10, 32, 4);
+    EXPECT_TRUE(t.execute(cdb, data).ok());
+    return data;
+}
+
+// sg_readcap reads only from a device: the answer reaches it through a preloaded library that
+// answers its SG_IO request with these bytes.
+std::string sgReadcap16(const Bytes& answer) {
+    const auto file = test::writeTemp("readcap16.bin", std::string(answer.begin(), answer.end()));
+    const auto device = test::writeTemp("readcap-device", "");
+    return test::run("SGIO_REPLAY_DEVICE=" + device.string() + " SGIO_REPLAY_ANSWER=" + file.string() +
+                     " LD_PRELOAD=" SGIO_REPLAY_LIBRARY " sg_readcap --16 " + device.string() + " 2>&1");
+}
+
+bool sg3Available() { return test::toolAvailable("sg_vpd") && test::toolAvailable("sg_readcap"); }
+
+void expectIn(const std::string& text, const std::string& part) {
+    EXPECT_NE(text.find(part), std::string::npos) << "no \"" << part << "\" in\n" << text;
+}
+
+// IDENTIFY word 69 bit 5 is a deterministic read of zeros after TRIM, word 169 bit 0 TRIM, word
+// 168 bits 3:0 the nominal form factor in the codes page B1h uses.
+TEST(SatProvisioning, ReadCapacityAndProvisioningPagesAgreeAsSgUtilsReadThem) {
+    if (!sg3Available()) GTEST_SKIP() << "sg3_utils not installed";
+    struct Case {
+        const char* what;
+        uint16_t word69, word168, word169;
+        bool lbpme, lbprz;
+        const char* formFactor;
+    } cases[] = {
+        {"TRIM reading zeros, 2.5 inch", 0x4028, 0x0003, 0x0001, true, true, ": 2.5 inch"},
+        {"TRIM without zeros, form factor not reported", 0x4008, 0x0000, 0x0001, true, false, " not reported"},
+        {"zeros after TRIM but no TRIM, 3.5 inch", 0x4028, 0x0002, 0x0000, false, false, ": 3.5 inch"},
+        {"TRIM reading zeros, 1.8 inch", 0x4028, 0x0004, 0x0001, true, true, ": 1.8 inch"},
+        {"TRIM, smaller than 1.8 inch", 0x4008, 0x0005, 0x0001, true, false, ": less then 1.8 inch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AtaDrive ata(DriveProfile::fromJson(profileWithWords({{69, c.word69}, {168, c.word168}, {169, c.word169}})));
+        SatLayer sat(ata);
+
+        const std::string capacity = sgReadcap16(readCapacity16(sat));
+        expectIn(capacity, std::string("lbpme=") + (c.lbpme ? "1" : "0") + ", lbprz=" + (c.lbprz ? "1" : "0"));
+        expectIn(capacity, "Number of logical blocks=1000215216");
+
+        const std::string characteristics = test::sg3Decode("sg_vpd", inquiryPage(sat, 0xB1));
+        expectIn(characteristics, std::string("Nominal form factor") + c.formFactor);
+
+        const std::string limits = test::sg3Decode("sg_vpd", inquiryPage(sat, 0xB0));
+        expectIn(limits, c.lbpme ? "Maximum unmap block descriptor count: 64"
+                                 : "Maximum unmap block descriptor count: 0 [Unmap command not implemented]");
+
+        const Bytes provisioning = inquiryPage(sat, 0xB2);
+        ASSERT_EQ(provisioning.empty(), !c.lbpme);
+        if (provisioning.empty()) continue;
+        const std::string b2 = test::sg3Decode("sg_vpd", provisioning);
+        expectIn(b2, "Unmap command supported (LBPU): 1");
+        expectIn(b2, std::string("(LBPRZ): ") + (c.lbprz ? "1" : "0"));
+    }
+}
+
+Bytes unmapCdb(std::size_t parameterLength, bool anchor = false) {
+    Bytes cdb(10, 0);
+    cdb[0] = 0x42;
+    cdb[1] = anchor ? 0x01 : 0x00;
+    putBe(cdb, 7, parameterLength, 2);
+    return cdb;
+}
+
+// An UNMAP parameter list: the header, then one 16-byte descriptor per range.
+Bytes unmapList(const std::vector<std::pair<uint64_t, uint32_t>>& ranges) {
+    Bytes list(8 + 16 * ranges.size(), 0);
+    putBe(list, 0, list.size() - 2, 2);
+    putBe(list, 2, 16 * ranges.size(), 2);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        putBe(list, 8 + 16 * i, ranges[i].first, 8);
+        putBe(list, 8 + 16 * i + 8, ranges[i].second, 4);
+    }
+    return list;
+}
+
+void expectSense(const ScsiResult& r, uint8_t key, uint8_t asc) {
+    ASSERT_EQ(r.status, scsi::kCheckCondition);
+    EXPECT_EQ(r.senseKey().key, key);
+    EXPECT_EQ(r.senseKey().asc, asc);
+}
+
+// A drive that takes one block of range entries per DATA SET MANAGEMENT command (word 105 = 1)
+// and aborts the second such command: an UNMAP that needs two commands fails, one that fits in
+// 64 entries passes.
+TEST(SatUnmap, TranslatedToTrimInCommandsTheDriveTakes) {
+    struct Case {
+        const char* what;
+        uint32_t blocks;
+        bool taken;
+    } cases[] = {
+        {"64 entries of 65535 blocks: one command", 64u * 65535u, true},
+        {"one block more: a second command", 64u * 65535u + 1u, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json p = profileWithWords({{169, 0x0001}, {105, 0x0001}});
+        p["faults"] = {{{"opcode", 6}, {"after", 1}, {"action", "status"}, {"ataStatus", 0x51}, {"ataError", 0x04}}};
+        AtaDrive ata(DriveProfile::fromJson(p));
+        SatLayer sat(ata);
+        Bytes list = unmapList({{1000, c.blocks}});
+        ScsiResult r = sat.execute(unmapCdb(list.size()), list);
+        if (c.taken) EXPECT_TRUE(r.ok());
+        else expectSense(r, scsi::kAbortedCommand, 0x00);
+    }
+}
+
+TEST(SatUnmap, RefusalsAsTheBlockCommandsSay) {
+    AtaDrive ata(DriveProfile::fromJson(profileWithWords({{169, 0x0001}})));
+    SatLayer sat(ata);
+    const uint64_t blocks = 1000215216;
+    Bytes pastTheEnd = unmapList({{blocks - 1, 2}});
+    expectSense(sat.execute(unmapCdb(pastTheEnd.size()), pastTheEnd), scsi::kIllegalRequest, 0x21);
+    Bytes lastBlock = unmapList({{blocks - 1, 1}});
+    EXPECT_TRUE(sat.execute(unmapCdb(lastBlock.size()), lastBlock).ok());
+    Bytes header = unmapList({});
+    expectSense(sat.execute(unmapCdb(4), header), scsi::kIllegalRequest, 0x1A);
+    EXPECT_TRUE(sat.execute(unmapCdb(0), {}).ok());
+    expectSense(sat.execute(unmapCdb(lastBlock.size(), true), lastBlock), scsi::kIllegalRequest, 0x24);
+    Bytes tooMany = unmapList(std::vector<std::pair<uint64_t, uint32_t>>(65, {0, 1}));
+    expectSense(sat.execute(unmapCdb(tooMany.size()), tooMany), scsi::kIllegalRequest, 0x26);
+
+    // A drive without TRIM offers no UNMAP and knows no such command.
+    AtaDrive plain(DriveProfile::fromJson(profileWithWords({{169, 0x0000}})));
+    SatLayer plainSat(plain);
+    expectSense(plainSat.execute(unmapCdb(lastBlock.size()), lastBlock), scsi::kIllegalRequest, 0x20);
+}
+
+}  // namespace sat_provisioning_test_file
+}  // namespace sim::drives
