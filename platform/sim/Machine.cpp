@@ -1,7 +1,13 @@
 // The machine object: device namespace, journal, faults, state write-back and the process's
 // installed machine.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "platform/sim/internal/Kernel.h"
@@ -163,10 +169,34 @@ namespace {
 // A program run in its own process cannot hand its journal to the test that started it; with
 // DRAVO_SIM_JOURNAL set, every entry is also appended to that file, one "action<TAB>target<TAB>
 // detail" line each.
+// The file is opened as the machine file is: without waiting (a FIFO named there would hold the
+// open until a reader came) and then only if it is a regular file. A journal that cannot be
+// kept stops the run at once, before anything is recorded where nobody will read it.
 std::FILE* journalFile() {
     static std::FILE* file = [] {
         const char* name = std::getenv("DRAVO_SIM_JOURNAL");
-        return name != nullptr && name[0] != 0 ? std::fopen(name, "a") : nullptr;
+        if (name == nullptr || name[0] == 0) return static_cast<std::FILE*>(nullptr);
+        const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        struct stat st {};
+        std::string refused;
+        if (fd < 0) {
+            // A FIFO without a reader (ENXIO) or a directory (EISDIR) is refused before fstat can
+            // say what it is.
+            const int error = errno;
+            const bool other = ::stat(name, &st) == 0 && !S_ISREG(st.st_mode);
+            refused = other ? "not a regular file" : std::string("cannot be opened: ") + std::strerror(error);
+        } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            refused = "not a regular file";
+        }
+        std::FILE* opened = refused.empty() ? ::fdopen(fd, "a") : nullptr;
+        if (opened == nullptr) {
+            if (refused.empty()) refused = std::string("cannot be opened: ") + std::strerror(errno);
+            std::cerr << "simulated machine: journal " << name << " (DRAVO_SIM_JOURNAL): " << refused << std::endl;
+            std::_Exit(78);
+        }
+        // Writes block again from here on, as a regular file's always may.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return opened;
     }();
     return file;
 }
@@ -225,6 +255,7 @@ std::shared_ptr<Machine> loadFromEnvironment() {
     const char* named = std::getenv("DRAVO_SIM_MACHINE");
     const char* reset = std::getenv("DRAVO_SIM_RESET");
     try {
+        journalFile();
         if (named != nullptr && named[0] != 0) return Machine::fromFile(named);
         return Machine::builtIn(builtInStateFile(), reset != nullptr && std::string(reset) == "1");
     } catch (const std::exception& e) {

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iostream>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -55,6 +56,42 @@ DWORD errorOf(int error) {
         case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
         default: return ERROR_GEN_FAILURE;
     }
+}
+
+// A lock file that cannot be opened says nothing about who holds the mutex: the name stands for
+// an object the machine could not make, never for one that another run holds.
+DWORD lockFileError(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case EMFILE:
+        case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+        default: return ERROR_NO_SYSTEM_RESOURCES;
+    }
+}
+
+// The lock file of a mutex, made so that every user of the machine can open it, as every
+// session can open a global mutex: its mode is set after creation, whatever the umask. A symbolic
+// link in its place is refused, not followed: the file is truncated and written, and a link
+// planted there would turn that onto a file of the link's choosing.
+int openLockFile(const std::string& file) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            [[maybe_unused]] const int shared = ::fchmod(fd, 0666);
+            return fd;
+        }
+        if (errno == EEXIST) fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) return fd;
+        if (errno == ELOOP) {
+            std::cerr << "simulated machine: lock file " << file
+                      << " is a symbolic link; a lock file is never opened through one" << std::endl;
+            std::_Exit(78);
+        }
+        // Removed between the two opens by a run that cleaned up: try again.
+        if (errno != ENOENT) return -1;
+    }
+    return -1;
 }
 
 // One mutex as this process sees it, shared by all its handles to the same name.
@@ -187,8 +224,8 @@ std::shared_ptr<MutexState> stateOf(const std::string& canonical, Opening openin
     int fd = -1;
     existed = false;
     if (!file.empty()) {
-        fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) return fail(errorOf(errno), std::shared_ptr<MutexState>());
+        fd = openLockFile(file);
+        if (fd < 0) return fail(lockFileError(errno), std::shared_ptr<MutexState>());
         if (lockByte(fd, F_WRLCK, kExistenceByte, false)) {
             // Nobody has it open: whatever an earlier owner left in the file is history.
             [[maybe_unused]] const int cleared = ::ftruncate(fd, 0);

@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -63,9 +64,22 @@ void removeStaleTemporaries(const std::string& path) {
     ::closedir(listing);
 }
 
+// The file a name stands for: a symbolic link's target, whose contents the caller means to
+// replace; renaming onto the link itself would leave the target as it was and the link gone.
+std::string fileNamedBy(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* target = ::realpath(path.c_str(), nullptr);
+    if (target == nullptr) return path;
+    std::string resolved = target;
+    std::free(target);
+    return resolved;
+}
+
 }  // namespace
 
-void writeFileAtomically(const std::string& path, const std::string& contents) {
+void writeFileAtomically(const std::string& named, const std::string& contents) {
+    const std::string path = fileNamedBy(named);
     removeStaleTemporaries(path);
     std::string temp = path + ".tmp." + std::to_string(getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

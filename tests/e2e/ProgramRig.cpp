@@ -117,6 +117,10 @@ std::string Machine::command(const std::vector<std::string>& arguments, const La
                        " env DRAVO_SIM_MACHINE=" + quoted(file()) +
                        " DRAVO_SIM_JOURNAL=" + quoted(dir.file("journal")) + " DRAVO_SIM_CLOCK=skip-sleep" + path;
     for (const auto& variable : launch.environment) line += " " + quoted(variable);
+    if (launch.user >= 0) {
+        const std::string id = std::to_string(launch.user);
+        line += " setpriv --reuid=" + id + " --regid=" + id + " --clear-groups";
+    }
     line += " " + quoted(program);
     for (const auto& argument : arguments) line += " " + quoted(argument);
     return line;

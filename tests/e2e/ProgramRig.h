@@ -46,6 +46,7 @@ struct Launch {
     std::string workingDirectory;  // "" for the machine's scratch directory
     std::string input;             // standard input
     std::vector<std::string> environment;  // further NAME=value pairs
+    int user = -1;  // run under this user and group id (through setpriv); -1 for the test's own
 };
 
 // A program started in the background, its standard input kept open until `finish`.
