@@ -15,14 +15,18 @@ namespace dravo::core::files {
 
 bool isAbsolutePath(const std::string& path) {
     auto separator = [](char c) { return c == '/' || c == '\\'; };
-    if (!path.empty() && path[0] == '/') {
-        return true;
-    }
-    if (path.size() >= 2 && separator(path[0]) && separator(path[1])) {
-        return true;
-    }
     const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    return letter && path.size() >= 3 && path[1] == ':' && separator(path[2]);
+    if (letter && path.size() >= 3 && path[1] == ':' && separator(path[2])) {
+        return true;
+    }
+#ifdef _WIN32
+    // "/x" and "\x" are rooted on whichever drive is current, and "C:x" is relative to that
+    // drive's own working directory: only a UNC share (\\server\share) or the device namespace
+    // (\\?\C:\..., \\.\...) names one place whatever the process's state.
+    return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+#else
+    return !path.empty() && (path[0] == '/' || (path.size() >= 2 && separator(path[0]) && separator(path[1])));
+#endif
 }
 
 bool namesWindowsDevice([[maybe_unused]] const std::string& name) {

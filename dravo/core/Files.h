@@ -9,8 +9,9 @@ namespace dravo::core::files {
 // The whole file; an empty payload when it cannot be read or is larger than a payload holds.
 Payload readFile(std::string path);
 bool fileExists(std::string path);
-// A path that names the same file from any working directory: rooted at "/", a drive letter
-// with its separator ("C:\\"), or a UNC share ("\\\\server").
+// A path that names the same file from any working directory and current drive: a drive
+// letter with its separator ("C:\\"), or a UNC or device-namespace path ("\\\\server\\share",
+// "\\\\?\\C:\\"); elsewhere also a path rooted at "/".
 bool isAbsolutePath(const std::string& path);
 // Whether Windows reads the name as a device rather than a file: its reserved names (NUL, CON,
 // COM1, also as C:\dir\nul), the device namespace (\\.\ and, but for a drive or UNC path,

@@ -52,18 +52,30 @@ TEST(Files, PayloadWithoutDataLeavesAnEmptyFile) {
     EXPECT_FALSE(files::writeFile(dir.file("no/such/dir/file"), Payload(4)));
 }
 
-// Libraries are loaded only from directories that mean the same from any working directory.
+// Libraries are loaded only from directories that mean the same from any working directory and,
+// on Windows, from any current drive.
 TEST(Files, AbsolutePathsOfBothPlatforms) {
     struct Case {
         const char* path;
         bool absolute;
-    } cases[] = {
-        {"/opt/vantrel/", true},      {"C:\\Tools\\", true},  {"c:/tools/", true},
-        {"\\\\server\\share\\", true}, {"", false},            {"FirmwareModules", false},
-        {"./FirmwareModules", false}, {"..\\lib", false},       {"C:relative", false},
+    };
+    const Case both[] = {
+        {"C:\\Tools\\", true},      {"c:/tools/", true},         {"\\\\server\\share\\", true},
+        {"//server/share/", true},   {"\\\\?\\C:\\Tools", true}, {"\\\\.\\pipe\\modules", true},
+        {"", false},                 {"FirmwareModules", false},  {"./FirmwareModules", false},
+        {"..\\lib", false},          {"C:relative", false},       {"C:", false},
         {"\\single", false},
     };
-    for (const auto& c : cases) {
+#ifdef _WIN32
+    // Rooted on the current drive, so another drive's "\modules" whenever that one is current.
+    const Case platform[] = {{"/opt/vantrel/", false}, {"/", false}, {"\\\\", false}};
+#else
+    const Case platform[] = {{"/opt/vantrel/", true}, {"/", true}, {"\\\\", true}};
+#endif
+    for (const auto& c : both) {
+        EXPECT_EQ(files::isAbsolutePath(c.path), c.absolute) << c.path;
+    }
+    for (const auto& c : platform) {
         EXPECT_EQ(files::isAbsolutePath(c.path), c.absolute) << c.path;
     }
 }
