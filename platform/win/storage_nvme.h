@@ -220,7 +220,8 @@ static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA_EXT, Reserved) == 44);
 #define STORAGE_PROTOCOL_STATUS_BUSY 0x5
 #define STORAGE_PROTOCOL_STATUS_DATA_OVERRUN 0x6
 #define STORAGE_PROTOCOL_STATUS_INSUFFICIENT_RESOURCES 0x7
-#define STORAGE_PROTOCOL_STATUS_NOT_SUPPORTED 0x8
+#define STORAGE_PROTOCOL_STATUS_THROTTLED_REQUEST 0x8
+#define STORAGE_PROTOCOL_STATUS_NOT_SUPPORTED 0xFF
 
 // Fixed part of 80 bytes, then the command itself (a 64-byte submission entry for NVMe); the
 // error information and data areas follow at the offsets the request names. Length is the
@@ -248,6 +249,12 @@ struct STORAGE_PROTOCOL_COMMAND {
 };
 using PSTORAGE_PROTOCOL_COMMAND = STORAGE_PROTOCOL_COMMAND*;
 #endif
+
+// The driver's verdicts as Windows declares them, whether the SDK or the block above declared
+// them: 8 is a request the driver throttled and may take again later, FFh the refusal of a
+// request it does not support, so that the name in a log says which it was.
+static_assert(STORAGE_PROTOCOL_STATUS_BUSY == 0x5 && STORAGE_PROTOCOL_STATUS_INSUFFICIENT_RESOURCES == 0x7);
+static_assert(STORAGE_PROTOCOL_STATUS_THROTTLED_REQUEST == 0x8 && STORAGE_PROTOCOL_STATUS_NOT_SUPPORTED == 0xFF);
 
 static_assert(std::is_standard_layout_v<STORAGE_PROTOCOL_COMMAND> && sizeof(STORAGE_PROTOCOL_COMMAND) == 84);
 static_assert(offsetof(STORAGE_PROTOCOL_COMMAND, ProtocolType) == 8 && offsetof(STORAGE_PROTOCOL_COMMAND, Flags) == 12);

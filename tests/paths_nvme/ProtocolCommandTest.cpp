@@ -121,6 +121,7 @@ TEST(InboxNvmeProtocolCommand, Verdicts)
         nlohmann::json settings;
         dravo::core::Status status;
         const char* message;
+        bool io = false;
     };
     const Case cases[] = {
         {"do-not-retry with status code 1", {{"errorCode", 0x8002}, {"returnStatus", 1}},
@@ -133,11 +134,19 @@ TEST(InboxNvmeProtocolCommand, Verdicts)
          "The IOCTL_STORAGE_PROTOCOL_COMMAND return status denotes: Unknown value"},
         {"pending is no success", {{"returnStatus", 0}}, dravo::core::Status(13, 0, ""),
          "The IOCTL_STORAGE_PROTOCOL_COMMAND return status denotes: _STORAGE_PROTOCOL_STATUS_PENDING"},
+        // Windows' own values: 8 is a request the driver throttled, FFh one it does not support.
+        {"throttled request", {{"returnStatus", 8}}, dravo::core::Status(13, 8, ""),
+         "The IOCTL_STORAGE_PROTOCOL_COMMAND return status denotes: _STORAGE_PROTOCOL_STATUS_THROTTLED_REQUEST"},
+        {"not supported", {{"returnStatus", 0xFF}}, dravo::core::Status(13, 0xFF, ""),
+         "The IOCTL_STORAGE_PROTOCOL_COMMAND return status denotes: _STORAGE_PROTOCOL_STATUS_NOT_SUPPORTED"},
+        {"an I/O command the driver does not pass on", nlohmann::json::object(), dravo::core::Status(13, 0xFF, ""),
+         "The IOCTL_STORAGE_PROTOCOL_COMMAND return status denotes: _STORAGE_PROTOCOL_STATUS_NOT_SUPPORTED", true},
     };
     for (const auto& c : cases) {
         Rig rig(nvmeMachine(c.settings));
         cmd::VUReadCommand read;
         read.setNumberOfDwords(1024);
+        read.admin = !c.io;
         auto result = rig.path.sendCommand(read, dravo::core::Payload(), rig.attributes);
         EXPECT_EQ(result.status, c.status) << c.what;
         EXPECT_EQ(result.status.message, c.message) << c.what;

@@ -28,7 +28,9 @@ using drives::NvmeResult;
 
 using namespace codes;
 constexpr DWORD kAdapterProperty = 49, kDeviceProperty = 50, kProtocolNvme = 3;
-constexpr DWORD kStatusSuccess = 1, kStatusError = 2, kStatusNotSupported = 8;
+// The driver's verdicts on a protocol command; a command it does not pass on is "not supported",
+// FFh (8 is a request the driver throttled).
+constexpr DWORD kStatusSuccess = 1, kStatusError = 2, kStatusNotSupported = 0xFF;
 constexpr DWORD kSwitchToExisting = 0x80000000u;
 constexpr DWORD kFwSuccess = 0, kFwError = 1, kFwInvalidParameter = 3, kFwInvalidSlot = 6, kFwInvalidImage = 7;
 
