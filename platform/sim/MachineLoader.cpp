@@ -348,7 +348,7 @@ std::shared_ptr<Machine> Machine::build(const nlohmann::json& doc, const std::st
     try {
         JsonReader root(doc, "");
         root.allow({"description", "kernelVersion", "kernelFileVersion", "kernelVersionResource", "controllers", "disks", "registry", "faults", "rescanFails",
-                    "volumes", "windowsDirectory", "systemDirectory", "storageSpaces", "lsiAdapter", "console"});
+                    "volumes", "windowsDirectory", "systemDirectory", "storageSpaces", "lsiAdapter", "console", "messageLanguage"});
         std::shared_ptr<Machine> m(new Machine());
         m->file_ = file;
         auto version = [&root](const char* key, const std::string& fallback) {
@@ -373,6 +373,9 @@ std::shared_ptr<Machine> Machine::build(const nlohmann::json& doc, const std::st
         m->kernelVersion_ = version("kernelVersion", "10.0.19041.1");
         m->kernelFileVersion_ = version("kernelFileVersion", m->kernelVersion_);
         m->kernelVersionResource_ = root.flagOr("kernelVersionResource", true);
+        m->messageLanguage_ = static_cast<DWORD>(root.numberOr("messageLanguage", 0x0409, 0xFFFF));
+        if (!kernel::hasMessageTexts(m->messageLanguage_))
+            root.member("messageLanguage").fail("a language of the simulated system texts: 1033 (English) or 1031 (German)");
         if (root.has("console")) {
             JsonReader console = root.member("console");
             console.allow({"window"});

@@ -1,15 +1,21 @@
 // FormatMessageA over the system message table: the English (United States) texts Windows
-// gives for the error codes that storage code meets.
+// gives for the error codes that storage code meets, and a few German ones for a system
+// installed in German, which has no English texts.
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
+#include "platform/sim/Sim.h"
 #include "platform/sim/internal/Kernel.h"
 #include "platform/win/kernel.h"
 
 namespace {
 
-const std::unordered_map<DWORD, const char*>& systemMessages() {
+constexpr DWORD kEnglishUnitedStates = 0x0409, kGerman = 0x0407;
+
+using MessageTable = std::unordered_map<DWORD, const char*>;
+
+const MessageTable& englishMessages() {
     static const std::unordered_map<DWORD, const char*> table = {
         {ERROR_SUCCESS, "The operation completed successfully."},
         {ERROR_INVALID_FUNCTION, "Incorrect function."},
@@ -81,12 +87,32 @@ const std::unordered_map<DWORD, const char*>& systemMessages() {
     return table;
 }
 
-bool isEnglishOrDefault(DWORD language) {
-    // Neutral, user default, system default and English (United States).
-    return language == 0 || language == 0x0400 || language == 0x0800 || language == 0x0409;
+// A few texts, in plain ASCII so that no code page comes into it; a code without one here has
+// no text at all on such a system.
+const MessageTable& germanMessages() {
+    static const MessageTable table = {
+        {ERROR_SUCCESS, "Der Vorgang wurde erfolgreich beendet."},
+        {ERROR_FILE_NOT_FOUND, "Das System kann die angegebene Datei nicht finden."},
+        {ERROR_PATH_NOT_FOUND, "Das System kann den angegebenen Pfad nicht finden."},
+        {ERROR_ACCESS_DENIED, "Zugriff verweigert"},
+        {ERROR_INVALID_PARAMETER, "Falscher Parameter."},
+    };
+    return table;
+}
+
+// The table that answers a request in that language, or null. A named language is only
+// itself; neutral, the user's default and the system's default search the languages the
+// system has, which here is the machine's one language.
+const MessageTable* messagesFor(DWORD language) {
+    const DWORD installed = sim::current()->messageLanguage();
+    if (language == 0 || language == 0x0400 || language == 0x0800) language = installed;
+    if (language != installed) return nullptr;
+    return language == kGerman ? &germanMessages() : &englishMessages();
 }
 
 }  // namespace
+
+bool sim::kernel::hasMessageTexts(DWORD language) { return language == kEnglishUnitedStates || language == kGerman; }
 
 DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID, DWORD dwMessageId, DWORD dwLanguageId, LPSTR lpBuffer,
                             DWORD nSize, va_list*) {
@@ -96,9 +122,10 @@ DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID, DWORD dwMessageId, DWORD dwL
     if ((dwFlags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || (dwFlags & FORMAT_MESSAGE_FROM_STRING) != 0)
         return fail(ERROR_INVALID_PARAMETER, DWORD{0});
     if (lpBuffer == nullptr) return fail(ERROR_INVALID_PARAMETER, DWORD{0});
-    if (!isEnglishOrDefault(dwLanguageId)) return fail(ERROR_RESOURCE_LANG_NOT_FOUND, DWORD{0});
-    auto it = systemMessages().find(dwMessageId);
-    if (it == systemMessages().end()) return fail(ERROR_MR_MID_NOT_FOUND, DWORD{0});
+    const MessageTable* messages = messagesFor(dwLanguageId);
+    if (messages == nullptr) return fail(ERROR_RESOURCE_LANG_NOT_FOUND, DWORD{0});
+    auto it = messages->find(dwMessageId);
+    if (it == messages->end()) return fail(ERROR_MR_MID_NOT_FOUND, DWORD{0});
 
     // Every system text ends with a line break, unless the caller asks for no line breaks.
     std::string text = it->second;

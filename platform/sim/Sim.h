@@ -349,6 +349,10 @@ public:
     bool kernelVersionResource() const { return kernelVersionResource_; }
     // False for a program run without a console window (started detached, or from a service).
     bool consoleWindow() const { return consoleWindow_; }
+    // The one language of the system's error texts (a language id, 0x0409 English (United
+    // States) unless the machine says otherwise): Windows installed in another language may have
+    // no English texts at all.
+    DWORD messageLanguage() const { return messageLanguage_; }
     const std::string& file() const { return file_; }  // empty for a machine built in code
     // The Windows and system directories as GetWindowsDirectoryA/GetSystemDirectoryA give them
     // ("C:\\Windows", "C:\\Windows\\system32" unless the machine says otherwise).
@@ -392,6 +396,7 @@ private:
     std::string kernelFileVersion_;
     bool kernelVersionResource_ = true;
     bool consoleWindow_ = true;
+    DWORD messageLanguage_ = 0x0409;
     std::string file_;
     // fromJson and fromFile: `file` is where recorded files are found and state goes back.
     static std::shared_ptr<Machine> build(const nlohmann::json& doc, const std::string& origin, const std::string& file);

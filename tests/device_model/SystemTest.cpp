@@ -121,6 +121,16 @@ TEST(OsErrorMessage, IsOneLineOrEmpty)
     EXPECT_EQ(getOSErrorMessage(0x7FFFFFF0u), "");
 }
 
+// On a Windows installed without English texts the reason is still given, in its own language.
+TEST(OsErrorMessage, TakesTheSystemsLanguageWithoutEnglishTexts)
+{
+    ::testsupport::InstalledMachine machine(machineWith({{"messageLanguage", 1031}}));
+    EXPECT_EQ(getOSErrorMessage(5), "Zugriff verweigert");
+    EXPECT_EQ(getOSErrorMessage(87), "Falscher Parameter.");
+    // No text in any language.
+    EXPECT_EQ(getOSErrorMessage(1117), "");
+}
+
 TEST(ModuleDirectory, IsTheProgramsDirectoryWithItsSeparator)
 {
     char self[4096] = {};

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "platform/win/windows.h"
+#include "tests/support/SimMachine.h"
 
 namespace messages_test_file {
 
-std::string systemText(DWORD code) {
+std::string systemText(DWORD code, DWORD language = 1033) {
     LPSTR text = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 1033,
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, language,
                              reinterpret_cast<LPSTR>(&text), 0, nullptr);
     if (n == 0) return "<none>";
     std::string s(text, n);
@@ -51,6 +52,27 @@ TEST(FormatMessage, UnknownCodesAndOtherLanguagesFail) {
                              sizeof buffer, nullptr),
               0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_LANG_NOT_FOUND));
+}
+
+// A Windows installed in German has no English texts: a request in English finds no language,
+// while neutral and the defaults search the system's own language.
+TEST(FormatMessage, ASystemWithoutEnglishTextsAnswersInItsOwnLanguage) {
+    nlohmann::json doc = testsupport::oneDiskMachine();
+    doc["messageLanguage"] = 1031;
+    testsupport::InstalledMachine machine(doc);
+    EXPECT_EQ(systemText(ERROR_ACCESS_DENIED), "<none>");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_LANG_NOT_FOUND));
+    for (DWORD language : {0x0000u, 0x0400u, 0x0800u, 0x0407u}) {
+        EXPECT_EQ(systemText(ERROR_ACCESS_DENIED, language), "Zugriff verweigert\r\n") << language;
+        EXPECT_EQ(systemText(ERROR_FILE_NOT_FOUND, language), "Das System kann die angegebene Datei nicht finden.\r\n")
+            << language;
+    }
+    // A code the system has no text for in any language.
+    EXPECT_EQ(systemText(ERROR_NOT_READY, 0), "<none>");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MR_MID_NOT_FOUND));
+
+    doc["messageLanguage"] = 1036;
+    EXPECT_THROW(sim::Machine::fromJson(doc), sim::MachineError);
 }
 
 TEST(FormatMessage, CallerBufferMustHoldTheTextAndTerminator) {

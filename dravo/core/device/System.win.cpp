@@ -23,6 +23,8 @@ namespace {
 
 const char* const WINPE_KEY = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\WinPE\\";
 constexpr DWORD ENGLISH_UNITED_STATES = 1033;
+// Neutral: the thread's, the user's and the system's languages in turn, then English.
+constexpr DWORD ANY_LANGUAGE = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
 constexpr std::size_t PATH_CHARACTERS = MAX_PATH;
 
 std::mutex versionLock;
@@ -198,8 +200,20 @@ std::string getOSErrorMessage(std::uint32_t code)
 {
     DRAVO_FUNCTION_TRACE();
     LPSTR buffer = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code,
-                                        ENGLISH_UNITED_STATES, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    DWORD length = 0;
+    // English first, so that logs read alike everywhere; a Windows installed in another
+    // language may have no English texts at all, and its own text still tells the reason.
+    for (const DWORD language : {ENGLISH_UNITED_STATES, ANY_LANGUAGE}) {
+        length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, language,
+                                reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+        if (length != 0 && buffer != nullptr) {
+            break;
+        }
+        if (buffer != nullptr) {
+            LocalFree(buffer);
+            buffer = nullptr;
+        }
+    }
     if (length == 0 || buffer == nullptr) {
         return {};
     }

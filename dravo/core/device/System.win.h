@@ -44,7 +44,8 @@ public:
                                  LPVOID outBuffer, DWORD outSize, LPDWORD bytesReturned);
 };
 
-// The system's English text for a Windows error code, on one line; "" when it has none.
+// The system's text for a Windows error code, on one line: English where the system has it, else
+// in the system's own language; "" when it has none at all.
 std::string getOSErrorMessage(std::uint32_t code);
 
 // The program's directory, ending with the path separator; it also becomes the library

@@ -59,4 +59,7 @@ UINT copyOutText(const std::string& text, char* buffer, UINT size);
 // when it is no day of the calendar ("2021-13-45") or falls before 1601, where FILETIME starts.
 std::optional<ULONGLONG> driverDateTicks(const std::string& date);
 
+// Whether the simulated system has error texts (FormatMessageA) in that language.
+bool hasMessageTexts(DWORD language);
+
 }  // namespace sim::kernel
