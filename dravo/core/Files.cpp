@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <limits>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace dravo::core::files {
@@ -58,33 +63,102 @@ bool namesWindowsDevice([[maybe_unused]] const std::string& name) {
     return false;
 }
 
-Payload readFile(std::string path) {
-    // Only a regular file can hold an image: a directory opens for reading here and some file
-    // systems report a huge end position for it, and a named pipe would block the run.
+namespace {
+
+// Appends what the file holds to `bytes` until its end or until `most` bytes are there, reading
+// into room that grows with what came; false when a read fails.
+#ifdef _WIN32
+using Source = std::ifstream&;
+long long readSome(Source file, uint8_t* into, std::size_t count) {
+    file.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(count));
+    return file.bad() ? -1 : static_cast<long long>(file.gcount());
+}
+#else
+using Source = int;
+long long readSome(Source descriptor, uint8_t* into, std::size_t count) {
+    for (;;) {
+        const ssize_t n = ::read(descriptor, into, count);
+        if (n >= 0 || errno != EINTR) {
+            return n;
+        }
+    }
+}
+#endif
+
+bool readUpTo(Source source, std::vector<uint8_t>& bytes, std::size_t expected, std::size_t most) {
+    std::size_t got = 0;
+    bytes.resize(std::min(expected, most));
+    while (got < most) {
+        if (got == bytes.size()) {
+            bytes.resize(std::min(most, std::max<std::size_t>(bytes.size() * 2, 4096)));
+        }
+        const long long n = readSome(source, bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return true;
+}
+
+}  // namespace
+
+FileContents readFile(const std::string& path, std::uint32_t limit) {
+    FileContents contents;
+    // A device or a pipe is judged by its name and status, never opened: opening one may wait
+    // for a writer or touch the device, and reading one may never end.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return Payload();
+    if (namesWindowsDevice(path) || !std::filesystem::is_regular_file(path, error)) {
+        return contents;
     }
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file.is_open()) {
-        return Payload();
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        return contents;
     }
-    // A size that cannot be told (a directory, a pipe) or that passes a payload's 32 bits gives
-    // nothing rather than a truncated image.
-    std::streamoff size = file.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<uint32_t>::max()) {
-        return Payload();
+    if (size > limit) {
+        contents.outcome = ReadOutcome::TooLarge;
+        return contents;
     }
-    file.seekg(0, std::ios::beg);
-    Payload payload(static_cast<uint32_t>(size));
-    if (payload.size() != static_cast<uint64_t>(size)) {
-        return Payload();
+    // Room for one byte beyond the size the file system told, where the end shows; a file that
+    // grows meanwhile is read on, but never past one byte beyond the limit.
+    const std::size_t expected = static_cast<std::size_t>(size) + 1;
+    const std::size_t most = std::size_t{limit} + 1;
+    std::vector<uint8_t> bytes;
+#ifdef _WIN32
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open() || !readUpTo(file, bytes, expected, most)) {
+        return contents;
     }
-    file.read(reinterpret_cast<char*>(payload.data()), size);
-    if (!file || file.gcount() != size) {
-        return Payload();
+#else
+    // Without blocking, so that a FIFO put in the file's place after the check cannot hold the
+    // run; the descriptor's own status must still be a regular file.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return contents;
     }
-    return payload;
+    struct stat status {};
+    const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    const bool read = regular && readUpTo(descriptor, bytes, expected, most);
+    ::close(descriptor);
+    if (!read) {
+        return contents;
+    }
+#endif
+    if (bytes.size() > limit) {
+        contents.outcome = ReadOutcome::TooLarge;
+        return contents;
+    }
+    Payload data(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (data.size() != bytes.size()) {
+        return contents;
+    }
+    contents.outcome = ReadOutcome::Read;
+    contents.data = data;
+    return contents;
 }
 
 bool fileExists(std::string path) {

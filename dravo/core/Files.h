@@ -1,13 +1,24 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "dravo/core/Payload.h"
 
 namespace dravo::core::files {
 
-// The whole file; an empty payload when it cannot be read or is larger than a payload holds.
-Payload readFile(std::string path);
+enum class ReadOutcome { Read, Unreadable, TooLarge };
+
+struct FileContents {
+    ReadOutcome outcome = ReadOutcome::Unreadable;
+    Payload data;  // the whole file when Read, else empty
+};
+
+// A regular file of at most `limit` bytes, whole. Its size is taken from the file system before
+// anything is read, and never more than limit + 1 bytes are read, whatever the file claims or
+// however it grows meanwhile. Anything but a regular file (directory, FIFO, device) is refused
+// without a byte read or a wait for a writer.
+FileContents readFile(const std::string& path, std::uint32_t limit);
 bool fileExists(std::string path);
 // A path that names the same file from any working directory and current drive: a drive
 // letter with its separator ("C:\\"), or a UNC or device-namespace path ("\\\\server\\share",

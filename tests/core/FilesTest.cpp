@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "tests/support/TempDir.h"
 
 namespace files_test_file {
@@ -25,22 +30,69 @@ TEST(Files, BytesRoundTrip) {
     std::string path = dir.file("image.bin");
     ASSERT_TRUE(files::writeFile(path, Payload(bytes.data(), static_cast<uint32_t>(bytes.size()))));
     EXPECT_TRUE(files::fileExists(path));
-    Payload read = files::readFile(path);
-    ASSERT_EQ(read.size(), bytes.size());
-    EXPECT_EQ(std::vector<uint8_t>(read.data(), read.data() + read.size()), bytes);
+    files::FileContents read = files::readFile(path, 1u << 20);
+    ASSERT_EQ(read.outcome, files::ReadOutcome::Read);
+    ASSERT_EQ(read.data.size(), bytes.size());
+    EXPECT_EQ(std::vector<uint8_t>(read.data.data(), read.data.data() + read.data.size()), bytes);
 }
 
 TEST(Files, MissingEmptyAndDirectoryPaths) {
     TempDir dir;
     EXPECT_FALSE(files::fileExists(dir.file("missing")));
-    EXPECT_EQ(files::readFile(dir.file("missing")).size(), 0u);
-    EXPECT_EQ(files::readFile(dir.file("missing")).data(), nullptr);
-    EXPECT_EQ(files::readFile(dir.path().string()).size(), 0u);
+    for (const std::string& path : {dir.file("missing"), dir.path().string()}) {
+        const files::FileContents read = files::readFile(path, 1024);
+        EXPECT_EQ(read.outcome, files::ReadOutcome::Unreadable) << path;
+        EXPECT_EQ(read.data.size(), 0u) << path;
+    }
 
     std::string empty = dir.file("empty");
     writeText(empty, "");
-    EXPECT_EQ(files::readFile(empty).size(), 0u);
+    const files::FileContents read = files::readFile(empty, 1024);
+    EXPECT_EQ(read.outcome, files::ReadOutcome::Read);
+    EXPECT_EQ(read.data.size(), 0u);
 }
+
+// The limit is a file's largest size; one byte more is refused, whatever the file's size.
+TEST(Files, ALimitedReadTakesTheLimitAndRefusesOneByteMore) {
+    TempDir dir;
+    const std::string path = dir.file("image.bin");
+    struct Case {
+        std::size_t size;
+        std::uint32_t limit;
+        files::ReadOutcome outcome;
+    } cases[] = {
+        {4096, 4096, files::ReadOutcome::Read},
+        {4097, 4096, files::ReadOutcome::TooLarge},
+        {1, 0, files::ReadOutcome::TooLarge},
+        {0, 0, files::ReadOutcome::Read},
+        {100000, 4096, files::ReadOutcome::TooLarge},
+    };
+    for (const auto& c : cases) {
+        writeText(path, std::string(c.size, 'x'));
+        const files::FileContents read = files::readFile(path, c.limit);
+        EXPECT_EQ(read.outcome, c.outcome) << c.size << " bytes, limit " << c.limit;
+        EXPECT_EQ(read.data.size(), c.outcome == files::ReadOutcome::Read ? c.size : 0u) << c.size;
+    }
+}
+
+#ifndef _WIN32
+// Neither a file of gigabytes nor a pipe that no one writes is read: the first is refused by its
+// size, the second by its kind, before a byte is read or a writer is waited for.
+TEST(Files, ALimitedReadRefusesHugeFilesAndPipesWithoutReading) {
+    TempDir dir;
+    const std::string huge = dir.file("huge.bin");
+    writeText(huge, "");
+    ASSERT_EQ(::truncate(huge.c_str(), off_t{2} << 30), 0);
+    const files::FileContents big = files::readFile(huge, 10u << 20);
+    EXPECT_EQ(big.outcome, files::ReadOutcome::TooLarge);
+    EXPECT_EQ(big.data.size(), 0u);
+
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(files::readFile(pipe, 10u << 20).outcome, files::ReadOutcome::Unreadable);
+    EXPECT_EQ(files::readFile("/dev/zero", 10u << 20).outcome, files::ReadOutcome::Unreadable);
+}
+#endif
 
 TEST(Files, PayloadWithoutDataLeavesAnEmptyFile) {
     TempDir dir;

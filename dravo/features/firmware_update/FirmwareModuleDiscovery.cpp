@@ -125,11 +125,14 @@ void FirmwareUpdate::initialize()
     } else if (mode == FirmwareFile) {
         const std::string file = attributes.getString(fw_attributes::FirmwareFile());
         DRAVO_LOG(info) << "Loading firmware binary from file: " << file;
-        core::Payload image = core::files::readFile(file);
-        if (image.data() != nullptr) {
+        // No drive takes an image beyond the limit, and a file of gigabytes must not be read
+        // whole only to be refused.
+        const core::files::FileContents image = core::files::readFile(file, MAX_FIRMWARE_IMAGE_BYTES);
+        if (image.outcome == core::files::ReadOutcome::Read) {
             DRAVO_LOG(debug) << "Successfully loaded firmware binary.";
-            binaries.push_back(image);
+            binaries.push_back(image.data);
         } else {
+            imageFileTooLarge = image.outcome == core::files::ReadOutcome::TooLarge;
             DRAVO_LOG(debug) << "Failed to load firmware binary.";
         }
     } else {

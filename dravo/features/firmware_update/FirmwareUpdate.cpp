@@ -98,9 +98,9 @@ core::Status FirmwareUpdate::canRun()
         case 69: result = statuses::updateNotPossibleInOs(); break;
         default: result = statuses::noKnownUpdate(); break;
         }
-    } else if (mode == FirmwareFile && binaries.empty()) {
+    } else if (mode == FirmwareFile && binaries.empty() && !imageFileTooLarge) {
         result = statuses::failedToLoadFirmware();
-    } else if (mode == FirmwareFile && binaries.front().size() > MAX_FIRMWARE_IMAGE_BYTES) {
+    } else if (mode == FirmwareFile && (imageFileTooLarge || binaries.front().size() > MAX_FIRMWARE_IMAGE_BYTES)) {
         result = statuses::firmwareBinaryTooLarge();
     } else if (checkImages() != success) {
         // Whatever the source, an image that did not arrive whole or is larger than any drive

@@ -73,6 +73,8 @@ public:
     std::vector<core::Payload> binaries;
 
 private:
+    // The FirmwareFile was refused for its size before it was read.
+    bool imageFileTooLarge = false;
     core::Status checkImages() const;
     core::Status applyPpid();
 };

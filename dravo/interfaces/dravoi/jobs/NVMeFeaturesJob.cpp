@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <system_error>
 
@@ -60,20 +59,13 @@ void appendStatusObject(xml::XmlObject& output, const Status& status, const std:
 // larger file would be cut to what the request announces.
 Status readInputFile(const std::string& path, core::Payload& data)
 {
-    std::error_code error;
-    const bool regular = std::filesystem::is_regular_file(path, error);
-    const std::uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
-    if (!regular || error || size == 0 || size > nf::MAX_SET_FEATURES_BYTES) {
+    core::files::FileContents contents = core::files::readFile(path, nf::MAX_SET_FEATURES_BYTES);
+    if (contents.outcome != core::files::ReadOutcome::Read || contents.data.size() == 0) {
         DRAVO_LOG(error) << "Input file \"" << path << "\" is not a readable regular file of 1 to "
                          << nf::MAX_SET_FEATURES_BYTES << " bytes.";
         return features::statuses::failedReadingFile();
     }
-    data = core::files::readFile(path);
-    if (data.size() == 0 || data.size() > nf::MAX_SET_FEATURES_BYTES) {
-        DRAVO_LOG(error) << "Input file \"" << path << "\" could not be read.";
-        data = core::Payload();
-        return features::statuses::failedReadingFile();
-    }
+    data = contents.data;
     return core::statuses::success();
 }
 
