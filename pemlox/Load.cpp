@@ -19,6 +19,7 @@
 #include "dravo/interfaces/dravoi/interface/JobStatuses.h"
 #include "pemlox/CloseButtonGuard.h"
 #include "pemlox/JobResponse.h"
+#include "pemlox/OptionRecords.h"
 #include "pemlox/OrvikSSDFeature.h"
 #include "pemlox/UpdateLock.h"
 #include "pemlox/UpdatePrompt.h"
@@ -245,14 +246,29 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
     if (!isDriveEligible(drive)) {
         return nullptr;
     }
+    const std::string source = optionValue(parsedCommand.options, "-source");
+    const std::string slot = optionValue(parsedCommand.properties, slotProperty.name);
+    const std::string action = optionValue(parsedCommand.properties, actionProperty.name);
+    // Refused before the question: no answer could make the value one the drive may be sent.
+    // A bad action outweighs a bad slot, as the sender itself weighs them.
+    const NumericProperty* refused = nullptr;
+    if (!slot.empty() && !slotProperty.lists(slot)) {
+        refused = &slotProperty;
+    }
+    if (!action.empty() && !actionProperty.lists(action)) {
+        refused = &actionProperty;
+    }
+    if (refused != nullptr) {
+        const dravo::core::Status refusal = refused->refusal();
+        DRAVO_LOG(error) << refused->name << " " << (refused == &slotProperty ? slot : action) << ": "
+                         << refusal.message;
+        return std::make_unique<ErrorResult>(refusal.code, refusal.message, "");
+    }
     std::unique_ptr<ResultBase> result;
     if (parsedCommand.options.count("-force") == 0) {
         result = confirmUpdate(drive);
     }
 
-    const std::string source = optionValue(parsedCommand.options, "-source");
-    const std::string slot = optionValue(parsedCommand.properties, "Slot");
-    const std::string action = optionValue(parsedCommand.properties, "Action");
     const std::string jobName = !slot.empty() && source.empty() ? "FirmwareActivate" : "FirmwareUpdate";
 
     std::unique_ptr<XmlObject> request;

@@ -115,8 +115,9 @@ void QuarnellSSDFeature::getPaths(std::vector<CommandSpec>& paths)
     loadSpec.addOption(allowPowerTransitionsOption);
     loadSpec.addTarget(ssdTarget);
     loadSpec.addTarget(logTarget);
-    loadSpec.addProperty("Slot", "'1|2|3|4|5|6|7'", "Supported data type: 'Slot' - Specify the firmware slot (NVMe only).");
-    loadSpec.addProperty("Action", "0|1|2|3", "Supported data type: 'Action - Specify the commit action (NVMe only).");
+    for (const NumericProperty* property : {&slotProperty, &actionProperty}) {
+        loadSpec.addProperty(property->name, property->valueText, property->help);
+    }
     loadSpec.addProperty(fwattributes::NoReset().getName(), "true|false",
                          "Do not reset after applying the firmware update (NVMe only).");
     paths.push_back(loadSpec);

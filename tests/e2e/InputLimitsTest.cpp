@@ -16,16 +16,90 @@
 
 namespace input_limits_test_file {
 
+using programrig::JournalLine;
 using programrig::Launch;
 using programrig::Machine;
 using programrig::ProgramRun;
 using programrig::Started;
+
+// IOCTL_STORAGE_FIRMWARE_ACTIVATE as the simulated driver journals it.
+constexpr char kActivateIoctl[] = "code=002DDC08";
 
 ProgramRun runByName(Machine& machine, const std::vector<std::string>& arguments)
 {
     Launch launch;
     launch.started = Started::ByNameThroughPath;
     return machine.run(arguments, launch);
+}
+
+// The firmware slots the drive was asked to activate, from the driver's journal of
+// IOCTL_STORAGE_FIRMWARE_ACTIVATE (the slot is byte 12 of the request).
+std::vector<int> activatedSlots(const Machine& machine)
+{
+    std::vector<int> slots;
+    for (const JournalLine& line : machine.journal("ioctl")) {
+        if (line.detail.rfind(kActivateIoctl, 0) != 0) continue;
+        const std::string data = line.detail.substr(line.detail.find("data=") + 5);
+        slots.push_back(std::stoi(data.substr(24, 2), nullptr, 16));
+    }
+    return slots;
+}
+
+// Every value outside the help's list is refused with the status of its property, before a
+// command reaches the drive: no value may wrap around to a slot or action the user did not name.
+TEST(InputLimits, SlotAndActionValuesOutsideTheHelpAreRefusedBeforeAnythingIsSent)
+{
+    const std::string slotRefusal = "Invalid firmware slot value.";
+    const std::string actionRefusal = "Invalid firmware commit action value.";
+    struct Case {
+        std::vector<std::string> properties;
+        int code;
+        const std::string& message;
+    } cases[] = {
+        {{"Slot=257"}, 175, slotRefusal},
+        {{"Slot=256"}, 175, slotRefusal},
+        {{"Slot=65537"}, 175, slotRefusal},
+        {{"Slot=4294967297"}, 175, slotRefusal},
+        {{"Slot=18446744073709551617"}, 175, slotRefusal},
+        {{"Slot=-255"}, 175, slotRefusal},
+        {{"Slot=+1"}, 175, slotRefusal},
+        {{"Slot=0x1"}, 175, slotRefusal},
+        {{"Slot=1a"}, 175, slotRefusal},
+        {{"Slot=8"}, 175, slotRefusal},
+        {{"Slot=0"}, 175, slotRefusal},
+        {{"Slot=2", "Action=257"}, 174, actionRefusal},
+        {{"Slot=2", "Action=65537"}, 174, actionRefusal},
+        {{"Slot=2", "Action=-255"}, 174, actionRefusal},
+        {{"Slot=2", "Action=4"}, 174, actionRefusal},
+        {{"Slot=257", "Action=257"}, 174, actionRefusal},
+        {{"Action=257"}, 174, actionRefusal},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"load", "-force", "-ssd", "0"};
+        arguments.insert(arguments.end(), c.properties.begin(), c.properties.end());
+        std::string line;
+        for (const auto& word : arguments) line += word + " ";
+        SCOPED_TRACE(line);
+        Machine machine("app-nvme.json");
+        const ProgramRun run = runByName(machine, arguments);
+        EXPECT_EQ(run.code, c.code) << run.out;
+        EXPECT_NE(run.out.find("Error: " + c.message), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Updating firmware..."), std::string::npos) << run.out;
+        EXPECT_TRUE(activatedSlots(machine).empty()) << run.out;
+        EXPECT_TRUE(programrig::drivesSentFirmware(machine.journal()).empty()) << run.out;
+    }
+}
+
+// The values the help lists still reach the drive as given.
+TEST(InputLimits, EveryListedSlotIsActivatedAsGiven)
+{
+    for (const std::string slot : {"1", "2", "7", "07"}) {
+        SCOPED_TRACE("Slot=" + slot);
+        Machine machine("app-nvme.json");
+        const ProgramRun run = runByName(machine, {"load", "-force", "-ssd", "0", "Slot=" + slot});
+        EXPECT_NE(run.out.find("Updating firmware..."), std::string::npos) << run.out;
+        EXPECT_EQ(activatedSlots(machine), std::vector<int>{std::stoi(slot)}) << run.out;
+    }
 }
 
 // A sparse file of 2 GiB: its size alone refuses it, so the run takes no longer than any other.
