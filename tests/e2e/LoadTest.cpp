@@ -15,6 +15,7 @@ using programrig::kFailedBanner;
 using programrig::kSuccessBanner;
 using programrig::Machine;
 using programrig::makersDrives;
+using programrig::outcomeOfTurn;
 using programrig::ProgramRun;
 
 std::vector<std::string> sorted(std::vector<std::string> serials)
@@ -185,18 +186,6 @@ constexpr char kCurrent[] = "The selected drive contains current firmware as of 
 // The status code 1006 as a process exit status keeps it here: its low eight bits.
 constexpr int kNotIdentifiedExit = 1006 % 256;
 
-// The status line of a drive's update in the output of `load`; "<no update>" when its turn
-// ran no update.
-std::string outcomeOfTurn(const std::string& out, const std::string& serial)
-{
-    const auto turn = out.find("- " + serial + " -");
-    const auto updating = turn == std::string::npos ? turn : out.find("Updating firmware...", turn);
-    const auto line = updating == std::string::npos ? updating : out.find("\nStatus : ", updating);
-    if (line == std::string::npos) return "<no update>";
-    const auto start = line + 10;
-    return out.substr(start, out.find('\n', start) - start);
-}
-
 
 // The scan before a drive's own update identifies it again; when that fails, what the drive
 // seems to be is the storage stack's identity (a padded revision, vendor and product run
@@ -204,7 +193,7 @@ std::string outcomeOfTurn(const std::string& out, const std::string& serial)
 // case's `after` lets the listing's commands pass and hits the update's identification, or (the
 // counts that never end) every identification from the listing on. The storage stack's own
 // requests fail too: the disk that cannot be opened to choose its transport, the NVMe disk whose
-// address is no longer read or whose port cannot be opened, so that no NVMe path reaches it.
+// port cannot be opened, so that no NVMe path reaches it.
 TEST(Load, ADriveThatCannotBeIdentifiedBeforeItsUpdateFailsAndIsSentNothing)
 {
     struct Case {
@@ -231,8 +220,6 @@ TEST(Load, ADriveThatCannotBeIdentifiedBeforeItsUpdateFailsAndIsSentNothing)
          {"load", "-force", "-ssd", "QN8MC0000141-1"}, kNotIdentified},
         {"SAS: the disk cannot be opened to choose its transport", "scsi-firmware.json", "QN545S000031", nullptr,
          {"load", "-force"}, "ZKS3", {{"operation", "open"}, {"after", 9}, {"times", 1}, {"error", 2}}},
-        {"inbox NVMe: the disk's address is no longer read", "app-nvme.json", "QN760B000102", nullptr,
-         {"load", "-force"}, "ZKS3", {{"operation", "ioctl"}, {"ioctl", "0x41018"}, {"after", 2}, {"error", 1117}}},
         {"inbox NVMe: the port cannot be opened", "app-nvme.json", "QN760B000102", nullptr, {"load", "-force"},
          "ZKS3", {{"operation", "open"}, {"after", 12}, {"times", 1}, {"error", 2}}},
         // The property query also carries the NVMe commands: only the SCSI translation answers.

@@ -357,6 +357,16 @@ std::size_t occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+std::string outcomeOfTurn(const std::string& out, const std::string& serial)
+{
+    const auto turn = out.find("- " + serial + " -");
+    const auto updating = turn == std::string::npos ? turn : out.find("Updating firmware...", turn);
+    const auto line = updating == std::string::npos ? updating : out.find("\nStatus : ", updating);
+    if (line == std::string::npos) return "<no update>";
+    const auto start = line + 10;
+    return out.substr(start, out.find('\n', start) - start);
+}
+
 std::vector<std::string> drivesSentFirmware(const std::vector<JournalLine>& journal)
 {
     std::vector<std::string> drives;

@@ -127,6 +127,9 @@ std::string jq(const std::string& filter, const std::string& text, const std::st
 std::string xpath(const std::string& expression, const std::string& text, const std::string& directory);
 // How often `part` stands in `text`, the occurrences not overlapping.
 std::size_t occurrences(const std::string& text, const std::string& part);
+// The status line of a drive's update in the output of `load`; "<no update>" when its turn
+// ran no update.
+std::string outcomeOfTurn(const std::string& out, const std::string& serial);
 // The drives the firmware chunks went to, in the order their first chunk arrived.
 std::vector<std::string> drivesSentFirmware(const std::vector<JournalLine>& journal);
 

@@ -194,6 +194,64 @@ TEST(Scan, ADiskWithoutAnAddressIsMarkedNotIdentifiedOnceWhateverTheNumberOfPort
     EXPECT_EQ(marks, 1u);
 }
 
+// A disk whose address could not be read is the port's own drive only when the controller's
+// Identify Controller names that disk alone, by the serial number and the model the storage
+// stack reported for it; then the drive is one device, the disk reached through the port.
+// Otherwise nothing is guessed: the disk stays without a path and the controller is a device.
+TEST(Scan, ADiskWithoutAnAddressIsTheControllersDriveOnlyWhenItsIdentityNamesItAlone)
+{
+    const std::string serial = "QN860C000003";
+    const std::string model = "ORVIK QN860 NVMe 2TB";
+    struct Case {
+        const char* what;
+        std::string serial;
+        std::string model;
+        bool secondDisk;  // another disk of the list that reports the same serial number
+        bool claimed;
+    } cases[] = {
+        {"serial number and model are the drive's", serial, model, false, true},
+        {"a second disk reports the same serial number", serial, model, true, false},
+        {"the serial number differs", "QN860C000004", model, false, false},
+        {"the serial number differs in case only", "qn860c000003", model, false, false},
+        {"the model differs", serial, "ORVIK QN860 NVMe 1TB", false, false},
+        {"the storage stack gave no serial number", "", model, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::InstalledMachine installed(machine({controller("n", "inbox-nvme", 2, "stornvme")},
+                                                        {nvmeDisk("n", "inbox-nvme", 0, serial)}));
+        auto unaddressed = foundDisk(0, -1, 0);
+        unaddressed->removeAttribute(attrs::SCSIPortNumber());
+        unaddressed->setAttributeUInt32(attrs::BusType(), 17);
+        if (!c.serial.empty()) unaddressed->setAttributeString(attrs::SerialNumber(), c.serial);
+        unaddressed->setAttributeString(attrs::ModelNumber(), c.model);
+        dravo::core::DeviceList devices{unaddressed};
+        if (c.secondDisk) {
+            auto other = foundDisk(1, 0, 0);
+            other->setAttributeString(attrs::SerialNumber(), serial);
+            other->setAttributeString(attrs::ModelNumber(), "ANOTHER DISK");
+            devices.push_back(other);
+        }
+        const std::size_t disks = devices.size();
+        Extension extension;
+        extension.inboxDriverPath = true;
+        extension.scan(devices);
+
+        EXPECT_EQ(unaddressed->supportsCommandSet(dravo::core::commandset::NVME), c.claimed);
+        ASSERT_EQ(devices.size(), disks + (c.claimed ? 0u : 1u));
+        if (c.claimed) {
+            EXPECT_EQ(unaddressed->getAttributeInt32(attrs::SCSIPortNumber()), 2);
+            unaddressed->identify();
+            EXPECT_EQ(unaddressed->getIdentificationStatus(), dravo::core::statuses::success());
+            EXPECT_EQ(unaddressed->getAttributeString(attrs::SerialNumber()), serial);
+            EXPECT_EQ(unaddressed->getAttributeString(attrs::Firmware()), "QN30");
+        } else {
+            EXPECT_FALSE(unaddressed->hasAttribute(attrs::SCSIPortNumber()));
+            EXPECT_EQ(devices.back()->getAttributeString(attrs::DevicePath()), "\\\\.\\SCSI2:");
+        }
+    }
+}
+
 // A driver stack that throws out of its request handling.
 class ThrowingPort : public sim::DeviceObject {
 public:

@@ -55,12 +55,19 @@ std::string textField(const core::Payload& data, std::uint32_t offset, std::uint
         std::string(reinterpret_cast<const char*>(data.data()) + offset, length));
 }
 
+// SN and MN of Identify Controller.
+constexpr std::uint32_t CONTROLLER_SERIAL_OFFSET = 4;
+constexpr std::uint32_t CONTROLLER_SERIAL_LENGTH = 20;
+constexpr std::uint32_t CONTROLLER_MODEL_OFFSET = 24;
+constexpr std::uint32_t CONTROLLER_MODEL_LENGTH = 40;
+
 void writeControllerAttributes(core::Device& device, const core::Payload& data)
 {
     core::AttributeCollection& attributes = device.getAttributes();
     attributes.add(core::Attribute(attrs::VendorUniqueIdentifyPayload(), data.data() + 3072, 1024));
 
-    const std::string model = textField(data, 24, 40);
+    const ControllerNames names = controllerNames(data);
+    const std::string& model = names.modelNumber;
     device.setAttributeString(attrs::ModelNumber(), model);
     const auto vendorId = static_cast<std::uint16_t>(readLe(data, 0, 2));
     DRAVO_LOG(info) << "idData->PCIVendorID = " << vendorId;
@@ -78,7 +85,7 @@ void writeControllerAttributes(core::Device& device, const core::Payload& data)
     if (bit(lpa, 5)) device.setAttributeBoolean(attrs::SupportCommandEffectsLogEnhancements(), true);
 
     device.setAttributeString(attrs::Firmware(), textField(data, 64, 8));
-    device.setAttributeString(attrs::SerialNumber(), textField(data, 4, 20));
+    device.setAttributeString(attrs::SerialNumber(), names.serialNumber);
     device.setAttributeUInt8(attrs::MaximumDataTransferSize(), byteAt(data, 77));
     device.setAttributeUInt16(attrs::NVMeControllerID(), static_cast<std::uint16_t>(readLe(data, 78, 2)));
     device.setAttributeUInt16(attrs::NumErrorLogPageEntries(), byteAt(data, 262));
@@ -191,6 +198,15 @@ void writeNamespaceAttributes(core::Device& device, const core::Payload& data)
 }
 
 }  // namespace
+
+ControllerNames controllerNames(const core::Payload& identifyController)
+{
+    if (identifyController.size() < IDENTIFY_SIZE) {
+        return {};
+    }
+    return {textField(identifyController, CONTROLLER_SERIAL_OFFSET, CONTROLLER_SERIAL_LENGTH),
+            textField(identifyController, CONTROLLER_MODEL_OFFSET, CONTROLLER_MODEL_LENGTH)};
+}
 
 core::Status ProtocolIdentifier::identify(core::Device& device)
 {

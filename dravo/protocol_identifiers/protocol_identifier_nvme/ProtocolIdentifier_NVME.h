@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dravo/core/Attribute.h"
@@ -38,6 +39,15 @@ public:
     // Identify Namespace of the device's NamespaceId; empty without one or for NO_NAMESPACE.
     core::Payload getIdentifyNamespaceForThisDeviceViaNVMeCommands(core::Device& device);
 };
+
+// The serial number and model number of an Identify Controller answer, as the identifier writes
+// them into a device (printable, blanks trimmed); both empty for an answer shorter than the
+// 4096 bytes of the structure.
+struct ControllerNames {
+    std::string serialNumber;
+    std::string modelNumber;
+};
+ControllerNames controllerNames(const core::Payload& identifyController);
 
 // The namespace identity that a SCSI-translating driver reports in VPD page 83h.
 void addAttributesFromInquiry83H(core::Device& device);

@@ -8,6 +8,7 @@
 
 #include "dravo/command_paths/CommandPathNames.h"
 #include "dravo/command_paths/win/generic_ioctl/command_path_generic_ioctl/CommandPath_Generic_IOCTL.h"
+#include "dravo/commands/nvme/Command.h"
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Strings.h"
@@ -86,19 +87,27 @@ bool readKeyText(const std::string& keyPath, const std::string& name, std::strin
     return read;
 }
 
+// A disk that the storage stack calls NVMe and that no port has given an NVMe path yet.
+bool awaitsNvmePath(const core::Device& device)
+{
+    return !device.supportsCommandSet(core::commandset::NVME) && !device.supportsCommandSet(core::commandset::MMIO) &&
+           device.hasAttribute(attributes::BusType()) && device.getAttributeInt32(attributes::BusType()) == BusTypeNvme;
+}
+
+// A disk whose address could not be read (-1) may be any port's; it is never matched to a
+// port's drive by its address.
+bool unaddressedDisk(const core::Device& device)
+{
+    return device.getAttributes().getInt32(attributes::SCSIPortNumber()) == -1;
+}
+
 // An NVMe disk of the port that got no NVMe path keeps only what the SCSI translation and the
 // storage stack report of it (a revision padded to eight characters among them).
 void markUnansweredNvmeDisks(core::DeviceList& devices, std::int32_t port)
 {
     for (auto& device : devices) {
-        if (device->supportsCommandSet(core::commandset::NVME) || device->supportsCommandSet(core::commandset::MMIO)) {
-            continue;
-        }
-        // A disk whose address could not be read (-1) may be this port's; it is never matched
-        // to a port's drive without one, so it has no NVMe path either.
-        const std::int32_t diskPort = device->getAttributes().getInt32(attributes::SCSIPortNumber());
-        if ((diskPort != port && diskPort != -1) || !device->hasAttribute(attributes::BusType()) ||
-            device->getAttributeInt32(attributes::BusType()) != BusTypeNvme) {
+        if (!awaitsNvmePath(*device) ||
+            (device->getAttributes().getInt32(attributes::SCSIPortNumber()) != port && !unaddressedDisk(*device))) {
             continue;
         }
         DRAVO_LOG(warning) << "No NVMe path answered for " << device->getAttributeString(attributes::DevicePath());
@@ -249,6 +258,16 @@ void DeviceFinderExtension::scanNVME(const std::shared_ptr<core::Connection>& co
         DRAVO_LOG(debug) << "The disks of " << devicePath << " answered when asked again";
         return;
     }
+    // A disk whose address could not be read is not matched above; made a device of its own,
+    // the controller would list that drive a second time, and the disk could not be identified.
+    if (const auto claimed = path ? claimUnaddressedDisk(path, *controller, port, devices) : nullptr) {
+        if (matchPortDisks()) {
+            DRAVO_LOG(debug) << "The disk of " << devicePath << " without an address answered through its port";
+            return;
+        }
+        // Not reached through the port after all: it stays a disk without an address.
+        claimed->removeAttribute(attributes::SCSIPortNumber());
+    }
     markUnansweredNvmeDisks(devices, port);
     if (path) {
         DRAVO_LOG(debug) << "Adding new device for " << devicePath;
@@ -259,6 +278,56 @@ void DeviceFinderExtension::scanNVME(const std::shared_ptr<core::Connection>& co
         DRAVO_LOG(debug) << "Checking for remapped Qurx controllers on " << devicePath;
         addRemappedQurxControllers(connection, *controller, newDevices, devices);
     }
+}
+
+std::shared_ptr<core::Device> DeviceFinderExtension::claimUnaddressedDisk(
+    const std::shared_ptr<core::CommandPath>& path, const core::Device& controller, std::int32_t port,
+    core::DeviceList& devices)
+{
+    const bool candidates = std::any_of(devices.begin(), devices.end(), [](const auto& device) {
+        return device && awaitsNvmePath(*device) && unaddressedDisk(*device);
+    });
+    // The register-level path reads no Identify Controller, so it can name no drive.
+    if (!candidates || path->getName() == command_paths::names::MMIO_VEXA) {
+        return nullptr;
+    }
+    commands::nvme::Identify identify;
+    identify.setCNS(1);
+    identify.setNamespaceId(0);
+    const core::CommandResult answer = path->sendCommand(identify, core::Payload(), controller.getAttributes());
+    if (answer.getStatus() != core::statuses::success()) {
+        return nullptr;
+    }
+    const auto names = protocol_identifiers::nvme::controllerNames(answer.getOutputPayload());
+    if (names.serialNumber.empty() || names.modelNumber.empty()) {
+        return nullptr;
+    }
+    // The identity must name one disk alone: any other disk with that serial number (a second
+    // namespace of the drive, or a drive that reports a copied one) leaves the choice open, and
+    // a wrong one would send firmware through the wrong port.
+    std::shared_ptr<core::Device> match;
+    std::size_t sameSerial = 0;
+    for (const auto& device : devices) {
+        if (!device || !core::strings::equals(device->getAttributeString(attributes::SerialNumber()),
+                                              names.serialNumber, true)) {
+            continue;
+        }
+        ++sameSerial;
+        if (awaitsNvmePath(*device) && unaddressedDisk(*device) &&
+            device->getAttributeString(attributes::SerialNumber()) == names.serialNumber &&
+            device->getAttributeString(attributes::ModelNumber()) == names.modelNumber) {
+            match = device;
+        }
+    }
+    if (!match || sameSerial != 1) {
+        DRAVO_LOG(debug) << "No disk without an address is alone in being the drive " << names.serialNumber << " of "
+                         << controller.getAttributeString(attributes::DevicePath());
+        return nullptr;
+    }
+    DRAVO_LOG(info) << match->getAttributeString(attributes::DevicePath()) << " has no address; it is the drive "
+                    << names.serialNumber << " of port " << port << " by its serial number and model";
+    match->setAttributeUInt32(attributes::SCSIPortNumber(), static_cast<std::uint32_t>(port));
+    return match;
 }
 
 void DeviceFinderExtension::identifyNVMECommandSet(core::Device& device, const std::shared_ptr<core::CommandPath>& path)

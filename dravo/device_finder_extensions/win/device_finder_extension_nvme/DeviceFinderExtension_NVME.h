@@ -44,6 +44,14 @@ public:
     // ControllerID and PNPString of the new devices from their ports' driver services, then their
     // controller and driver information.
     void scanPortControllers(core::DeviceList& newDevices);
+    // A disk whose address could not be read is given the port as its own when the controller,
+    // asked through its path, names that disk alone: the disk's serial number and model (the
+    // storage stack's) equal the controller's Identify Controller serial number and model, none
+    // of them empty, and no other found device has that serial number. Returns that disk, now
+    // with the port's SCSIPortNumber, or nothing.
+    std::shared_ptr<core::Device> claimUnaddressedDisk(const std::shared_ptr<core::CommandPath>& path,
+                                                       const core::Device& controller, std::int32_t port,
+                                                       core::DeviceList& devices);
     // The first candidate path that answers for the controller, with the driver-family marks.
     std::shared_ptr<core::CommandPath> getNVMECommandPath(const std::shared_ptr<core::Connection>& connection,
                                                          core::Device& device);
