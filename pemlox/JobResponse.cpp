@@ -201,8 +201,8 @@ std::vector<std::unique_ptr<ErrorResult>> unreadDeviceErrors(const XmlObject& re
             // Refused for want of rights, the device is there: taking it for absent would let an
             // unelevated run end as if every drive had been seen.
             std::string message = dravo::connections::isAccessDenied(why)
-                                      ? path + " could not be opened: administrator rights are needed. Run the "
-                                               "program as an administrator."
+                                      ? path + " could not be opened: administrator rights are needed. " +
+                                            dravo::connections::RUN_AS_ADMINISTRATOR
                                       : path + " could not be read" + (why.message.empty() ? "." : ": " + why.message);
             errors.push_back(std::make_unique<ErrorResult>(code, std::move(message), ""));
         }

@@ -10,7 +10,9 @@
 
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
+#include "dravo/connections/win/WindowsError.h"
 #include "dravo/features/firmware_update/FirmwareUpdate.h"
+#include "dravo/protocol_identifiers/protocol_identifier_unanswered/ProtocolIdentifier_Unanswered.h"
 #include "tests/firmware_update/FirmwareUpdateRig.h"
 #include "tests/support/DeviceDoubles.h"
 #include "tests/support/LogCapture.h"
@@ -77,8 +79,19 @@ TEST(FirmwareUpdateCanRun, RowsInTheirOrder)
          [](Arrangement& s) { setFlag(s, core_attributes::IsCommandPathNVMeQuarnell()); s.extraInput.setUInt8(fw_attributes::CommitAction(), 3); }, 272, 10, false},
         {"error string before current firmware",
          [](Arrangement& s) { s.device->setAttributeString(core_attributes::ErrorString(), "Locked"); s.mappingStatus = 64; }, 2, 10, false},
-        {"not identified before the foreign-drive check",
-         [](Arrangement& s) { notIdentified(s); setFlag(s, core_attributes::Quarnell(), false); }, 1, 10, false},
+        {"not identified, and nothing names the drive's maker",
+         [](Arrangement& s) { notIdentified(s); setFlag(s, core_attributes::Quarnell(), false); }, 1006, 0, false},
+        {"not identified, and the storage stack names another vendor (an empty card reader)",
+         [](Arrangement& s) {
+             notIdentified(s);
+             setFlag(s, core_attributes::Quarnell(), false);
+             s.device->setAttributeString(core_attributes::ModelNumber(), "Generic- SD/MMC");
+         },
+         1, 10, false},
+        {"identified as another maker's drive", [](Arrangement& s) {
+             s.device->setAttributeString(core_attributes::ModelNumber(), "KESTREL K2 SSD 240GB");
+             setFlag(s, core_attributes::Quarnell(), false);
+         }, 1, 10, false},
         {"not identified before current firmware", [](Arrangement& s) { notIdentified(s); s.mappingStatus = 64; },
          1006, 0, false},
         {"not identified though an update is available",
@@ -126,6 +139,31 @@ TEST(FirmwareUpdateCanRun, RowsInTheirOrder)
         EXPECT_EQ(injection.script->canRunCalls, c.senderAsked ? 1 : 0);
         EXPECT_TRUE(injection.script->sent.empty());
     }
+}
+
+// A disk that the system refused to open for want of rights gets no transport; its refusal says
+// what the user can do about it, whether or not anything names the drive's maker.
+TEST(FirmwareUpdateCanRun, ADriveRefusedForWantOfRightsIsNotIdentifiedAndSaysToRunAsAdministrator)
+{
+    for (bool named : {true, false}) {
+        SCOPED_TRACE(named ? "the storage stack named the maker" : "nothing names the maker");
+        rig::SenderInjection injection;
+        auto device = rig::makerDrive();
+        device->setAttributeBoolean(core_attributes::Quarnell(), named);
+        dravo::protocol_identifiers::unanswered::markUnanswered(*device, dravo::connections::windowsError(2));
+        dravo::protocol_identifiers::unanswered::markUnanswered(*device, dravo::connections::windowsError(5));
+        device->identify();
+        FirmwareUpdate update(device, rig::payloadInput(rig::images({64})));
+        const Status result = update.canRun();
+        EXPECT_EQ(result.code, 1006);
+        EXPECT_EQ(result.category, 0);
+        EXPECT_EQ(result.message, "The drive could not be identified. Run the program as an administrator.");
+    }
+    auto device = rig::makerDrive();
+    dravo::protocol_identifiers::unanswered::markUnanswered(*device, dravo::connections::windowsError(1117));
+    device->identify();
+    FirmwareUpdate update(device, rig::payloadInput(rig::images({64})));
+    EXPECT_EQ(update.canRun().message, "The drive could not be identified.");
 }
 
 TEST(FirmwareUpdateCanRun, QurxDriverVersionLines)

@@ -11,5 +11,7 @@ core::Status windowsError(std::uint32_t code);
 // A system call refused for want of rights (ERROR_ACCESS_DENIED, as windowsError gives it): the
 // program runs without administrator rights, and the device is there all the same.
 bool isAccessDenied(const core::Status& status);
+// What the user is told to do about such a refusal, wherever it is reported.
+inline constexpr char RUN_AS_ADMINISTRATOR[] = "Run the program as an administrator.";
 
 }  // namespace dravo::connections

@@ -6,6 +6,7 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/features/firmware_update/DriveIdentity.h"
 #include "dravo/features/firmware_update/SendFirmware.h"
 #include "dravo/features/firmware_update/SendFirmwareFactory.h"
 
@@ -39,7 +40,7 @@ core::Status FirmwareActivate::canRun()
     const core::Device& drive = *device;
     core::Status result;
     if (!drive.getAttributeBoolean(core_attributes::Quarnell())) {
-        result = statuses::notQuarnellSsd();
+        result = notMakersDrive(drive);
     } else if (drive.getAttributeBoolean(core_attributes::IsCommandPathNVMeQuarnell())) {
         result = statuses::driverNotSupported();
     } else if (drive.getAttributeBoolean(core_attributes::IsCommandPathNVMeMSFT()) &&

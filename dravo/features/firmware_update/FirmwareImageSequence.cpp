@@ -8,6 +8,7 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/features/firmware_update/DriveIdentity.h"
 #include "dravo/features/firmware_update/FirmwareUpdate.h"
 #include "dravo/features/ppid/PPID.h"
 
@@ -163,17 +164,19 @@ core::Status FirmwareUpdate::applyPpid()
 core::Status FirmwareUpdate::getUpdateStatus() const
 {
     DRAVO_FUNCTION_TRACE();
-    if (!mappingAttributes) {
-        return statuses::firmwareIsCurrent();
-    }
-    const std::uint64_t mapped = mappingAttributes->getUInt64(fw_attributes::Status());
-    const bool noModule = attributes.getString(fw_attributes::FirmwareFile()).empty() && mapped == 71;
+    const std::uint64_t mapped = mappingAttributes ? mappingAttributes->getUInt64(fw_attributes::Status()) : 0;
+    const bool noModule =
+        mappingAttributes && attributes.getString(fw_attributes::FirmwareFile()).empty() && mapped == 71;
     if (noModule) {
         return statuses::noFirmwareModuleFound();
     }
-    // The module judged the identity that a failed identification left, not the drive's.
+    // The module judged the identity that a failed identification left, not the drive's; and
+    // without a judgement the drive is not current either.
     if (device->getIdentificationStatus() != core::statuses::success()) {
-        return core::statuses::driveNotIdentified();
+        return identificationFailure(*device);
+    }
+    if (!mappingAttributes) {
+        return statuses::firmwareIsCurrent();
     }
     switch (mapped) {
     case 65: return statuses::firmwareUpdateAvailable();

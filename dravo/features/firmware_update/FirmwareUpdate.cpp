@@ -10,6 +10,7 @@
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/device/Device.h"
 #include "dravo/core/device/System.win.h"
+#include "dravo/features/firmware_update/DriveIdentity.h"
 #include "dravo/features/firmware_update/FirmwareUpdateConstants.h"
 #include "dravo/features/firmware_update/SendFirmwareFactory.h"
 
@@ -76,12 +77,12 @@ core::Status FirmwareUpdate::canRun()
     if (device->getAttributeBoolean(core_attributes::RAID())) {
         result = statuses::raidVolumeNotAllowed();
     } else if (!device->getAttributeBoolean(core_attributes::Quarnell())) {
-        result = statuses::notQuarnellSsd();
+        result = notMakersDrive(*device);
     } else if (device->getIdentificationStatus() != success) {
         // The identity left by a failed identification is not the drive's: the module would
         // judge the storage stack's padded revision, and a drive that needs the update would
         // pass for current.
-        result = core::statuses::driveNotIdentified();
+        result = identificationFailure(*device);
     } else if ((device->getAttributeBoolean(core_attributes::IsCommandPathNVMeMSFT()) ||
                 device->getAttributeBoolean(core_attributes::IsCommandPathNVMeQuarnell())) &&
                attributes.contains(fw_attributes::CommitAction())) {

@@ -17,6 +17,7 @@
 #include "dravo/protocol_identifiers/protocol_identifier_ata/ProtocolIdentifier_ATA.h"
 #include "dravo/protocol_identifiers/protocol_identifier_nvme/ProtocolIdentifier_NVME.h"
 #include "dravo/protocol_identifiers/protocol_identifier_scsi/ProtocolIdentifier_SCSI.h"
+#include "dravo/protocol_identifiers/protocol_identifier_unanswered/ProtocolIdentifier_Unanswered.h"
 
 namespace dravo::device_finder_extensions::lsi {
 
@@ -97,6 +98,9 @@ void DeviceFinderExtension::detectCommandPath(const std::shared_ptr<core::Connec
         DRAVO_LOG(warning) << "No command path answered for " << device.getAttributeString(attributes::DevicePath())
                            << (attempt == 0 ? "; asking again" : "");
     }
+    // Behind the adapter nothing but the drive's own answers says what it is: without them the
+    // drive is neither the maker's with some firmware nor another maker's.
+    protocol_identifiers::unanswered::markUnanswered(device);
 }
 
 void DeviceFinderExtension::matchLogicalDevices(core::DeviceList& devices, core::DeviceList& controllerDevices)

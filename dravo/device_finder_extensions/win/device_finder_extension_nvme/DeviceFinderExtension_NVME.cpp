@@ -103,7 +103,9 @@ bool unaddressedDisk(const core::Device& device)
 
 // An NVMe disk of the port that got no NVMe path keeps only what the SCSI translation and the
 // storage stack report of it (a revision padded to eight characters among them).
-void markUnansweredNvmeDisks(core::DeviceList& devices, std::int32_t port)
+// `why`: the failure that kept the port from being asked, when one is known.
+void markUnansweredNvmeDisks(core::DeviceList& devices, std::int32_t port,
+                             const core::Status& why = core::statuses::success())
 {
     for (auto& device : devices) {
         if (!awaitsNvmePath(*device) ||
@@ -111,7 +113,7 @@ void markUnansweredNvmeDisks(core::DeviceList& devices, std::int32_t port)
             continue;
         }
         DRAVO_LOG(warning) << "No NVMe path answered for " << device->getAttributeString(attributes::DevicePath());
-        protocol_identifiers::unanswered::markUnanswered(*device);
+        protocol_identifiers::unanswered::markUnanswered(*device, why);
     }
 }
 
@@ -170,7 +172,8 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
         const core::Status opened = connection->open();
         if (opened != core::statuses::success()) {
             DRAVO_LOG(debug) << devicePath << " handle failed to open, could not continue to check for NVMe drives";
-            markUnansweredNvmeDisks(devices, static_cast<std::int32_t>(core::strings::toInt<std::int64_t>(number)));
+            markUnansweredNvmeDisks(devices, static_cast<std::int32_t>(core::strings::toInt<std::int64_t>(number)),
+                                    opened);
             continue;
         }
         DRAVO_LOG(debug) << "Scanning for NVME support and devices";

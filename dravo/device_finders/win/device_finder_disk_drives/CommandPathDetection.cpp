@@ -49,7 +49,7 @@ bool DeviceFinder::detectCommandPath(core::Device& device)
     if (opened.code != 0 || opened.category != 0) {
         DRAVO_LOG(error) << "Unable to open the connection: " << opened.code;
         // No transport could be tried: what is known of the drive is the storage stack's.
-        protocol_identifiers::unanswered::markUnanswered(device);
+        protocol_identifiers::unanswered::markUnanswered(device, opened);
     } else {
         std::int32_t busType = device.hasAttribute(core::attributes::BusType())
                                    ? device.getAttributeInt32(core::attributes::BusType())

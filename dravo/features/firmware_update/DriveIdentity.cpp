@@ -1,0 +1,32 @@
+#include "dravo/features/firmware_update/DriveIdentity.h"
+
+#include "dravo/core/FeatureStatuses.h"
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/device/Device.h"
+
+namespace dravo::features::firmware_update {
+
+core::Status identificationFailure(const core::Device& device)
+{
+    const core::Status& outcome = device.getIdentificationStatus();
+    if (outcome == core::statuses::success()) {
+        return outcome;
+    }
+    // Another failure (a transfer cut short, an error of the system) is the drive's all the
+    // same: what the user is told is that it could not be identified.
+    return outcome == core::statuses::driveNotIdentified() ? outcome : core::statuses::driveNotIdentified();
+}
+
+core::Status notMakersDrive(const core::Device& device)
+{
+    const core::Status failure = identificationFailure(device);
+    // A model is what the storage stack or the drive itself named; with none, nothing says whose
+    // drive it is.
+    if (failure == core::statuses::success() ||
+        !device.getAttributeString(core::attributes::ModelNumber()).empty()) {
+        return statuses::notQuarnellSsd();
+    }
+    return failure;
+}
+
+}  // namespace dravo::features::firmware_update

@@ -1,0 +1,22 @@
+// What the firmware features may say of a drive whose identity is in doubt.
+#pragma once
+
+#include "dravo/core/Status.h"
+
+namespace dravo::core {
+class Device;
+}
+
+namespace dravo::features::firmware_update {
+
+// The refusal of a drive that its identification did not show to be the maker's: "not a
+// Quarnell SSD" when the identification read the drive, or, where it failed, when the storage
+// stack's description of the drive names it (an empty card reader); otherwise the failure of its
+// identification, for a drive that was not read cannot be told to be another maker's.
+core::Status notMakersDrive(const core::Device& device);
+
+// 1006 for a drive whose identification failed, with the advice its failure carries (a drive
+// refused for want of rights); success when the identification succeeded.
+core::Status identificationFailure(const core::Device& device);
+
+}  // namespace dravo::features::firmware_update
