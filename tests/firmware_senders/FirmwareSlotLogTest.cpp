@@ -23,7 +23,7 @@ dravo::core::Payload page(std::uint8_t afi, const std::vector<std::string>& revi
     return dravo::core::Payload(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
-TEST(FirmwareSlotLog, TheNoticeNamesTheNextActiveSlotElseTheSlotHoldingTheImage)
+TEST(FirmwareSlotLog, TheNoticeNamesTheNextActiveSlotElseTheSlotHoldingTheImageAndWhetherItStarts)
 {
     struct Case {
         const char* what;
@@ -40,7 +40,11 @@ TEST(FirmwareSlotLog, TheNoticeNamesTheNextActiveSlotElseTheSlotHoldingTheImage)
          "The new firmware ZKS3 is stored in slot 1 and becomes active at the next reset."},
         {"an eight-character revision in slot 7", 0x01,
          {"ZKS1    ", "", "", "", "", "", "ZKS30001"}, "ZKS30001",
-         "The new firmware ZKS30001 is stored in slot 7 and becomes active at the next reset."},
+         "The new firmware ZKS30001 is stored in slot 7; it is not set to become active."},
+        {"no next slot, another slot than the running one holds the image", 0x01, {"ZKS1    ", "ZKS3    "}, "ZKS3",
+         "The new firmware ZKS3 is stored in slot 2; it is not set to become active."},
+        {"no next slot, the running slot and another hold the image", 0x02, {"ZKS3    ", "ZKS3    "}, "ZKS3",
+         "The new firmware ZKS3 is stored in slot 2 and becomes active at the next reset."},
         {"no next slot and no slot holds the image", 0x01, {"ZKS1    ", "ZKS2    "}, "ZKS3", ""},
         {"no next slot and no image revision", 0x01, {"ZKS1    ", "ZKS3    "}, "", ""},
         {"a longer revision is not the image's", 0x01, {"ZKS3A   "}, "ZKS3", ""},

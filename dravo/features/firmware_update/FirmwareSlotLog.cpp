@@ -53,24 +53,26 @@ std::optional<FirmwareSlots> FirmwareSlots::read(const std::shared_ptr<core::Dev
 
 std::string FirmwareSlots::waitingNotice(const std::string& imageRevision) const
 {
-    std::size_t slot = 0;
-    std::string revision;
+    const auto stored = [](const std::string& revision, std::size_t slot) {
+        return "The new firmware " + revision + " is stored in slot " + std::to_string(slot);
+    };
     if (nextSlot != 0 && !revisions[nextSlot - 1].empty()) {
-        slot = nextSlot;
-        revision = revisions[nextSlot - 1];
-    } else if (!imageRevision.empty()) {
-        for (std::size_t i = 0; i < revisions.size() && slot == 0; ++i) {
-            if (revisions[i] == imageRevision) {
-                slot = i + 1;
-                revision = imageRevision;
-            }
-        }
+        return stored(revisions[nextSlot - 1], nextSlot) + " and becomes active at the next reset.";
     }
-    if (slot == 0) {
+    if (imageRevision.empty()) {
         return {};
     }
-    return "The new firmware " + revision + " is stored in slot " + std::to_string(slot) +
-           " and becomes active at the next reset.";
+    // With no slot named for the next activation, a reset restarts the running slot: an image
+    // written over it starts then, one in any other slot only when someone activates it.
+    if (activeSlot != 0 && revisions[activeSlot - 1] == imageRevision) {
+        return stored(imageRevision, activeSlot) + " and becomes active at the next reset.";
+    }
+    for (std::size_t i = 0; i < revisions.size(); ++i) {
+        if (revisions[i] == imageRevision) {
+            return stored(imageRevision, i + 1) + "; it is not set to become active.";
+        }
+    }
+    return {};
 }
 
 }  // namespace dravo::features::firmware_update

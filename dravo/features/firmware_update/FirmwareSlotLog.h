@@ -27,8 +27,8 @@ struct FirmwareSlots {
     static std::optional<FirmwareSlots> read(const std::shared_ptr<core::Device>& device);
 
     // The sentence that tells where an image that was committed but not started waits: in the
-    // slot the next reset activates, else in a slot that holds `imageRevision`. Empty when
-    // neither is so.
+    // slot the next reset activates, else in a slot that holds `imageRevision`, which starts at
+    // the next reset only when it is the running slot. Empty when neither is so.
     std::string waitingNotice(const std::string& imageRevision) const;
 };
 

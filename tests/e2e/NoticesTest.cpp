@@ -1,0 +1,83 @@
+// What a run tells the user besides an update's outcome: health monitoring that an ATA download
+// left off, where an NVMe image that was not started waits and whether anything starts it, a log
+// file that takes no writes, and the answer to a second update while one runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/drives/AtaDrive.h"
+#include "platform/sim/drives/DriveProfile.h"
+#include "tests/e2e/ProgramRig.h"
+#include "tests/sim_drives/DriveTestSupport.h"
+
+namespace notices_test_file {
+
+using nlohmann::json;
+using programrig::Launch;
+using programrig::Machine;
+using programrig::machineFile;
+using programrig::occurrences;
+using programrig::ProgramRun;
+using programrig::Started;
+
+ProgramRun runByName(Machine& machine, const std::vector<std::string>& arguments, const std::string& input = "")
+{
+    Launch launch;
+    launch.started = Started::ByNameThroughPath;
+    launch.input = input;
+    return machine.run(arguments, launch);
+}
+
+// The line "Status : ..." of the text output, without its label and line end; empty when none.
+std::string statusLine(const std::string& out)
+{
+    const std::string label = "\nStatus : ";
+    const auto start = out.find(label);
+    if (start == std::string::npos) return {};
+    const auto from = start + label.size();
+    return out.substr(from, out.find('\n', from) - from);
+}
+
+// After a commit that failed, the slot page tells where the image is; only the slot the drive
+// names for its next activation, or the running slot when the image replaced it, starts with the
+// next reset.
+TEST(Load, AnNvmeImageLeftInASlotIsSaidToStartAtTheNextResetOnlyWhenItWill)
+{
+    const json commitRefused = {{"opcode", "0x10"}, {"times", 1}};
+    const json commitAnswerLost = {{"opcode", "0x10"}, {"action", "lost"}, {"times", 1}};
+    struct Case {
+        const char* label;
+        json state;
+        json fault;
+        std::string notice;
+    } cases[] = {
+        {"an earlier download left the image in the other slot, the drive refuses the commit",
+         {{"firmware", "ZKS1"}, {"slots", {"ZKS1", "ZKS3"}}, {"activeSlot", 1}}, commitRefused,
+         " The new firmware ZKS3 is stored in slot 2; it is not set to become active."},
+        {"an earlier download replaced the running slot, the drive refuses the commit",
+         {{"firmware", "ZKS1"}, {"slots", {"ZKS3", "ZKS1"}}, {"activeSlot", 1}}, commitRefused,
+         " The new firmware ZKS3 is stored in slot 1 and becomes active at the next reset."},
+        {"the drive runs slot 2 and took the commit into slot 1, its answer is lost",
+         {{"firmware", "ZKS1"}, {"slots", {"ZKS0", "ZKS1"}}, {"activeSlot", 2}}, commitAnswerLost,
+         " The new firmware ZKS3 is stored in slot 1 and becomes active at the next reset."},
+        {"nothing holds the image, the drive refuses the commit",
+         {{"firmware", "ZKS1"}, {"slots", {"ZKS1", "ZKS2"}}, {"activeSlot", 1}}, commitRefused, ""},
+    };
+    const std::string serial = "QN860C000104";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        json document = machineFile("app-miniport.json");
+        json& drive = programrig::driveIn(document, serial);
+        drive["nvme"]["frmw"] = {{"slots", 2}};
+        drive["state"] = c.state;
+        drive["faults"] = json::array({c.fault});
+        auto machine = Machine::fromDocument(document);
+        const ProgramRun load = runByName(*machine, {"load", "-force"});
+        EXPECT_EQ(load.code, 53) << load.out;
+        EXPECT_EQ(statusLine(load.out), "Firmware update failed." + c.notice) << load.out;
+        EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), "ZKS1");
+    }
+}
+
+}  // namespace notices_test_file
