@@ -66,8 +66,8 @@ TEST(Load, AnAtaDownloadLeavesSmartOnWhetherItFailsOrNot)
 
 // DOWNLOAD MICROCODE 03h saves and starts the image with its last segment. A drive that then
 // leaves the bus, or a transport that fails from then on, keeps SMART off (nothing reaches the
-// drive) and gives no revision to read again; the update is judged by the segments the drive
-// took, not failed on the steps after them.
+// drive, and the user is told so) and gives no revision to read again; the update is judged by
+// the segments the drive took, not failed on the steps after them.
 TEST(Load, AnAtaDriveThatTookEverySegmentIsNotReportedFailedWhenItIsLostAfterwards)
 {
     const json atStandby = {{"opcode", "0xE0"}, {"times", 1}, {"action", "disappear"}};
@@ -88,7 +88,8 @@ TEST(Load, AnAtaDriveThatTookEverySegmentIsNotReportedFailedWhenItIsLostAfterwar
         auto machine = programrig::withFaults("app-ata.json", serial, c.driveFault, c.machineFault);
         const ProgramRun load = machine->run({"load", "-force"});
         EXPECT_EQ(load.code, 0) << load.out;
-        EXPECT_NE(load.out.find("\nStatus : Firmware updated successfully. Please reboot the system.\n"),
+        EXPECT_NE(load.out.find("\nStatus : Firmware updated successfully. Please reboot the system. SMART could not "
+                                "be switched back on; enable it before relying on the drive's health data.\n"),
                   std::string::npos)
             << load.out;
         EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), "ZKS3");

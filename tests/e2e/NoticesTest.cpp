@@ -39,6 +39,51 @@ std::string statusLine(const std::string& out)
     return out.substr(from, out.find('\n', from) - from);
 }
 
+TEST(Load, AnAtaDriveThatKeepsSmartOffAfterTheDownloadIsToldSoWhateverTheOutcome)
+{
+    const std::string smartOff =
+        " SMART could not be switched back on; enable it before relying on the drive's health data.";
+    const json alwaysRefused = {{"opcode", "0xB0"}, {"subcode", "0xD8"}};
+    const json refusedOnce = {{"opcode", "0xB0"}, {"subcode", "0xD8"}, {"times", 1}};
+    const json secondChunkFails = {{"opcode", "0x92"}, {"after", 1}, {"times", 1}};
+    struct Case {
+        const char* label;
+        json faults;
+        int code;
+        const char* firmware;
+        std::string status;
+        bool smartOn;
+    } cases[] = {
+        {"the update succeeds, every SMART ENABLE is refused", json::array({alwaysRefused}), 0, "ZKS3",
+         "Firmware updated successfully. Please reboot the system." + smartOff, false},
+        {"a chunk fails, every SMART ENABLE is refused", json::array({secondChunkFails, alwaysRefused}), 53, "ZKS2",
+         "Firmware update failed." + smartOff, false},
+        {"the update succeeds, the SMART ENABLE asked again takes", json::array({refusedOnce}), 0, "ZKS3",
+         "Firmware updated successfully. Please reboot the system.", true},
+        // A failed download asks only once, on its way out.
+        {"a chunk fails, the one SMART ENABLE is refused", json::array({secondChunkFails, refusedOnce}), 53, "ZKS2",
+         "Firmware update failed." + smartOff, false},
+    };
+    const std::string serial = "QN545A000107";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        json document = machineFile("app-fault-ata-chunk.json");
+        document["disks"][0]["drive"]["faults"] = c.faults;
+        auto machine = Machine::fromDocument(document);
+        const ProgramRun load = runByName(*machine, {"load", "-force"});
+        EXPECT_EQ(load.code, c.code) << load.out;
+        EXPECT_EQ(statusLine(load.out), c.status) << load.out;
+        EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), c.firmware);
+        const json drive = programrig::driveOf(machine->document(), serial);
+        EXPECT_EQ(drive["state"].value("smartEnabled", true), c.smartOn) << drive.dump();
+        if (sim::drives::test::toolAvailable("hdparm")) {
+            const sim::drives::AtaDrive engine(sim::drives::DriveProfile::fromJson(drive));
+            const std::string identify = sim::drives::test::hdparmIdentify(engine.identifyDevice());
+            EXPECT_EQ(identify.find("*\tSMART feature set") != std::string::npos, c.smartOn) << identify;
+        }
+    }
+}
+
 // After a commit that failed, the slot page tells where the image is; only the slot the drive
 // names for its next activation, or the running slot when the image replaced it, starts with the
 // next reset.

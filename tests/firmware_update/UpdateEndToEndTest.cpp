@@ -165,9 +165,11 @@ TEST(FirmwareUpdateOnTheMachine, AFaultMidDownloadFailsTheUpdateAndTheOldFirmwar
     struct Case {
         const Road& road;
         const char* action;  // "status": the drive fails the chunk; "disappear": it drops off the bus
+        // An ATA drive that dropped off the bus keeps the SMART that the download switched off.
+        bool smartLeftOff = false;
     };
     const std::vector<Case> cases = {
-        {ata, "status"}, {ata, "disappear"}, {inboxNvme, "status"}, {inboxNvme, "disappear"},
+        {ata, "status"}, {ata, "disappear", true}, {inboxNvme, "status"}, {inboxNvme, "disappear"},
         {scsi, "status"}, {scsi, "disappear"},
     };
     for (const Case& c : cases) {
@@ -186,7 +188,11 @@ TEST(FirmwareUpdateOnTheMachine, AFaultMidDownloadFailsTheUpdateAndTheOldFirmwar
         }
         EXPECT_EQ(result.code, 53) << result.message;
         EXPECT_EQ(result.category, 10);
-        EXPECT_EQ(result.message, "Firmware update failed.");
+        EXPECT_EQ(result.message,
+                  std::string("Firmware update failed.") +
+                      (c.smartLeftOff ? " SMART could not be switched back on; enable it before relying on the "
+                                        "drive's health data."
+                                      : ""));
         EXPECT_EQ(machine.driveOnFile(c.road.serial).value("firmware", ""), c.road.oldFirmware);
 
         // The next run finds the drive, a dropped one too, on the firmware it ran before.

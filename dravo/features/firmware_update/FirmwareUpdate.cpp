@@ -1,5 +1,6 @@
 #include "dravo/features/firmware_update/FirmwareUpdate.h"
 
+#include <string>
 #include <utility>
 
 #include "dravo/core/DriverVersionThreshold.h"
@@ -145,6 +146,10 @@ core::Status FirmwareUpdate::updateFirmware()
     }
     if (result == success && mappingAttributes->contains(fw_attributes::CustomMessage())) {
         result.setMessage(mappingAttributes->getString(fw_attributes::CustomMessage()));
+    }
+    const std::string leftChanged = sendFirmware ? sendFirmware->driveLeftChangedNotice() : std::string();
+    if (!leftChanged.empty()) {
+        result.setMessage(result.getMessage() + " " + leftChanged);
     }
     reportStatus(result);
     return result;

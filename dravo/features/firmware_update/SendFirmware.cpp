@@ -44,6 +44,11 @@ std::string SendFirmware::waitingFirmwareNotice(const std::string&) const
     return {};
 }
 
+std::string SendFirmware::driveLeftChangedNotice() const
+{
+    return {};
+}
+
 bool SendFirmware::runsImageAtOnce() const
 {
     return false;

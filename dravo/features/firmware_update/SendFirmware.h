@@ -45,6 +45,9 @@ public:
     // and starts it only at a later reset, as one sentence for the user (empty when it did not,
     // or when the protocol cannot tell). `imageRevision` is the image's revision when known.
     virtual std::string waitingFirmwareNotice(const std::string& imageRevision) const;
+    // What the sends so far left changed on the drive that the user must put right, whatever
+    // the update's outcome, as one sentence (empty when nothing).
+    virtual std::string driveLeftChangedNotice() const;
     // Whether a drive that took the image runs it before it answers the last command, so that
     // the drive identified again shows another revision. A drive that receives an image cut
     // short waits for the rest without a word where its protocol has no way to say so; the new

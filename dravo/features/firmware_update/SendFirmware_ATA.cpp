@@ -331,6 +331,16 @@ SendFirmware_ATA::SmartRestore::~SmartRestore()
     }
 }
 
+std::string SendFirmware_ATA::driveLeftChangedNotice() const
+{
+    // Health monitoring stays off across power cycles until something enables it again; only
+    // the user can do that now.
+    if (smartLeftDisabled) {
+        return "SMART could not be switched back on; enable it before relying on the drive's health data.";
+    }
+    return {};
+}
+
 core::Status SendFirmware_ATA::activateFirmware()
 {
     DRAVO_LOG(debug) << "Committing the firmware (ATA).";

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "dravo/core/AttributeCollection.h"
 #include "dravo/core/Payload.h"
@@ -22,6 +23,7 @@ public:
     core::Status canRun() override;
     core::Status activateFirmware() override;
     core::Status checkImage(const core::Payload& image) override;
+    std::string driveLeftChangedNotice() const override;
 
     void CheckForCustomSteps();
     core::Status updateFirmware(int stage, int stages);
