@@ -38,9 +38,69 @@ namespace blog = boost::log;
 using Backend = blog::sinks::text_ostream_backend;
 using Sink = blog::sinks::synchronous_sink<Backend>;
 
+// A file buffer that says once, on standard error, that the log file takes no more writes (a
+// full disk, a file system that refuses them): a log the user asked for must not be lost without
+// a word, and the run itself goes on without it.
+class ReportingFileBuffer : public std::filebuf {
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        errno = 0;
+        const std::streamsize written = std::filebuf::xsputn(text, count);
+        if (written < count) {
+            reportFailure();
+        }
+        return written;
+    }
+
+    int_type overflow(int_type character) override {
+        errno = 0;
+        const int_type result = std::filebuf::overflow(character);
+        if (traits_type::eq_int_type(result, traits_type::eof())) {
+            reportFailure();
+        }
+        return result;
+    }
+
+    int sync() override {
+        errno = 0;
+        const int result = std::filebuf::sync();
+        if (result != 0) {
+            reportFailure();
+        }
+        return result;
+    }
+
+private:
+    void reportFailure() {
+        if (reported) {
+            return;
+        }
+        reported = true;
+        const int error = errno;
+        std::cerr << "The log file could not be written: " << (error != 0 ? std::strerror(error) : "the write failed")
+                  << std::endl;
+    }
+
+    bool reported = false;
+};
+
+class LogFileStream : public std::ostream {
+public:
+    LogFileStream(const std::string& name, std::ios::openmode mode) : std::ostream(nullptr) {
+        buffer.open(name, mode);
+        init(&buffer);
+    }
+
+    bool is_open() const { return buffer.is_open(); }
+    void close() { buffer.close(); }
+
+private:
+    ReportingFileBuffer buffer;
+};
+
 // The state of this copy of the core library; the firmware module's copy has its own.
 struct State {
-    boost::shared_ptr<std::ofstream> fileStream;
+    boost::shared_ptr<LogFileStream> fileStream;
     boost::shared_ptr<Backend> backend;
     boost::shared_ptr<Sink> sink;
     std::map<int, boost::shared_ptr<Sink>> testSinks;
@@ -144,7 +204,7 @@ bool openLogFile() {
         return false;
     }
     auto mode = std::ios::out | (appendToFile ? std::ios::app : std::ios::trunc);
-    auto stream = boost::make_shared<std::ofstream>(fileName, mode);
+    auto stream = boost::make_shared<LogFileStream>(fileName, mode);
     if (!stream->is_open()) {
         reportOpenFailure(fileName, std::strerror(errno));
         return false;

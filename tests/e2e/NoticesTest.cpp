@@ -125,4 +125,40 @@ TEST(Load, AnNvmeImageLeftInASlotIsSaidToStartAtTheNextResetOnlyWhenItWill)
     }
 }
 
+TEST(Log, ALogFileThatTakesNoWritesIsReportedOnceAndTheRunGoesOn)
+{
+    const std::string reported = "The log file could not be written: ";
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        int code;
+        const char* firmware;
+    } cases[] = {
+        {"show", {"show", "-log", "/proc/self/status"}, 0, "ZKS1"},
+        {"load", {"load", "-force", "-log", "/proc/self/status"}, 0, "ZKS3"},
+    };
+    const std::string serial = "QN760B000102";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Machine machine("app-nvme.json");
+        const ProgramRun run = runByName(machine, c.arguments);
+        EXPECT_EQ(run.code, c.code) << run.out << run.err;
+        EXPECT_EQ(programrig::runningFirmware(machine.document(), serial), c.firmware);
+        EXPECT_EQ(occurrences(run.err, reported), 1u) << run.err;
+        // A reason follows on the same line.
+        const auto at = run.err.find(reported);
+        if (at != std::string::npos) {
+            const auto reason = at + reported.size();
+            EXPECT_GT(run.err.find('\n', reason), reason) << run.err;
+        }
+    }
+
+    // A log file that takes its writes is written and nothing is said.
+    Machine machine("app-nvme.json");
+    const ProgramRun run = runByName(machine, {"show", "-log", "show.log"});
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.err.find(reported), std::string::npos) << run.err;
+    EXPECT_FALSE(testsupport::readFile(machine.directory() + "/show.log").empty());
+}
+
 }  // namespace notices_test_file
