@@ -82,6 +82,14 @@ bool isInterfaceFailure(const ResultBase& result)
     return result.getErrorCode() == 1 && dynamic_cast<const ErrorResult*>(&result) != nullptr;
 }
 
+// The refusal of a second update is the run's whole answer: its text ends its own line, as the
+// text of every drive's turn does.
+class UpdateRunningResult : public ErrorResult {
+public:
+    using ErrorResult::ErrorResult;
+    std::string outputText() const override { return ErrorResult::outputText() + "\n"; }
+};
+
 }  // namespace
 
 std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand& parsedCommand)
@@ -93,7 +101,7 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand
     if (lock.heldElsewhere()) {
         const dravo::core::Status busy = dravo::core::statuses::firmwareUpdateAlreadyRunning();
         DRAVO_LOG(error) << busy.message;
-        return std::make_unique<ErrorResult>(busy.code, busy.message, "");
+        return std::make_unique<UpdateRunningResult>(busy.code, busy.message, "");
     }
     std::string target;
     getSsdTarget(parsedCommand, target);

@@ -161,4 +161,21 @@ TEST(Log, ALogFileThatTakesNoWritesIsReportedOnceAndTheRunGoesOn)
     EXPECT_FALSE(testsupport::readFile(machine.directory() + "/show.log").empty());
 }
 
+// A second update while one runs is turned away with an answer that ends its own line, as every
+// drive's turn does, in each output format.
+TEST(Load, TheAnswerToASecondUpdateWhileOneRunsIsAWholeLine)
+{
+    Machine machine("app-nvme.json");
+    // The first run has listed the drive and waits for its answer: it holds the lock.
+    auto first = machine.start({"load"});
+    ASSERT_TRUE(first->waitForError("Proceed with the update? (Y|N): "));
+    const ProgramRun second = runByName(machine, {"load", "-force"});
+    EXPECT_EQ(second.code, 1005 & 0xFF);
+    const std::string refused = "Error: Another firmware update is already running on this machine.";
+    EXPECT_EQ(second.out, refused + "\n\n");
+    const ProgramRun inJson = runByName(machine, {"load", "-force", "-output", "json"});
+    EXPECT_EQ(inJson.out, "{\n\t\"Error_Type\":1005,\n\t\"Error_Description\":\"" + refused + "\"\n}\n\n");
+    first->finish("n\n\n");
+}
+
 }  // namespace notices_test_file
