@@ -179,8 +179,9 @@ TEST_F(InboxNvmeDriver, ProtocolCommandVerdicts) {
     } cases[] = {
         {"identify", protocolCommand(identify, 4096), 1, false},
         {"drive error", protocolCommand(badField, 4096), 2, true},
-        {"asynchronous event request", protocolCommand(aer, 0), 8, false},
-        {"I/O command", protocolCommand(identify, 4096, 2), 8, false},
+        // A command the driver does not pass on is refused as not supported (FFh).
+        {"asynchronous event request", protocolCommand(aer, 0), 0xFF, false},
+        {"I/O command", protocolCommand(identify, 4096, 2), 0xFF, false},
     };
     for (auto& c : cases) {
         DWORD bytes = 0;
