@@ -15,7 +15,9 @@ namespace {
 struct Pending {
     uint16_t cid = 0;
     std::shared_ptr<HeldIo> request;
-    drives::NvmeCompletion cqe;
+    // Owned by the request too: a request released before its caller attached runs its transfer
+    // at the attach, after the drive's table has let go of it, and must still find its answer.
+    std::shared_ptr<drives::NvmeCompletion> cqe = std::make_shared<drives::NvmeCompletion>();
 };
 
 struct DriveEvents {
@@ -40,11 +42,8 @@ std::shared_ptr<HeldIo> hold(drives::AttachedDrive& drive, uint16_t cid, std::sp
                              bool validity, size_t completionAt) {
     auto pending = std::make_shared<Pending>();
     pending->cid = cid;
-    std::weak_ptr<Pending> weak = pending;
-    pending->request = std::make_shared<HeldIo>([weak, out, bytes, validity, completionAt]() -> IoResult {
-        auto self = weak.lock();
-        if (!self) return {ERROR_OPERATION_ABORTED, 0};
-        const auto entry = self->cqe.toBytes();
+    pending->request = std::make_shared<HeldIo>([cqe = pending->cqe, out, bytes, validity, completionAt]() -> IoResult {
+        const auto entry = cqe->toBytes();
         std::copy(entry.begin(), entry.end(), out.begin() + static_cast<std::ptrdiff_t>(completionAt));
         if (validity) {
             out[passThrough::CqeValidity] = 1;
@@ -69,7 +68,7 @@ void deliver(drives::AttachedDrive& drive, const std::vector<drives::NvmeComplet
             auto it = std::find_if(events.pending.begin(), events.pending.end(),
                                    [&](const std::shared_ptr<Pending>& p) { return p->cid == cqe.cid; });
             if (it == events.pending.end()) continue;  // cancelled meanwhile: nobody waits for it
-            (*it)->cqe = cqe;
+            *(*it)->cqe = cqe;
             done.push_back(*it);
             events.pending.erase(it);
         }
@@ -85,9 +84,9 @@ void abortAll(drives::AttachedDrive& drive) {
         done.swap(events.pending);
     }
     for (auto& p : done) {
-        p->cqe = drives::NvmeCompletion{};
-        p->cqe.cid = p->cid;
-        p->cqe.status = static_cast<uint16_t>(0x08 << 1);
+        *p->cqe = drives::NvmeCompletion{};
+        p->cqe->cid = p->cid;
+        p->cqe->status = static_cast<uint16_t>(0x08 << 1);
         p->request->release();
     }
 }
