@@ -14,6 +14,7 @@ using programrig::Launch;
 using programrig::Machine;
 using programrig::occurrences;
 using programrig::ProgramRun;
+using programrig::runByName;
 using programrig::Started;
 
 constexpr char kNotIdentified[] = "The drive could not be identified.";
@@ -21,14 +22,6 @@ constexpr char kAdministrator[] = "Run the program as an administrator.";
 constexpr char kCurrent[] = "current firmware as of this tool release";
 constexpr char kForeign[] = "Drive is not a Quarnell SSD.";
 constexpr int kNotIdentifiedExit = 1006 % 256;
-
-ProgramRun runByName(Machine& machine, const std::vector<std::string>& arguments, bool lsi)
-{
-    Launch launch;
-    launch.lsi = lsi;
-    launch.started = Started::ByNameThroughPath;
-    return machine.run(arguments, launch);
-}
 
 // The lines of one listed entry, found by its device path: a drive that could not be identified
 // has no serial number to head it.

@@ -20,17 +20,11 @@ using programrig::JournalLine;
 using programrig::Launch;
 using programrig::Machine;
 using programrig::ProgramRun;
+using programrig::runByName;
 using programrig::Started;
 
 // IOCTL_STORAGE_FIRMWARE_ACTIVATE as the simulated driver journals it.
 constexpr char kActivateIoctl[] = "code=002DDC08";
-
-ProgramRun runByName(Machine& machine, const std::vector<std::string>& arguments)
-{
-    Launch launch;
-    launch.started = Started::ByNameThroughPath;
-    return machine.run(arguments, launch);
-}
 
 // The firmware slots the drive was asked to activate, from the driver's journal of
 // IOCTL_STORAGE_FIRMWARE_ACTIVATE (the slot is byte 12 of the request).

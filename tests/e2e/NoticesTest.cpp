@@ -19,15 +19,8 @@ using programrig::Machine;
 using programrig::machineFile;
 using programrig::occurrences;
 using programrig::ProgramRun;
+using programrig::runByName;
 using programrig::Started;
-
-ProgramRun runByName(Machine& machine, const std::vector<std::string>& arguments, const std::string& input = "")
-{
-    Launch launch;
-    launch.started = Started::ByNameThroughPath;
-    launch.input = input;
-    return machine.run(arguments, launch);
-}
 
 // The line "Status : ..." of the text output, without its label and line end; empty when none.
 std::string statusLine(const std::string& out)

@@ -18,18 +18,12 @@ using programrig::Machine;
 using programrig::occurrences;
 using programrig::outcomeOfTurn;
 using programrig::ProgramRun;
+using programrig::runByName;
 using programrig::Started;
 
 constexpr char kNotIdentified[] = "The drive could not be identified.";
 constexpr char kUpdated[] = "Firmware updated successfully. Please reboot the system.";
 constexpr char kPortPath[] = "DevicePath : \\\\.\\SCSI";
-
-ProgramRun runByName(Machine& machine, const std::vector<std::string>& arguments)
-{
-    Launch launch;
-    launch.started = Started::ByNameThroughPath;
-    return machine.run(arguments, launch);
-}
 
 // How IOCTL_SCSI_GET_ADDRESS fails: its first two calls (the disk's reading and the finder's
 // second try), every call, or every call from the scan before the drive's own update on.

@@ -377,4 +377,12 @@ std::vector<std::string> drivesSentFirmware(const std::vector<JournalLine>& jour
     return drives;
 }
 
+ProgramRun runByName(Machine& machine, const std::vector<std::string>& arguments, bool lsi)
+{
+    Launch launch;
+    launch.lsi = lsi;
+    launch.started = Started::ByNameThroughPath;
+    return machine.run(arguments, launch);
+}
+
 }  // namespace programrig

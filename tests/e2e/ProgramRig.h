@@ -99,6 +99,9 @@ private:
     testsupport::TempDir dir;
 };
 
+// The program started as a user starts it: by its bare name, found through PATH.
+ProgramRun runByName(Machine& machine, const std::vector<std::string>& arguments, bool lsi = false);
+
 // The document of tests/machines/<name>.
 nlohmann::json machineFile(const std::string& name);
 // The drive profile of that serial number in a machine document, a disk's or one behind the LSI

@@ -19,6 +19,7 @@ using nlohmann::json;
 using programrig::Launch;
 using programrig::Machine;
 using programrig::ProgramRun;
+using programrig::runByName;
 using programrig::Started;
 
 constexpr char kUnknown[] =
@@ -44,14 +45,6 @@ json lastCommandOfTheImage(const char* opcode, std::size_t commands, const char*
 json revisionUnreadAfter(const char* readOpcode, const char* downloadOpcode)
 {
     return {{"opcode", readOpcode}, {"afterOpcode", downloadOpcode}};
-}
-
-ProgramRun runByName(Machine& machine, const std::vector<std::string>& arguments, bool lsi)
-{
-    Launch launch;
-    launch.lsi = lsi;
-    launch.started = Started::ByNameThroughPath;
-    return machine.run(arguments, launch);
 }
 
 // The part of `load`'s output from the drive's header to the next drive's.

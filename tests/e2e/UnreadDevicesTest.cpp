@@ -14,6 +14,7 @@ using programrig::Launch;
 using programrig::Machine;
 using programrig::occurrences;
 using programrig::ProgramRun;
+using programrig::runByName;
 using programrig::Started;
 using programrig::xpath;
 
@@ -25,13 +26,6 @@ constexpr char kPortUnread[] = "Error: \\\\.\\SCSI2: could not be read: ";
 constexpr char kAdministrator[] = "could not be opened: administrator rights are needed. Run the program as an "
                                   "administrator.";
 const char* const kMembers[] = {"QN545R000121", "QN545R000122"};
-
-ProgramRun runByName(Machine& machine, const std::vector<std::string>& arguments)
-{
-    Launch launch;
-    launch.started = Started::ByNameThroughPath;
-    return machine.run(arguments, launch);
-}
 
 bool listed(const std::string& out, const std::string& serial)
 {
