@@ -90,6 +90,26 @@ public:
     std::string outputText() const override { return ErrorResult::outputText() + "\n"; }
 };
 
+// Whether the listed drive is one component of a multi-component card.
+bool isCardComponent(const XmlObject& drive)
+{
+    std::unique_ptr<xml::XmlElement> multiComponent;
+    return findProperty(attributes::MultiComponentDevice().getName(), drive, multiComponent) &&
+           stringsIEqual(multiComponent->getAttribute(xml::VALUE), "True");
+}
+
+// Under the FAILED banner the warning closes the banner's frame; anywhere else it brings a rule
+// of its own above it.
+void printCardWarning(bool underFailedBanner)
+{
+    if (!underFailedBanner) {
+        std::cout << BANNER_RULE << "\n";
+    }
+    std::cout << "FAILED UPDATE ASSOCIATED WITH MULTI-COMPONENT DEVICE.\n"
+              << "PLEASE ENSURE ALL COMPONENTS ARE UP TO DATE.\n"
+              << BANNER_RULE << "\n";
+}
+
 }  // namespace
 
 std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand& parsedCommand)
@@ -254,6 +274,17 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
     if (!isDriveEligible(drive)) {
         return nullptr;
     }
+    // Whatever ends a component's turn short of its update (a refused input, a report that
+    // could not be fetched, a drive that is no longer the listed one, a job that named no
+    // drive), its sibling may already run the new firmware: the card may now run two firmwares
+    // side by side.
+    const bool component = isCardComponent(drive);
+    const auto endedShort = [&](std::unique_ptr<ResultBase> result) {
+        if (!silent && component && (!result || isUpdateFailure(result->getErrorCode()))) {
+            printCardWarning(false);
+        }
+        return result;
+    };
     const std::string source = optionValue(parsedCommand.options, "-source");
     const std::string slot = optionValue(parsedCommand.properties, slotProperty.name);
     const std::string action = optionValue(parsedCommand.properties, actionProperty.name);
@@ -270,7 +301,7 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
         const dravo::core::Status refusal = refused->refusal();
         DRAVO_LOG(error) << refused->name << " " << (refused == &slotProperty ? slot : action) << ": "
                          << refusal.message;
-        return std::make_unique<ErrorResult>(refusal.code, refusal.message, "");
+        return endedShort(std::make_unique<ErrorResult>(refusal.code, refusal.message, ""));
     }
     std::unique_ptr<ResultBase> result;
     if (parsedCommand.options.count("-force") == 0) {
@@ -302,14 +333,15 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
         dravoi::setRequestProperty(*request, fwattributes::NoReset(), noReset->second);
     }
     if (result) {
-        return result;
+        // A declined confirmation (code 0) is the user's choice, not a failure.
+        return endedShort(std::move(result));
     }
 
     // The job selects its drive by Index after a rescan, and the index of every later drive
     // shifts when one drive goes away after the listing: the next drive would be flashed under
     // this drive's header. Rescan here instead, and update only the drive that was listed.
     if (auto moved = checkListedDrive(index, drive)) {
-        return moved;
+        return endedShort(std::move(moved));
     }
     for (auto& property : request->properties) {
         if (property->getAttribute(xml::NAME) == dravoi::Scan().getName()) {
@@ -324,12 +356,13 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
     dravoi::JobIdentity job = 0;
     dravoInterface->submitJob(*request, job);
     if (auto failure = getJobResponse(job, response)) {
-        return failure;
+        return endedShort(std::move(failure));
     }
     const XmlObject* output = outputOf(*response);
     if (output == nullptr || output->objects.empty()) {
         DRAVO_LOG(error) << "The " << jobName << " job for drive " << index << " answered without a drive";
-        return nullptr;
+        // No outcome is known, so none can be called a success.
+        return endedShort(nullptr);
     }
     const XmlObject& outcome = *output->objects.front();
     std::unique_ptr<ObjectResult> outcomeResult = xmlToObjectResult(outcome);
@@ -350,16 +383,8 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
         // Whatever stopped this component (a failed download, a failed reset, a drive that
         // could not be identified, an outcome that is unknown), the card may now run two
         // firmwares side by side.
-        std::unique_ptr<xml::XmlElement> multiComponent;
-        if (status != dravo::core::statuses::success() && isUpdateFailure(status.code) &&
-            findProperty(attributes::MultiComponentDevice().getName(), drive, multiComponent) &&
-            stringsIEqual(multiComponent->getAttribute(xml::VALUE), "True")) {
-            if (status != dravo::features::statuses::firmwareUpdateFailed()) {
-                std::cout << BANNER_RULE << "\n";
-            }
-            std::cout << "FAILED UPDATE ASSOCIATED WITH MULTI-COMPONENT DEVICE.\n"
-                      << "PLEASE ENSURE ALL COMPONENTS ARE UP TO DATE.\n"
-                      << BANNER_RULE << "\n";
+        if (component && status != dravo::core::statuses::success() && isUpdateFailure(status.code)) {
+            printCardWarning(status == dravo::features::statuses::firmwareUpdateFailed());
         }
     }
     return outcomeResult;

@@ -57,13 +57,16 @@ public:
         feature->dravoInterface->registerJob(ScriptedJob("FirmwareUpdate", this->script));
         feature->dravoInterface->registerJob(ScriptedJob("FirmwareActivate", this->script));
     }
-    std::unique_ptr<cli::framework::ResultBase> run(const cli::framework::ParsedCommand& command, bool multiComponent = false)
+    std::unique_ptr<cli::framework::ResultBase> run(const cli::framework::ParsedCommand& command, bool multiComponent = false,
+                                                    const std::string& index = "0", const std::string& input = "")
     {
-        std::vector<std::pair<std::string, std::string>> values{{"Index", "0"}, {"SerialNumber", "QN545A000001"}};
+        std::vector<std::pair<std::string, std::string>> values{{"Index", index}, {"SerialNumber", "QN545A000001"}};
         if (multiComponent) values.emplace_back("MultiComponentDevice", "True");
         auto drive = apptest::wrapper(*apptest::listedDrive("QN545A000001", values));
         Captured out(std::cout);
-        auto result = feature->updateDrive("0", *drive, command);
+        Captured in(std::cin, input);
+        Captured prompt(std::clog);
+        auto result = feature->updateDrive(index, *drive, command);
         printed = out.text();
         return result;
     }
@@ -110,6 +113,49 @@ TEST(DriveTurn, TheOutcomeDecidesTheBannerAndTheCode)
         EXPECT_EQ(result->getErrorCode(), c.code);
         for (const auto& line : c.lines) EXPECT_NE(turn.printed.find(line + "\n"), std::string::npos) << turn.printed;
         for (const auto& line : c.absent) EXPECT_EQ(turn.printed.find(line), std::string::npos) << turn.printed;
+    }
+}
+
+// A component's turn that ends before its job tells an outcome leaves the card as half updated
+// as a failed download does; a declined confirmation is no failure.
+TEST(DriveTurn, AComponentsTurnThatEndsEarlyWarnsOfTheHalfUpdatedCard)
+{
+    const std::string warning = "=================================================\n"
+                                "FAILED UPDATE ASSOCIATED WITH MULTI-COMPONENT DEVICE.\n"
+                                "PLEASE ENSURE ALL COMPONENTS ARE UP TO DATE.\n"
+                                "=================================================\n";
+    struct Case {
+        const char* label;
+        std::map<std::string, std::string> options;
+        std::map<std::string, std::string> properties;
+        std::string index;  // "99": gone before the turn
+        bool writesDrive;
+        std::string input;  // the answer to the confirmation
+        int code;           // -1: no result
+        bool warned;
+        bool jobRan;
+    } cases[] = {
+        {"a slot the help does not list", {{"-force", ""}}, {{"Slot", "9"}}, "0", true, "", 175, true, false},
+        {"an action without a slot", {{"-force", ""}}, {{"Action", "1"}}, "0", true, "", 6, true, false},
+        {"the drive is no longer the listed one", {{"-force", ""}}, {}, "99", true, "", 2, true, false},
+        {"the job names no drive", {{"-force", ""}}, {}, "0", false, "", -1, true, true},
+        {"the confirmation declined", {}, {}, "0", true, "n\n", 0, false, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool multiComponent : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (multiComponent ? ", a component" : ", a single drive"));
+            auto script = std::make_shared<Script>();
+            script->writesDrive = c.writesDrive;
+            Turn turn(script);
+            auto result = turn.run(apptest::parsed(c.options, {}, c.properties), multiComponent, c.index, c.input);
+            EXPECT_EQ(result ? result->getErrorCode() : -1, c.code);
+            EXPECT_EQ(turn.printed.find(warning) != std::string::npos, multiComponent && c.warned) << turn.printed;
+            const auto first = turn.printed.find("MULTI-COMPONENT");
+            EXPECT_EQ(first != std::string::npos && turn.printed.find("MULTI-COMPONENT", first + 1) != std::string::npos,
+                      false)
+                << "warned once";
+            EXPECT_EQ(!script->jobName.empty(), c.jobRan);
+        }
     }
 }
 

@@ -10,24 +10,12 @@
 namespace component_warning_test_file {
 
 using nlohmann::json;
+using programrig::kCardWarning;
 using programrig::Launch;
 using programrig::Machine;
 using programrig::ProgramRun;
 using programrig::Started;
-
-constexpr char kWarning[] =
-    "=================================================\n"
-    "FAILED UPDATE ASSOCIATED WITH MULTI-COMPONENT DEVICE.\n"
-    "PLEASE ENSURE ALL COMPONENTS ARE UP TO DATE.\n"
-    "=================================================\n";
-
-// The part of `load`'s output from the drive's header to the next drive's.
-std::string turnOf(const std::string& out, const std::string& serial)
-{
-    const auto start = out.find("- " + serial + " -");
-    if (start == std::string::npos) return {};
-    return out.substr(start, out.find("\n- ", start) - start);
-}
+using programrig::turnOf;
 
 TEST(Load, AComponentWhoseTurnFailsForAnyReasonWarnsOfTheHalfUpdatedCard)
 {
@@ -55,7 +43,7 @@ TEST(Load, AComponentWhoseTurnFailsForAnyReasonWarnsOfTheHalfUpdatedCard)
         ASSERT_FALSE(first.empty()) << load.out;
         ASSERT_FALSE(second.empty()) << load.out;
         EXPECT_EQ(first.find("MULTI-COMPONENT"), std::string::npos) << load.out;
-        EXPECT_EQ(second.find(kWarning) != std::string::npos, c.warned) << load.out;
+        EXPECT_EQ(second.find(kCardWarning) != std::string::npos, c.warned) << load.out;
         EXPECT_EQ(programrig::occurrences(load.out, "MULTI-COMPONENT"), c.warned ? 1u : 0u) << load.out;
         EXPECT_TRUE(machine->journal("drive.firmware").empty());
     }

@@ -367,6 +367,13 @@ std::string outcomeOfTurn(const std::string& out, const std::string& serial)
     return out.substr(start, out.find('\n', start) - start);
 }
 
+std::string turnOf(const std::string& out, const std::string& serial)
+{
+    const auto start = out.find("- " + serial + " -");
+    if (start == std::string::npos) return {};
+    return out.substr(start, out.find("\n- ", start) - start);
+}
+
 std::vector<std::string> drivesSentFirmware(const std::vector<JournalLine>& journal)
 {
     std::vector<std::string> drives;

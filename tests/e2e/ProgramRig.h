@@ -16,6 +16,12 @@ namespace programrig {
 // The banners `load` prints after its turns.
 inline constexpr char kSuccessBanner[] = "            S U C C E S S             ";
 inline constexpr char kFailedBanner[] = "            F A I L E D               ";
+// The warning of a multi-component card's failed component, with the rules that frame it.
+inline constexpr char kCardWarning[] =
+    "=================================================\n"
+    "FAILED UPDATE ASSOCIATED WITH MULTI-COMPONENT DEVICE.\n"
+    "PLEASE ENSURE ALL COMPONENTS ARE UP TO DATE.\n"
+    "=================================================\n";
 
 struct ProgramRun {
     int code = -1;
@@ -133,6 +139,9 @@ std::size_t occurrences(const std::string& text, const std::string& part);
 // The status line of a drive's update in the output of `load`; "<no update>" when its turn
 // ran no update.
 std::string outcomeOfTurn(const std::string& out, const std::string& serial);
+// The part of `load`'s output from the drive's header to the next drive's; "" when the drive has
+// no turn.
+std::string turnOf(const std::string& out, const std::string& serial);
 // The drives the firmware chunks went to, in the order their first chunk arrived.
 std::vector<std::string> drivesSentFirmware(const std::vector<JournalLine>& journal);
 

@@ -21,6 +21,7 @@ using programrig::Machine;
 using programrig::ProgramRun;
 using programrig::runByName;
 using programrig::Started;
+using programrig::turnOf;
 
 constexpr char kUnknown[] =
     "\nStatus : The firmware was sent, but the drive could not be read afterwards. Restart the system and run show "
@@ -45,14 +46,6 @@ json lastCommandOfTheImage(const char* opcode, std::size_t commands, const char*
 json revisionUnreadAfter(const char* readOpcode, const char* downloadOpcode)
 {
     return {{"opcode", readOpcode}, {"afterOpcode", downloadOpcode}};
-}
-
-// The part of `load`'s output from the drive's header to the next drive's.
-std::string turnOf(const std::string& out, const std::string& serial)
-{
-    const auto start = out.find("- " + serial + " -");
-    if (start == std::string::npos) return {};
-    return out.substr(start, out.find("\n- ", start) - start);
 }
 
 // hdparm's reading of the firmware revision in the IDENTIFY DEVICE data the drive answers now.
