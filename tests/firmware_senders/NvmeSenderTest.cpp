@@ -339,6 +339,13 @@ TEST(NvmeSender, AFailureBehindASentCommitReadsWhereTheImageWaits)
         {"the drive refuses the commit", json::object(), {{{"opcode", "0x10"}, {"times", 1}}}, -1, 1, ""},
         {"the commit is refused and the slot page too", json::object(),
          {{{"opcode", "0x10"}, {"action", "lost"}, {"times", 1}}, {{"opcode", "0x02"}, {"subcode", 3}}}, -1, 1, ""},
+        // Asked for the notice, the sender reads the page once more.
+        {"the commit's answer is lost, the slot page answers only later", json::object(),
+         {{{"opcode", "0x10"}, {"action", "lost"}, {"times", 1}}, {{"opcode", "0x02"}, {"subcode", 3}, {"times", 1}}},
+         -1, 1, waits},
+        // The drive's success answer to the commit told where the image went.
+        {"the reset fails and the slot page cannot be read", resetFault, {{{"opcode", "0x02"}, {"subcode", 3}}}, 176, 1,
+         waits},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -44,7 +44,7 @@ core::Status RecordingSender::checkImage(const core::Payload&)
     return index == script->refuseImage ? script->checkAnswer : core::statuses::success();
 }
 
-std::string RecordingSender::waitingFirmwareNotice(const std::string& imageRevision) const
+std::string RecordingSender::waitingFirmwareNotice(const std::string& imageRevision)
 {
     script->noticeAskedWith.push_back(imageRevision);
     return script->waitingNotice;

@@ -63,7 +63,7 @@ public:
     core::Status sendFirmware(int stage, int stages) override;
     core::Status canRun() override;
     core::Status checkImage(const core::Payload& image) override;
-    std::string waitingFirmwareNotice(const std::string& imageRevision) const override;
+    std::string waitingFirmwareNotice(const std::string& imageRevision) override;
     bool runsImageAtOnce() const override { return script->runsImageAtOnce; }
 
     std::shared_ptr<SenderScript> script;

@@ -39,7 +39,7 @@ core::Status SendFirmware::checkImage(const core::Payload&)
     return core::statuses::success();
 }
 
-std::string SendFirmware::waitingFirmwareNotice(const std::string&) const
+std::string SendFirmware::waitingFirmwareNotice(const std::string&)
 {
     return {};
 }

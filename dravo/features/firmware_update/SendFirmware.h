@@ -43,8 +43,9 @@ public:
     virtual core::Status checkImage(const core::Payload& image);
     // After a send that failed: where the drive keeps the image when it took it all the same
     // and starts it only at a later reset, as one sentence for the user (empty when it did not,
-    // or when the protocol cannot tell). `imageRevision` is the image's revision when known.
-    virtual std::string waitingFirmwareNotice(const std::string& imageRevision) const;
+    // or when the protocol cannot tell). `imageRevision` is the image's revision when known. A
+    // sender may ask the drive again here for what it could not read right after the failure.
+    virtual std::string waitingFirmwareNotice(const std::string& imageRevision);
     // What the sends so far left changed on the drive that the user must put right, whatever
     // the update's outcome, as one sentence (empty when nothing).
     virtual std::string driveLeftChangedNotice() const;

@@ -170,7 +170,9 @@ core::Status SendFirmware_NVMe::sendFirmware(int stage, int stages)
 {
     DRAVO_FUNCTION_TRACE();
     core::Status status = core::statuses::success();
+    failedBehindCommit = false;
     slotsAfterFailedCommit.reset();
+    slotOfAcceptedCommit = 0;
     lastAnswerLost = false;
     bool committed = false;
     bool commitAnswered = true;
@@ -213,7 +215,8 @@ core::Status SendFirmware_NVMe::sendFirmware(int stage, int stages)
     }
     // A commit whose answer was lost, or a reset that failed after it, may leave the image in a
     // slot that the next reset starts; only the drive's slot page can tell.
-    if (committed && !succeeded(status) && status != statuses::noResetSystemLimitations()) {
+    failedBehindCommit = committed && !succeeded(status) && status != statuses::noResetSystemLimitations();
+    if (failedBehindCommit) {
         slotsAfterFailedCommit = FirmwareSlots::read(device);
         // A commit that got no answer may have stored the image for the next reset; with no
         // slot page to say so, only the revision read next can tell.
@@ -224,9 +227,29 @@ core::Status SendFirmware_NVMe::sendFirmware(int stage, int stages)
     return status;
 }
 
-std::string SendFirmware_NVMe::waitingFirmwareNotice(const std::string& imageRevision) const
+std::string SendFirmware_NVMe::waitingFirmwareNotice(const std::string& imageRevision)
 {
-    return slotsAfterFailedCommit ? slotsAfterFailedCommit->waitingNotice(imageRevision) : std::string();
+    if (!failedBehindCommit) {
+        return {};
+    }
+    // A drive busy right after the commit may answer the slot page by now; what it reports then
+    // is the surest word on where the image is.
+    if (!slotsAfterFailedCommit) {
+        slotsAfterFailedCommit = FirmwareSlots::read(device);
+    }
+    if (slotsAfterFailedCommit) {
+        return slotsAfterFailedCommit->waitingNotice(imageRevision);
+    }
+    // Without the page, a commit that the drive itself answered with success still said where
+    // the image went and that the next reset starts it; a reset that failed after it changes
+    // neither. A commit without that answer says nothing.
+    if (slotOfAcceptedCommit == 0) {
+        return {};
+    }
+    FirmwareSlots told;
+    told.nextSlot = slotOfAcceptedCommit;
+    told.revisions[slotOfAcceptedCommit - 1] = imageRevision;
+    return told.waitingNotice(imageRevision);
 }
 
 core::Status SendFirmware_NVMe::activateFirmware()
@@ -243,7 +266,12 @@ core::Status SendFirmware_NVMe::activateFirmware()
         return status;
     }
     const commands::nvme::FirmwareCommit commit = wire::firmwareCommit(slot, action);
-    status = checkCommitStatus(device->sendCommand(commit));
+    const core::CommandResult answer = device->sendCommand(commit);
+    // Action 1 stores the image in the slot and starts it at the next reset. Only the drive's
+    // plain success says so: the dual-port answer that is taken as success asks for a reset of
+    // the whole subsystem, and slot 0 leaves the choice of slot to the drive.
+    slotOfAcceptedCommit = action == 1 && slot != 0 && succeeded(nvmeOutcome(answer)) ? slot : 0;
+    status = checkCommitStatus(answer);
     if (succeeded(status) && (action == 1 || action == 2)) {
         status.setMessage(status.getMessage() + RESTART_NOTICE);
     }

@@ -35,7 +35,7 @@ public:
     core::Status activateFirmware() override;
     core::Status setCommitAction(std::uint8_t action) override;
     core::Status checkImage(const core::Payload& image) override;
-    std::string waitingFirmwareNotice(const std::string& imageRevision) const override;
+    std::string waitingFirmwareNotice(const std::string& imageRevision) override;
 
     core::Status checkCommitStatus(const core::CommandResult& result);
 
@@ -47,8 +47,13 @@ private:
     void reportStage(int stage, int stages, int point);
     core::Status download(int stage, int stages);
 
-    // The slots as the drive reported them after the last send failed behind a sent commit.
+    // Whether the last send failed after its commit was sent, and the slots as the drive
+    // reported them then (nothing while the page could not be read).
+    bool failedBehindCommit = false;
     std::optional<FirmwareSlots> slotsAfterFailedCommit;
+    // The slot that the drive's own success answer to the last commit put the image in, to
+    // start at the next reset; 0 when no commit of the current send was so answered.
+    std::uint8_t slotOfAcceptedCommit = 0;
 };
 
 }  // namespace dravo::features::firmware_update
