@@ -117,4 +117,37 @@ TEST(HalfUpdatedCard, OneComponentUpdatedAndTheOtherNotIsWarnedOfAndFailsTheRun)
     }
 }
 
+// A component's turn that the program ends before any job, for what the command line asked,
+// is a failed turn of the card like any other: each component's turn warns.
+TEST(HalfUpdatedCard, AComponentsTurnRefusedBeforeItsJobWarnsToo)
+{
+    const struct Case {
+        const char* label;
+        std::vector<std::string> properties;
+        int code;
+        const char* error;
+    } cases[] = {
+        {"a slot the help does not list", {"Slot=9"}, 175, "Invalid firmware slot value."},
+        {"an action without a slot", {"Action=1"}, 6, "Must specify slot number with activate action property."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        json document = programrig::machineFile("app-multi.json");
+        programrig::driveIn(document, kFirst)["faults"] = json::array({kUnidentifiedWhileListed});
+        programrig::driveIn(document, kSecond)["faults"] = json::array({kUnidentifiedWhileListed});
+        auto machine = Machine::fromDocument(document);
+        std::vector<std::string> arguments = {"load", "-force", "-ssd", kFirst};
+        arguments.insert(arguments.end(), c.properties.begin(), c.properties.end());
+        const ProgramRun load = runByName(*machine, arguments);
+        EXPECT_EQ(load.code, c.code) << load.out;
+        for (const char* serial : {kFirst, kSecond}) {
+            const std::string turn = turnOf(load.out, serial);
+            EXPECT_NE(turn.find(kCardWarning), std::string::npos) << serial << "\n" << load.out;
+            EXPECT_NE(turn.find(c.error), std::string::npos) << serial << "\n" << load.out;
+        }
+        EXPECT_EQ(programrig::occurrences(load.out, "MULTI-COMPONENT"), 2u) << load.out;
+        EXPECT_TRUE(machine->journal("drive.firmware").empty());
+    }
+}
+
 }  // namespace half_updated_card_test_file
