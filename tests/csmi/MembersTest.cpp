@@ -166,13 +166,14 @@ TEST(CsmiMembers, WhichDrivesOfWhichSetsBecomeMembers)
 }
 
 // The path is chosen on one command per road: a member whose IDENTIFY DEVICE failed once is
-// asked again and listed; one that fails both times is left out, and the other member stays.
+// asked again and reached; one that fails both times stays in the list under what the driver
+// reported of it, without a road and not identified, and the other member is untouched.
 TEST(CsmiMembers, AMemberWhoseFirstIdentifyFailsIsAskedOnceMore)
 {
     const struct Case {
         int failures;
-        std::vector<std::string> serials;
-    } cases[] = {{1, {"QN545R000001", "QN545R000002"}}, {2, {"QN545R000002"}}};
+        bool reached;
+    } cases[] = {{1, true}, {2, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.failures) + " failed IDENTIFY DEVICE");
         auto doc = raidMachine();
@@ -180,7 +181,18 @@ TEST(CsmiMembers, AMemberWhoseFirstIdentifyFailsIsAskedOnceMore)
         const auto members = membersOf(doc);
         std::vector<std::string> serials;
         for (const auto& m : members) serials.push_back(m->getAttributeString(attrs::SerialNumber()));
-        EXPECT_EQ(serials, c.serials);
+        ASSERT_EQ(serials, (std::vector<std::string>{"QN545R000001", "QN545R000002"}));
+        const dravo::core::Device& failing = *members[0];
+        EXPECT_EQ(failing.supportsCommandSet(dravo::core::commandset::ATA), c.reached);
+        EXPECT_EQ(failing.getIdentificationStatus() == dravo::core::statuses::success(), c.reached);
+        if (!c.reached) {
+            EXPECT_EQ(failing.getIdentificationStatus(), dravo::core::statuses::driveNotIdentified());
+            EXPECT_TRUE(failing.getCommandPaths().empty());
+            EXPECT_EQ(failing.getAttributeString(attrs::DevicePath()).rfind("CSMI_C", 0), 0u);
+            EXPECT_TRUE(failing.getAttributeBoolean(attrs::RAIDMember()));
+        }
+        EXPECT_TRUE(members[1]->supportsCommandSet(dravo::core::commandset::ATA));
+        EXPECT_EQ(members[1]->getIdentificationStatus(), dravo::core::statuses::success());
     }
 }
 

@@ -1,6 +1,7 @@
 // Members that do not answer ATA through the driver: an NVMe drive behind the chipset RAID
 // driver is reached at its SCSI address on the driver's own NVMe interface and marked with the
-// driver family its volume's controller service names; a drive that answers neither is left out.
+// driver family its volume's controller service names; a drive that answers neither is listed as
+// a drive that could not be identified.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,7 +93,7 @@ TEST(CsmiNvmeMember, AMemberNoVolumeTakesGetsNoDriverFamilyMark)
     EXPECT_FALSE(member->getAttributeBoolean(attrs::IsCommandPathNVMeQuarnell()));
 }
 
-TEST(CsmiNvmeMember, ADriveThatAnswersNeitherAtaNorNvmeIsLeftOut)
+TEST(CsmiNvmeMember, ADriveThatAnswersNeitherAtaNorNvmeIsListedAsNotIdentified)
 {
     auto doc = nlohmann::json::parse(sim::Machine::builtInDocument());
     doc["controllers"][3]["settings"] = {
@@ -100,7 +101,14 @@ TEST(CsmiNvmeMember, ADriveThatAnswersNeitherAtaNorNvmeIsLeftOut)
     testsupport::InstalledMachine machine(doc);
     dravo::testsupport::LogCapture log;
     const auto devices = csmitest::scanLikeUpdater();
-    for (const auto& d : devices) EXPECT_NE(d->getAttributeString(attrs::SerialNumber()), "QN545D000004");
+    const auto member = std::find_if(devices.begin(), devices.end(), [](const auto& d) {
+        return d->getAttributeString(attrs::SerialNumber()) == "QN545D000004";
+    });
+    ASSERT_NE(member, devices.end());
+    EXPECT_EQ((*member)->getAttributeString(attrs::DevicePath()), "CSMI_C3R0P0P0");
+    EXPECT_EQ((*member)->getIdentificationStatus(), dravo::core::statuses::driveNotIdentified());
+    EXPECT_FALSE((*member)->supportsCommandSet(commandset::ATA));
+    EXPECT_FALSE((*member)->supportsCommandSet(commandset::NVME));
     EXPECT_TRUE(log.hasMessageContaining("The drive CSMI_C3R0P0P0 answers neither ATA nor NVMe through the driver"));
     const auto requests = sim::qurx::requests(*machine);
     EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const sim::qurx::Request& r) {

@@ -19,6 +19,7 @@
 #include "dravo/device_finder_extensions/win/device_finder_extension_csmi/DeviceFinderExtension_CSMI.h"
 #include "dravo/protocol_identifiers/protocol_identifier_ata/ProtocolIdentifier_ATA.h"
 #include "dravo/protocol_identifiers/protocol_identifier_nvme/ProtocolIdentifier_NVME.h"
+#include "dravo/protocol_identifiers/protocol_identifier_unanswered/ProtocolIdentifier_Unanswered.h"
 #include "platform/win/csmi.h"
 
 namespace dravo::device_finder_extensions::csmi {
@@ -139,7 +140,7 @@ bool addCommandPaths(core::Device& member, std::shared_ptr<command_paths::ata::c
     DRAVO_LOG(debug) << "Creating and testing NVMe QURX command path (SCSI information from CSMI)";
     if (!nvmePath->test(member.getAttributes())) {
         DRAVO_LOG(info) << "The drive " << member.getAttributeString(attributes::DevicePath())
-                        << " answers neither ATA nor NVMe through the driver; not added";
+                        << " answers neither ATA nor NVMe through the driver";
         return false;
     }
     DRAVO_LOG(info) << "QURX NVMe command path created. Adding it, a command set, and a protocol identifier to the device";
@@ -234,13 +235,17 @@ void DeviceFinderExtension::getRAIDMembers(const std::shared_ptr<core::Connectio
                 continue;
             }
             // The choice rests on one command per road: a member whose answer failed once would
-            // drop out of the listing, so both roads are asked once more.
+            // be left without a road, so both roads are asked once more.
             const auto attach = [&] {
                 return addCommandPaths(*member, std::make_shared<command_paths::ata::csmi::CommandPath>(connection),
                                        connection);
             };
             if (!attach() && !attach()) {
-                continue;
+                // The driver still reported the drive in its set: left out, a drive of the maker
+                // that needs an update would vanish from the listing and the run would end well.
+                // Listed under what the driver reported, it is a drive that could not be
+                // identified, and no update is sent to it.
+                protocol_identifiers::unanswered::markUnanswered(*member);
             }
             core::runGuarded("Identification of " + member->getAttributeString(attributes::DevicePath()),
                              [&member] { member->identify(); });

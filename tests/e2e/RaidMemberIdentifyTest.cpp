@@ -1,0 +1,69 @@
+// A RAID member behind a CSMI driver whose identification fails while the drives are listed:
+// it stays in the listing under what the driver reported of it, as a drive that could not be
+// identified, and `load` fails the run for it and sends it nothing. Where the failures end
+// before the update's own identification, the member is reached and updated. The member that
+// answers is updated whatever happens to the other.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/ProgramRig.h"
+
+namespace raid_member_identify_test_file {
+
+using programrig::Machine;
+using programrig::ProgramRun;
+using programrig::runByName;
+
+constexpr char kMachine[] = "app-csmi.json";
+constexpr char kNotIdentified[] = "The drive could not be identified.";
+constexpr char kUpdated[] = "Firmware updated successfully. Please reboot the system.";
+constexpr char kMemberPath[] = "CSMI_C2R0P197P0";
+constexpr int kNotIdentifiedExit = 1006 % 256;
+
+TEST(RaidMemberIdentify, ACsmiMemberWhoseIdentifyFailsIsListedAndNotUpdated)
+{
+    const struct Case {
+        const char* label;
+        const char* serial;  // the member the fault is on
+        const char* other;   // the member that answers
+        nlohmann::json fault;
+        bool updated;  // the failures end before the update's own identification
+    } cases[] = {
+        {"IDENTIFY DEVICE fails twice from the first command", "QN545R000121", "QN545R000122",
+         {{"opcode", "0xEC"}, {"after", 0}, {"times", 2}}, true},
+        {"IDENTIFY DEVICE fails for good", "QN545R000121", "QN545R000122", {{"opcode", "0xEC"}, {"after", 0}}, false},
+        {"IDENTIFY DEVICE fails for good on the second member", "QN545R000122", "QN545R000121",
+         {{"opcode", "0xEC"}, {"after", 0}}, false},
+        {"IDENTIFY DEVICE times out for good", "QN545R000121", "QN545R000122",
+         {{"opcode", "0xEC"}, {"after", 0}, {"action", "timeout"}}, false},
+        {"the drive is gone from its second IDENTIFY DEVICE on", "QN545R000121", "QN545R000122",
+         {{"opcode", "0xEC"}, {"after", 1}, {"action", "disappear"}}, false},
+    };
+    const nlohmann::json original = programrig::machineFile(kMachine);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto machine = programrig::withFaults(kMachine, c.serial, c.fault);
+
+        const ProgramRun show = runByName(*machine, {"show"});
+        EXPECT_EQ(programrig::shownValue(show.out, c.serial, "FirmwareUpdateAvailable"), kNotIdentified) << show.out;
+        EXPECT_EQ(programrig::shownValue(show.out, c.serial, "DevicePath"), kMemberPath) << show.out;
+        EXPECT_EQ(programrig::shownValue(show.out, c.other, "FirmwareUpdateAvailable"), "ZKS3") << show.out;
+
+        const ProgramRun load = runByName(*machine, {"load", "-force"});
+        const nlohmann::json after = machine->document();
+        EXPECT_EQ(programrig::outcomeOfTurn(load.out, c.other), kUpdated) << load.out;
+        EXPECT_EQ(programrig::runningFirmware(after, c.other), "ZKS3");
+        if (c.updated) {
+            EXPECT_EQ(load.code, 0) << load.out;
+            EXPECT_EQ(programrig::outcomeOfTurn(load.out, c.serial), kUpdated) << load.out;
+            EXPECT_EQ(programrig::runningFirmware(after, c.serial), "ZKS3");
+        } else {
+            EXPECT_EQ(load.code, kNotIdentifiedExit) << load.out;
+            EXPECT_EQ(programrig::outcomeOfTurn(load.out, c.serial), kNotIdentified) << load.out;
+            EXPECT_EQ(programrig::runningFirmware(after, c.serial), programrig::runningFirmware(original, c.serial));
+        }
+    }
+}
+
+}  // namespace raid_member_identify_test_file
