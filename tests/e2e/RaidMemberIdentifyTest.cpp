@@ -66,4 +66,24 @@ TEST(RaidMemberIdentify, ACsmiMemberWhoseIdentifyFailsIsListedAndNotUpdated)
     }
 }
 
+// A controller that the chipset RAID driver remaps behind its port is found by a road test at
+// the address the driver names: one failed Identify Controller there is asked once more, so the
+// controller stays in the listing as it is without the fault.
+TEST(RaidMemberIdentify, ARemappedControllerWhoseIdentifyFailsOnceIsStillListed)
+{
+    constexpr char kChipsetRaid[] = "chipset-raid.json";
+    constexpr char kRemapped[] = "QN860M000005";
+    auto unfaulted = Machine::fromDocument(programrig::machineFile(kChipsetRaid));
+    const ProgramRun before = runByName(*unfaulted, {"show"});
+    auto machine = programrig::withFaults(kChipsetRaid, kRemapped, {{"opcode", "0x06"}, {"subcode", 1}, {"times", 1}});
+
+    const ProgramRun show = runByName(*machine, {"show"});
+    EXPECT_EQ(programrig::shownValue(show.out, kRemapped, "DevicePath"), "\\\\.\\SCSI4:PATH0:TARGET1:") << show.out;
+    EXPECT_EQ(programrig::shownValue(show.out, kRemapped, "FirmwareUpdateAvailable"),
+              programrig::shownValue(before.out, kRemapped, "FirmwareUpdateAvailable"))
+        << show.out;
+    EXPECT_EQ(programrig::occurrences(show.out, "DevicePath : "), programrig::occurrences(before.out, "DevicePath : "))
+        << show.out;
+}
+
 }  // namespace raid_member_identify_test_file

@@ -129,6 +129,14 @@ void DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<cor
         }
         if (known) continue;
         auto path = getNVMECommandPath(connection, *candidate);
+        if (!path) {
+            // The choice rests on one command per road: a controller whose answer failed once
+            // would vanish from the listing, so its roads are asked once more. One that answers
+            // neither time stays out, since a driver that does not know the request answers it
+            // all the same and the addresses it seems to name may hold no controller at all.
+            DRAVO_LOG(debug) << "No NVMe command path answered; asking once more";
+            path = getNVMECommandPath(connection, *candidate);
+        }
         const std::string where = "SCSI Port: " + std::to_string(address.port) + ". PathId: " +
                                   std::to_string(address.pathId) + ". TargetId: " + std::to_string(address.targetId);
         if (!path) {
