@@ -86,4 +86,16 @@ TEST(RaidMemberIdentify, ARemappedControllerWhoseIdentifyFailsOnceIsStillListed)
         << show.out;
 }
 
+// A port that no road answers is asked for remapped controllers; a driver that does not know
+// the request answers masks all the same. The register-level road, tested without an address,
+// answers at each of them for the port's own drive: those answers name no controller, so no
+// entry is made at an address the drive was never found at.
+TEST(RaidMemberIdentify, ThePortsOwnDriveIsNotListedAtAddressesARemapMaskSeemsToName)
+{
+    auto machine = programrig::withFaults("chipset-raid.json", "QN860X000007",
+                                          {{"opcode", "0x06"}, {"subcode", 1}, {"times", 2}});
+    const ProgramRun show = runByName(*machine, {"show"});
+    EXPECT_EQ(programrig::occurrences(show.out, "SCSI5:PATH"), 0u) << show.out;
+}
+
 }  // namespace raid_member_identify_test_file

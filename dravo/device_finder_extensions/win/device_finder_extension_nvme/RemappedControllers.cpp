@@ -2,6 +2,7 @@
 // tells the path and target ids in use, and each address gets its own command path search.
 #include <cstring>
 
+#include "dravo/command_paths/CommandPathNames.h"
 #include "dravo/command_paths/common/PathSupport.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Payload.h"
@@ -128,14 +129,25 @@ void DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<cor
             }
         }
         if (known) continue;
-        auto path = getNVMECommandPath(connection, *candidate);
+        // The register-level road is tested without an address and reaches the port's own
+        // controller whatever address it is given: its answer shows no controller at this one,
+        // and taken for one it would list the port's drive again at every address of the mask.
+        const auto addressedPath = [&]() -> std::shared_ptr<core::CommandPath> {
+            auto found = getNVMECommandPath(connection, *candidate);
+            if (found && found->getName() == command_paths::names::MMIO_VEXA) {
+                DRAVO_LOG(debug) << "Only the register-level road answered; it names no controller at this address";
+                return nullptr;
+            }
+            return found;
+        };
+        auto path = addressedPath();
         if (!path) {
             // The choice rests on one command per road: a controller whose answer failed once
             // would vanish from the listing, so its roads are asked once more. One that answers
             // neither time stays out, since a driver that does not know the request answers it
             // all the same and the addresses it seems to name may hold no controller at all.
             DRAVO_LOG(debug) << "No NVMe command path answered; asking once more";
-            path = getNVMECommandPath(connection, *candidate);
+            path = addressedPath();
         }
         const std::string where = "SCSI Port: " + std::to_string(address.port) + ". PathId: " +
                                   std::to_string(address.pathId) + ". TargetId: " + std::to_string(address.targetId);
