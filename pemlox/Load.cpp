@@ -397,7 +397,14 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::checkListedDrive(const std::stri
     const std::shared_ptr<dravo::core::Device> now = dravoInterface->deviceManager->GetDevice(
         dravo::core::Attribute(dravo::core::Attribute(attributes::Index().getName(), "", "string"), index));
     // A drive without a serial number cannot be told from another; it keeps the plain index.
-    if (now && (listed.empty() || now->getAttributeString(attributes::SerialNumber()) == listed)) {
+    const std::string serialNow = now ? now->getAttributeString(attributes::SerialNumber()) : std::string();
+    if (now && (listed.empty() || serialNow == listed)) {
+        return nullptr;
+    }
+    // At its place but not identified again, the drive reads no serial number to compare. Its
+    // update refuses it as a drive that could not be identified and sends it nothing, which
+    // tells the user more than calling the listed drive gone.
+    if (now && serialNow.empty() && now->getIdentificationStatus() != dravo::core::statuses::success()) {
         return nullptr;
     }
     DRAVO_LOG(error) << "Drive " << index << " is no longer the listed drive " << listed << "; it is not updated";

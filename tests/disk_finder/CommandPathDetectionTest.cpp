@@ -156,4 +156,39 @@ TEST(CommandPathDetection, KeptPathHoldsItsConnectionOpenAndARejectedListClosesI
     EXPECT_EQ(sim::openDeviceHandles(path), 1u);
 }
 
+
+// SMART carries no firmware. When it answers only because the drive failed the roads that do,
+// the drive is marked so that an update says it could not be reached instead of blaming its
+// driver; a driver that refuses those roads itself leaves no mark.
+TEST(CommandPathDetection, SmartKeptAfterTheDriveFailedTheFirmwareRoadsMarksTheDrive)
+{
+    struct Case {
+        const char* what;
+        nlohmann::json drive;  // merged into the drive profile
+        bool marked;
+    } cases[] = {
+        {"the driver refuses ATA and SCSI pass-through", refusing({{"ata", false}, {"scsi", false}}), false},
+        {"the driver refuses them as not supported and with a bad parameter",
+         refusing({{"ata", 50}, {"scsi", 87}}), false},
+        {"the driver fails them with a device error", refusing({{"ata", 1117}, {"scsi", 1117}}), true},
+        {"IDENTIFY DEVICE aborts twice", {{"faults", {{{"opcode", "0xEC"}, {"after", 0}, {"times", 2}}}}}, true},
+        {"IDENTIFY DEVICE times out twice",
+         {{"faults", {{{"opcode", "0xEC"}, {"after", 0}, {"times", 2}, {"action", "timeout"}}}}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto disk = ahciDisk("SMRT0002");
+        disk["drive"].update(c.drive);
+        testsupport::InstalledMachine machine(machineWith({disk}));
+        dravo::core::Device device;
+        device.setAttributeString(attributes::DevicePath(), "\\\\.\\PHYSICALDRIVE0");
+        device.getAttributes().setUInt32(attributes::BusType(), 11);
+
+        EXPECT_TRUE(DeviceFinder().detectCommandPath(device));
+
+        EXPECT_EQ(device.getCommandSets(), (dravo::core::Device::CommandSetMap{{"SMART", "smart::msft"}}));
+        EXPECT_EQ(device.getAttributeBoolean(attributes::FirmwarePathFailed()), c.marked);
+    }
+}
+
 }  // namespace command_path_detection_test_file

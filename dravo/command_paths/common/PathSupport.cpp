@@ -7,6 +7,9 @@
 #include "dravo/core/Logging.h"
 #include "dravo/core/Memory.h"
 #include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/protocol_results/ata/ProtocolResult.h"
+#include "dravo/protocol_results/nvme/ProtocolResult.h"
+#include "platform/win/errors.h"
 
 namespace dravo::command_paths::support {
 
@@ -84,6 +87,50 @@ core::Status ioctlFailed(std::uint32_t code)
     core::Status status = windowsError(code);
     DRAVO_LOG(error) << "IOCTL failed: " << code << " = " << status.message;
     return status;
+}
+
+core::Status drivesOwnFailure(const core::CommandResult& result, bool answerValid)
+{
+    const core::Status success = core::statuses::success();
+    if (result.status == success) {
+        return answerValid ? success : core::statuses::driveNotIdentified();
+    }
+    if (result.status.category == 1) {
+        switch (static_cast<std::uint32_t>(result.status.code)) {
+        case ERROR_NOT_READY:
+        case ERROR_CRC:
+        case ERROR_WRITE_FAULT:
+        case ERROR_READ_FAULT:
+        case ERROR_GEN_FAILURE:
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_SEM_TIMEOUT:
+        case ERROR_BUSY:
+        case ERROR_DEVICE_HARDWARE_ERROR:
+        case ERROR_OPERATION_ABORTED:
+        case ERROR_IO_DEVICE:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_TIMEOUT:
+            return result.status;
+        default:
+            return success;
+        }
+    }
+    // The miniport passed the command on and the drive left no valid completion (it timed out,
+    // or answered another queue or command).
+    if (result.status == core::statuses::nvmeCompletionNotValid()) {
+        return result.status;
+    }
+    // Past the call, only the drive's own verdict tells a failing drive from a driver that
+    // answered another interface and left the answer as it was sent.
+    if (const auto* ata = dynamic_cast<const protocol_results::ata::ProtocolResult*>(result.protocolResult.get())) {
+        return ata->checkErrorResult() == success ? success : result.status;
+    }
+    if (const auto* nvme = dynamic_cast<const protocol_results::nvme::ProtocolResult*>(result.protocolResult.get())) {
+        // A completion too short to read is no verdict of the drive's.
+        const core::Status verdict = nvme->getStatus();
+        return verdict == success || verdict == core::Status(48, std::string()) ? success : result.status;
+    }
+    return success;
 }
 
 }  // namespace dravo::command_paths::support

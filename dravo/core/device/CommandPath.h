@@ -36,6 +36,11 @@ public:
                                       const AttributeCollection& deviceAttributes) = 0;
     // A cheap probe that tells whether the path can talk to the drive.
     virtual bool test(const AttributeCollection& deviceAttributes) = 0;
+    // Why the latest test said no when the drive itself failed it (its error, a broken answer, a
+    // transfer it let time out or a drive that left); success when the test passed, when it has
+    // not run, and when the driver refused the request without passing it on. The road chosen
+    // after a drive failed one that carries firmware must not pass for the drive's only road.
+    const Status& getTestFailure() const { return testFailure; }
     virtual void copyFrom(const CommandPath& other);
 
     // The connection's partition answer; code 3 without a connection.
@@ -56,6 +61,7 @@ protected:
     std::string name;
     std::unique_ptr<AsyncEngine> asyncEngine;
     std::uint64_t timeout = DEFAULT_TIMEOUT_NS;
+    Status testFailure = statuses::success();
 };
 
 // Whole seconds of a nanosecond timeout, rounded up, as the operating system takes them.

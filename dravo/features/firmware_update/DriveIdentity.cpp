@@ -29,4 +29,10 @@ core::Status notMakersDrive(const core::Device& device)
     return failure;
 }
 
+core::Status withoutFirmwarePath(const core::Device& device)
+{
+    return device.getAttributeBoolean(core::attributes::FirmwarePathFailed()) ? core::statuses::driveNotIdentified()
+                                                                              : core::statuses::commandSetNotSupported();
+}
+
 }  // namespace dravo::features::firmware_update

@@ -19,4 +19,10 @@ core::Status notMakersDrive(const core::Device& device);
 // refused for want of rights); success when the identification succeeded.
 core::Status identificationFailure(const core::Device& device);
 
+// The refusal of a drive that no road able to carry firmware reaches: "Device does not support
+// this command set." for a drive whose drivers offer none, and 1006 for one that failed such a
+// road while it was found, since the road is there and the drive did not answer on it (a road
+// without firmware took its place).
+core::Status withoutFirmwarePath(const core::Device& device);
+
 }  // namespace dravo::features::firmware_update

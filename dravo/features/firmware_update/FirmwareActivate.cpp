@@ -60,6 +60,9 @@ core::Status FirmwareActivate::canRun()
     } else {
         result = sendFirmware->canRun();
     }
+    if (result == core::statuses::commandSetNotSupported()) {
+        result = withoutFirmwarePath(drive);
+    }
     reportStatus(result);
     logStatus(result);
     return result;

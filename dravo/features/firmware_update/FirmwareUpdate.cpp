@@ -125,6 +125,9 @@ core::Status FirmwareUpdate::canRun()
     } else {
         result = core::statuses::commandSetNotSupported();
     }
+    if (result == core::statuses::commandSetNotSupported()) {
+        result = withoutFirmwarePath(*device);
+    }
 
     reportStatus(result);
     logStatus(result);

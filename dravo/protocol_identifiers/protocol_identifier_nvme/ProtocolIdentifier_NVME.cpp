@@ -60,6 +60,24 @@ constexpr std::uint32_t CONTROLLER_SERIAL_OFFSET = 4;
 constexpr std::uint32_t CONTROLLER_SERIAL_LENGTH = 20;
 constexpr std::uint32_t CONTROLLER_MODEL_OFFSET = 24;
 constexpr std::uint32_t CONTROLLER_MODEL_LENGTH = 40;
+constexpr std::uint32_t CONTROLLER_REVISION_OFFSET = 64;
+constexpr std::uint32_t CONTROLLER_REVISION_LENGTH = 8;
+
+// Serial number, model number and firmware revision are ASCII that every controller fills in.
+// An answer with all three blank (nothing but NUL or space) is not the drive's identity but a
+// transfer that stopped short with the rest of the buffer left zero; taken for the identity, the
+// storage stack's padded revision would judge the drive.
+bool namesTheController(const core::Payload& data)
+{
+    const auto blank = [&data](std::uint32_t offset, std::uint32_t length) {
+        for (std::uint32_t i = offset; i < offset + length; ++i) {
+            if (data.data()[i] != 0x00 && data.data()[i] != 0x20) return false;
+        }
+        return true;
+    };
+    return !(blank(CONTROLLER_SERIAL_OFFSET, CONTROLLER_SERIAL_LENGTH) &&
+             blank(CONTROLLER_MODEL_OFFSET, CONTROLLER_MODEL_LENGTH) && blank(CONTROLLER_REVISION_OFFSET, CONTROLLER_REVISION_LENGTH));
+}
 
 void writeControllerAttributes(core::Device& device, const core::Payload& data)
 {
@@ -84,7 +102,7 @@ void writeControllerAttributes(core::Device& device, const core::Payload& data)
     }
     if (bit(lpa, 5)) device.setAttributeBoolean(attrs::SupportCommandEffectsLogEnhancements(), true);
 
-    device.setAttributeString(attrs::Firmware(), textField(data, 64, 8));
+    device.setAttributeString(attrs::Firmware(), textField(data, CONTROLLER_REVISION_OFFSET, CONTROLLER_REVISION_LENGTH));
     device.setAttributeString(attrs::SerialNumber(), names.serialNumber);
     device.setAttributeUInt8(attrs::MaximumDataTransferSize(), byteAt(data, 77));
     device.setAttributeUInt16(attrs::NVMeControllerID(), static_cast<std::uint16_t>(readLe(data, 78, 2)));
@@ -227,6 +245,9 @@ core::Status ProtocolIdentifier::identify(core::Device& device)
         if (controllerData.size() < IDENTIFY_SIZE) {
             DRAVO_LOG(warning) << "Not parsing controller identify data. Not enough bytes: " << controllerData.size();
             if (result == core::statuses::success()) result = core::statuses::shortIoData();
+        } else if (!namesTheController(controllerData)) {
+            DRAVO_LOG(warning) << "Not parsing controller identify data: no serial number, model or firmware revision";
+            result = core::statuses::shortIoData();
         } else {
             DRAVO_LOG(debug) << "Parsing controller identify data";
             writeControllerAttributes(device, controllerData);

@@ -43,12 +43,25 @@ bool attachWhenAnswered(const std::shared_ptr<core::Connection>& connection, cor
     return true;
 }
 
-// The first candidate whose test passes becomes the device's path; false when none did.
+// The first candidate whose test passes becomes the device's path; false when none did. A SATA
+// drive that failed the ATA test itself is not asked over SCSI: the adapter's translation of
+// INQUIRY rests on the same failing IDENTIFY DEVICE and would give the drive an identity without
+// its serial number.
 bool attachCommandPath(const std::shared_ptr<core::Connection>& connection, core::Device& device)
 {
-    return attachWhenAnswered<command_paths::ata::lsi::CommandPath, protocol_identifiers::ata::ProtocolIdentifier>(
-               connection, device, {core::commandset::ATA}) ||
-           attachWhenAnswered<command_paths::scsi::lsi::CommandPath, protocol_identifiers::scsi::ProtocolIdentifier>(
+    auto ata = std::make_shared<command_paths::ata::lsi::CommandPath>(connection);
+    if (ata->test(device.getAttributes())) {
+        device.addCommandPath(ata);
+        device.setCommandSet(core::commandset::ATA, ata->getName());
+        device.addProtocolIdentifier(protocol_identifiers::ata::ProtocolIdentifier());
+        return true;
+    }
+    if (ata->getTestFailure() != core::statuses::success()) {
+        DRAVO_LOG(warning) << "The drive failed the ATA test (" << ata->getTestFailure().code << ": "
+                           << ata->getTestFailure().message << ")";
+        return false;
+    }
+    return attachWhenAnswered<command_paths::scsi::lsi::CommandPath, protocol_identifiers::scsi::ProtocolIdentifier>(
                connection, device, {core::commandset::SCSI}) ||
            attachWhenAnswered<command_paths::nvme::lsi::CommandPath, protocol_identifiers::nvme::ProtocolIdentifier>(
                connection, device, {core::commandset::NVME, core::commandset::GENERIC_IOCTL});

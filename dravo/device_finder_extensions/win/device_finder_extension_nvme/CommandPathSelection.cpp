@@ -71,6 +71,14 @@ std::shared_ptr<core::CommandPath> DeviceFinderExtension::getNVMECommandPath(
     DRAVO_LOG(debug) << "Testing for NVMe support on " << devicePath << addressText(device);
     const core::AttributeCollection& deviceAttributes = device.getAttributes();
     bool passed = false;
+    // The drive's own failure on a road that carries firmware, should the register-level
+    // fallback, which carries none, answer after it.
+    core::Status firmwarePathFailure = core::statuses::success();
+    const auto noteFailure = [&firmwarePathFailure](const std::shared_ptr<core::CommandPath>& failed) {
+        if (failed && failed->getTestFailure() != core::statuses::success()) {
+            firmwarePathFailure = failed->getTestFailure();
+        }
+    };
 
     // 1: the maker's debug driver.
     auto current = attempt([&] { return std::make_shared<command_paths::nvme::windows_debug::CommandPath>(connection); },
@@ -92,6 +100,7 @@ std::shared_ptr<core::CommandPath> DeviceFinderExtension::getNVMECommandPath(
         return current;
     }
     DRAVO_LOG(debug) << "Failed to talk via: " << command_paths::nvme::vexa::CommandPath::NAME;
+    noteFailure(current);
 
     // 3: the chipset RAID driver's own NVMe interface; the driver service tells its family.
     current = attempt([&] { return std::make_shared<command_paths::nvme::qurx::CommandPath>(connection); },
@@ -102,6 +111,7 @@ std::shared_ptr<core::CommandPath> DeviceFinderExtension::getNVMECommandPath(
         return current;
     }
     DRAVO_LOG(debug) << "Failed to talk via: " << command_paths::nvme::qurx::CommandPath::NAME;
+    noteFailure(current);
 
     // 4: the NVMe driver that comes with Windows.
     if (inboxDriverPath) {
@@ -112,6 +122,7 @@ std::shared_ptr<core::CommandPath> DeviceFinderExtension::getNVMECommandPath(
             device.setAttributeBoolean(attributes::IsCommandPathNVMeMSFT(), true);
             return current;
         }
+        noteFailure(current);
     }
 
     // 5: the older inbox driver, which carries firmware download and activation only.
@@ -124,6 +135,7 @@ std::shared_ptr<core::CommandPath> DeviceFinderExtension::getNVMECommandPath(
             return current;
         }
         DRAVO_LOG(debug) << "Failed to talk via: " << command_paths::nvme::msft_8_1::CommandPath::NAME;
+        noteFailure(current);
     }
 
     // 6: the register-level fallback, tested without the device's address.
@@ -134,6 +146,12 @@ std::shared_ptr<core::CommandPath> DeviceFinderExtension::getNVMECommandPath(
                           command_paths::mmio::CommandPath::NAME, true, none, passed);
         if (passed) {
             DRAVO_LOG(debug) << "Talking MMIO via " << current->getName() << " worked";
+            if (firmwarePathFailure != core::statuses::success()) {
+                DRAVO_LOG(warning) << "The drive failed a transport that carries firmware ("
+                                   << firmwarePathFailure.code << ": " << firmwarePathFailure.message
+                                   << "); only MMIO answered";
+                device.setAttributeBoolean(attributes::FirmwarePathFailed(), true);
+            }
             device.setAttributeString(attributes::DevicePath(), devicePath);
             device.addCommandPath(current);
             return current;

@@ -113,6 +113,9 @@ bool DeviceFinder::detectDefaultCommandPath(core::Device& device, const std::sha
 bool DeviceFinder::tryCandidates(core::Device& device, const std::shared_ptr<core::Connection>& connection,
                                  const std::vector<Candidate>& candidates)
 {
+    // The drive's own failure on a road that carries firmware, when one came before the road
+    // that answered.
+    core::Status firmwarePathFailure = core::statuses::success();
     for (Candidate candidate : candidates) {
         std::shared_ptr<core::CommandPath> path;
         const std::string* commandSet = &core::commandset::ATA;
@@ -133,7 +136,15 @@ bool DeviceFinder::tryCandidates(core::Device& device, const std::shared_ptr<cor
                 break;
         }
         if (!path->test(device.getAttributes())) {
+            if (candidate != Candidate::SmartMsft && path->getTestFailure() != core::statuses::success()) {
+                firmwarePathFailure = path->getTestFailure();
+            }
             continue;
+        }
+        if (candidate == Candidate::SmartMsft && firmwarePathFailure != core::statuses::success()) {
+            DRAVO_LOG(warning) << "The drive failed a transport that carries firmware (" << firmwarePathFailure.code
+                               << ": " << firmwarePathFailure.message << "); only SMART answered";
+            device.setAttributeBoolean(core::attributes::FirmwarePathFailed(), true);
         }
         device.addCommandPath(path);
         device.setCommandSet(*commandSet, path->getName());

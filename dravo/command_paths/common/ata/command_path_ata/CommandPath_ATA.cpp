@@ -1,5 +1,6 @@
 #include "dravo/command_paths/common/ata/command_path_ata/CommandPath_ATA.h"
 
+#include "dravo/command_paths/common/PathSupport.h"
 #include "dravo/command_paths/common/ata/IdentifyChecksum.h"
 #include "dravo/commands/ata/Command.h"
 #include "dravo/core/Logging.h"
@@ -19,7 +20,11 @@ bool CommandPath::testWith(const core::Command& checkPowerMode, const core::Comm
     DRAVO_LOG(debug) << "Sending check power mode to clear potential sticky aborts";
     // Whatever CHECK POWER MODE answers, it has cleared an abort the drive was holding.
     sendCommand(checkPowerMode, core::Payload(), deviceAttributes);
-    bool answer = identifyIsValid(sendCommand(identify, core::Payload(), deviceAttributes));
+    const core::CommandResult identified = sendCommand(identify, core::Payload(), deviceAttributes);
+    bool answer = identifyIsValid(identified);
+    testFailure = answer ? core::statuses::success()
+                         : support::drivesOwnFailure(
+                               identified, support::ata::validateIdentifyChecksum(identified.outputPayload));
     DRAVO_LOG(debug) << "Test result: " << core::strings::boolToString(answer);
     return answer;
 }

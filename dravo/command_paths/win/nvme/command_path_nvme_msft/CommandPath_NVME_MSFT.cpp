@@ -562,6 +562,7 @@ bool CommandPath::test(const core::AttributeCollection& deviceAttributes)
     identify.setNamespaceId(0);
     core::CommandResult result = sendCommand(identify, core::Payload(), deviceAttributes);
     const bool answer = result.status == core::statuses::success();
+    testFailure = support::drivesOwnFailure(result);
     DRAVO_LOG(debug) << "Test result: " << core::strings::boolToString(answer);
     return answer;
 }

@@ -206,6 +206,7 @@ bool CommandPath::test(const core::AttributeCollection& deviceAttributes)
                             << returned;
         }
     }
+    testFailure = answer ? core::statuses::success() : support::drivesOwnFailure(scratch);
     DRAVO_LOG(debug) << "Test result: " << core::strings::boolToString(answer);
     return answer;
 }

@@ -67,6 +67,7 @@ bool MiniportPath::test(const core::AttributeCollection& deviceAttributes)
     identify.setCNS(1);
     const core::CommandResult result = sendCommand(identify, core::Payload(), deviceAttributes);
     const bool passed = result.status == core::statuses::success();
+    testFailure = support::drivesOwnFailure(result);
     DRAVO_LOG(debug) << "Test result: " << core::strings::boolToString(passed);
     return passed;
 }

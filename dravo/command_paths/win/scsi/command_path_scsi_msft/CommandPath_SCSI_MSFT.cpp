@@ -191,6 +191,7 @@ bool CommandPath::test(const core::AttributeCollection& deviceAttributes)
         answer = (sense.responseCode == 0x00 || sense.responseCode == 0x70 || sense.responseCode == 0x72) &&
                  (sense.senseKey == 0x00 || sense.senseKey == 0x01);
     }
+    testFailure = answer ? core::statuses::success() : support::drivesOwnFailure(result);
     DRAVO_LOG(debug) << "Test result: " << core::strings::boolToString(answer);
     return answer;
 }
