@@ -407,6 +407,14 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::checkListedDrive(const std::stri
     if (now && serialNow.empty() && now->getIdentificationStatus() != dravo::core::statuses::success()) {
         return nullptr;
     }
+    // Read through a road that gives no serial number (a SATA drive whose IDENTIFY DEVICE the
+    // adapter's SCSI translation could not read), the drive cannot be shown to be the listed one,
+    // and nothing says that the listed drive left: it could not be identified.
+    if (now && serialNow.empty()) {
+        DRAVO_LOG(error) << "Drive " << index << " reads no serial number now; it is not updated";
+        const dravo::core::Status notIdentified = dravo::core::statuses::driveNotIdentified();
+        return std::make_unique<ErrorResult>(notIdentified.code, notIdentified.message, "");
+    }
     DRAVO_LOG(error) << "Drive " << index << " is no longer the listed drive " << listed << "; it is not updated";
     return std::make_unique<JobFailureResult>(dravoi::statuses::invalidDriveIdentifier().message);
 }

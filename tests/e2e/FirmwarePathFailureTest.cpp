@@ -51,6 +51,11 @@ TEST(FirmwarePathFailure, ADriveThatFailsItsFirmwareRoadsJustBeforeTheDownloadIs
         // itself: the translated INQUIRY would find it without its serial number.
         {"LSI SATA: IDENTIFY DEVICE aborts twice", "app-lsi.json", "QN545L000131",
          {{"opcode", "0xEC"}, {"after", 3}, {"times", 2}}, nullptr, kNotIdentified, 1006 % 256, true},
+        // A library timeout does not tell the drive's failure from a road the adapter lacks: the
+        // drive answers INQUIRY without its serial number and cannot be shown to be the listed one.
+        {"LSI SATA: IDENTIFY DEVICE times out twice", "app-lsi.json", "QN545L000131",
+         {{"opcode", "0xEC"}, {"after", 3}, {"times", 2}, {"action", "timeout"}}, nullptr,
+         "Error: The drive could not be identified.", 1006 % 256, true},
         {"inbox AHCI: the driver refuses ATA and SCSI pass-through", "app-ata.json", "QN545A000101", nullptr,
          {{"transports", {{"ata", false}, {"scsi", false}}}}, kNotSupported, 35},
     };
@@ -65,7 +70,11 @@ TEST(FirmwarePathFailure, ADriveThatFailsItsFirmwareRoadsJustBeforeTheDownloadIs
 
         const ProgramRun load = runByName(*machine, {"load", "-force"}, c.lsi);
 
-        EXPECT_EQ(programrig::outcomeOfTurn(load.out, c.serial), c.status) << load.out;
+        if (std::string(c.status).rfind("Error: ", 0) == 0) {
+            EXPECT_NE(programrig::turnOf(load.out, c.serial).find(c.status), std::string::npos) << load.out;
+        } else {
+            EXPECT_EQ(programrig::outcomeOfTurn(load.out, c.serial), c.status) << load.out;
+        }
         EXPECT_EQ(load.code, c.exitCode) << load.out;
         EXPECT_EQ(programrig::runningFirmware(machine->document(), c.serial),
                   programrig::runningFirmware(original, c.serial));
