@@ -69,7 +69,8 @@ core::Status FirmwareUpdate::updateFirmwareBinaries()
         // revision that changed was read from the drive.
         const bool revisionUnread =
             revisionAfter.empty() ||
-            (device->getIdentificationStatus() != success && !revisionChanged(revisionBefore, revisionAfter));
+            (device->getIdentificationStatus() != success && !revisionChanged(revisionBefore, revisionAfter)) ||
+            (!sendFirmware->revisionTellsOutcome() && !revisionChanged(revisionBefore, revisionAfter));
         if (verdictMissing && revisionUnread) {
             // Neither the drive's answer nor its revision says whether the image runs: calling
             // it failed sends the user to retry a drive that may have taken it, calling it a

@@ -54,6 +54,11 @@ bool SendFirmware::runsImageAtOnce() const
     return false;
 }
 
+bool SendFirmware::revisionTellsOutcome()
+{
+    return true;
+}
+
 bool SendFirmware::imageVerdictMissing(const core::Status& sent) const
 {
     return lastAnswerLost || (sent == core::statuses::success() && runsImageAtOnce());

@@ -59,6 +59,11 @@ public:
     // so it may have run; or every command succeeded on a drive that runs the image at once, whose
     // commands never say that the image arrived whole. Only the revision read afterwards can tell.
     bool imageVerdictMissing(const core::Status& sent) const;
+    // Whether an unchanged revision, read after a send without the drive's verdict, tells that
+    // the image did not take. A commit that only stores the image for the next reset leaves the
+    // old revision running whether or not it ran; the sender may ask the drive what else can
+    // tell (its slot page). True here.
+    virtual bool revisionTellsOutcome();
 
     // The image to send next. The owner assigns it before each sendFirmware; the assignment
     // shares the owner's buffer and the sender only reads it.

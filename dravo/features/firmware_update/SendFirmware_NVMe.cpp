@@ -252,6 +252,17 @@ std::string SendFirmware_NVMe::waitingFirmwareNotice(const std::string& imageRev
     return told.waitingNotice(imageRevision);
 }
 
+bool SendFirmware_NVMe::revisionTellsOutcome()
+{
+    if (!lastAnswerLost) {
+        return true;
+    }
+    if (!slotsAfterFailedCommit) {
+        slotsAfterFailedCommit = FirmwareSlots::read(device);
+    }
+    return slotsAfterFailedCommit.has_value();
+}
+
 core::Status SendFirmware_NVMe::activateFirmware()
 {
     DRAVO_LOG(debug) << "Committing the firmware.";

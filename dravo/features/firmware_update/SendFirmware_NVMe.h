@@ -36,6 +36,9 @@ public:
     core::Status setCommitAction(std::uint8_t action) override;
     core::Status checkImage(const core::Payload& image) override;
     std::string waitingFirmwareNotice(const std::string& imageRevision) override;
+    // After a commit whose answer was lost, which starts the image only at the next reset: true
+    // only when the slot page, asked again, answers and so tells where the image is.
+    bool revisionTellsOutcome() override;
 
     core::Status checkCommitStatus(const core::CommandResult& result);
 
