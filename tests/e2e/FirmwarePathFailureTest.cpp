@@ -84,33 +84,46 @@ TEST(FirmwarePathFailure, ADriveThatFailsItsFirmwareRoadsJustBeforeTheDownloadIs
     }
 }
 
-// An Identify Controller whose data stopped short on the way, the rest of the buffer left zero,
-// names no serial number, model or revision: the drive is not identified by it, and the storage
-// stack's padded revision never makes it pass for a drive with current firmware.
+// An identify whose data stopped short on the way, the rest of the buffer left zero while the
+// driver reported the whole transfer, names no serial number, model or revision: the drive is
+// not identified by it, and the storage stack's revision never makes it pass for a drive with
+// current firmware.
 TEST(FirmwarePathFailure, AnIdentifyThatStopsShortGivesTheDriveNoIdentity)
 {
-    const nlohmann::json fault = {{"opcode", "0x06"}, {"subcode", 1}, {"action", "short"}, {"bytes", 0}};
+    const nlohmann::json identifyController = {{"opcode", "0x06"}, {"subcode", 1}, {"action", "short"}, {"bytes", 0}};
+    const nlohmann::json identifyDevice = {{"opcode", "0xEC"}, {"action", "short"}, {"bytes", 0}};
     const struct {
         const char* label;
+        const char* machine;
+        const char* serial;
+        const nlohmann::json& fault;
         int after;
         int times;
+        const char* before;
         bool updated;  // the update's own identification reads the drive whole
-    } cases[] = {{"while the drives are listed", 8, 2, true}, {"for good", 0, 1000, false}};
+    } cases[] = {
+        {"inbox NVMe, while the drives are listed", "app-nvme.json", "QN760B000102", identifyController, 8, 2, "ZKS1",
+         true},
+        {"inbox NVMe, for good", "app-nvme.json", "QN760B000102", identifyController, 0, 1000, "ZKS1", false},
+        {"CSMI RAID member, while the drives are listed", "app-csmi.json", "QN545R000121", identifyDevice, 2, 2,
+         "ZKS2", true},
+        {"CSMI RAID member, for good", "app-csmi.json", "QN545R000121", identifyDevice, 0, 1000, "ZKS2", false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        nlohmann::json document = programrig::machineFile("app-nvme.json");
-        nlohmann::json timed = fault;
+        nlohmann::json document = programrig::machineFile(c.machine);
+        nlohmann::json timed = c.fault;
         timed["after"] = c.after;
         timed["times"] = c.times;
-        programrig::driveIn(document, "QN760B000102")["faults"] = nlohmann::json::array({timed});
+        programrig::driveIn(document, c.serial)["faults"] = nlohmann::json::array({timed});
         auto machine = Machine::fromDocument(document);
 
         const ProgramRun load = runByName(*machine, {"load", "-force"});
 
-        EXPECT_EQ(programrig::occurrences(load.out, "current firmware as of this tool release"), 0u) << load.out;
+        EXPECT_EQ(programrig::occurrences(programrig::turnOf(load.out, c.serial), "current firmware"), 0u) << load.out;
         EXPECT_NE(load.out.find("FirmwareUpdateAvailable : " + std::string(kNotIdentified)), std::string::npos)
             << load.out;
-        EXPECT_EQ(programrig::runningFirmware(machine->document(), "QN760B000102"), c.updated ? "ZKS3" : "ZKS1");
+        EXPECT_EQ(programrig::runningFirmware(machine->document(), c.serial), c.updated ? "ZKS3" : c.before);
         EXPECT_EQ(load.code, c.updated ? 0 : 1006 % 256) << load.out;
     }
 }

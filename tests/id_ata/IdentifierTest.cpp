@@ -64,12 +64,12 @@ struct AtaIdentifier : ::testing::Test {
 
 TEST_F(AtaIdentifier, CheckPowerModeThenIdentifyExceptBehindCsmi)
 {
-    EXPECT_EQ(identify(IdentifyData()).code, 0);
+    EXPECT_EQ(identify(IdentifyData().firmware("T0")).code, 0);
     EXPECT_EQ(sent(*ata), (std::vector<std::string>{"ATA:CheckPowerMode", "ATA:IdentifyDevice"}));
 
     ata->sent.clear();
     device.setAttributeBoolean(attrs::CSMI(), true);
-    ata->results.push_back(answer(Status(), IdentifyData().payload()));
+    ata->results.push_back(answer(Status(), IdentifyData().firmware("T0").payload()));
     EXPECT_EQ(ProtocolIdentifier().identify(device).code, 0);
     EXPECT_EQ(sent(*ata), (std::vector<std::string>{"ATA:IdentifyDevice"}));
 }
@@ -80,7 +80,7 @@ TEST_F(AtaIdentifier, AtaIsUsedBeforeSmartWithoutFallback)
     map("SMART", smart);
     const Status failed(1, 31, "A device attached to the system is not functioning.");
     ata->results.push_back(answer(Status(3, 2, "CHECK POWER MODE failed")));  // ignored
-    ata->results.push_back(answer(failed, IdentifyData().serial("NOTUSED").payload()));
+    ata->results.push_back(answer(failed, IdentifyData().firmware("T0").serial("NOTUSED").payload()));
     Status result = ProtocolIdentifier().identify(device);
     EXPECT_EQ(result, failed);
     EXPECT_EQ(result.message, failed.message);
@@ -92,7 +92,7 @@ TEST_F(AtaIdentifier, AtaIsUsedBeforeSmartWithoutFallback)
 TEST_F(AtaIdentifier, SmartOnlyDeviceGetsTheSmartFormAlone)
 {
     map("SMART", smart);
-    smart->results.push_back(answer(Status(), IdentifyData().serial("SMART01").payload()));
+    smart->results.push_back(answer(Status(), IdentifyData().firmware("T0").serial("SMART01").payload()));
     EXPECT_EQ(ProtocolIdentifier().identify(device).code, 0);
     EXPECT_EQ(sent(*smart), (std::vector<std::string>{"SMART:IdentifyDevice"}));
     EXPECT_EQ(device.getAttributeString(attrs::SerialNumber()), "SMART01");
@@ -151,9 +151,18 @@ TEST_F(AtaIdentifier, TextFields)
     EXPECT_FALSE(device.getAttributes().contains(attrs::Orvik()));
 }
 
+// Zeros behind a transfer that stopped short, where the driver reported it whole: no drive
+// leaves its serial number, revision and model all empty, so the answer is no identity.
+TEST_F(AtaIdentifier, AnAnswerNamingNoSerialRevisionOrModelIsNoIdentity)
+{
+    EXPECT_EQ(identify(IdentifyData()), dravo::core::statuses::shortIoData());
+    EXPECT_FALSE(device.getAttributes().contains(attrs::SerialNumber()));
+    EXPECT_FALSE(device.getAttributes().contains(attrs::ModelNumber()));
+}
+
 TEST_F(AtaIdentifier, ZeroTextFieldsWriteEmptyTexts)
 {
-    identify(IdentifyData());
+    identify(IdentifyData().firmware("T0"));
     EXPECT_TRUE(device.getAttributes().contains(attrs::SerialNumber()));
     EXPECT_EQ(device.getAttributeString(attrs::SerialNumber()), "");
     EXPECT_EQ(device.getAttributeString(attrs::ModelNumber()), "");
@@ -179,7 +188,7 @@ TEST_F(AtaIdentifier, ModelRules)
     for (const auto& c : cases) {
         device = Device();
         if (c.presetOrvik) device.setAttributeBoolean(attrs::Orvik(), true);
-        identify(IdentifyData().model(c.model));
+        identify(IdentifyData().firmware("T0").model(c.model));
         EXPECT_EQ(device.getAttributeString(attrs::ModelNumber()), c.written) << c.model;
         EXPECT_EQ(device.getAttributes().contains(attrs::Orvik()), c.hasOrvik) << c.model;
         EXPECT_EQ(device.getAttributeBoolean(attrs::Orvik()), c.orvik) << c.model;
@@ -198,7 +207,7 @@ TEST_F(AtaIdentifier, ErrorStringFromTheErrorAreaOrAnAsteriskSerial)
     };
     for (const auto& c : cases) {
         device = Device();
-        identify(IdentifyData().serial(c.serial).text(140, 20, c.errorText));
+        identify(IdentifyData().firmware("T0").serial(c.serial).text(140, 20, c.errorText));
         EXPECT_EQ(device.getAttributeString(attrs::ErrorString()), c.expected) << c.serial;
     }
 }
@@ -220,7 +229,7 @@ TEST_F(AtaIdentifier, MaximumLbaFrom28Or48BitCount)
     };
     for (const auto& c : cases) {
         device = Device();
-        identify(IdentifyData().value(60, 2, c.words60).value(100, 4, c.words100));
+        identify(IdentifyData().firmware("T0").value(60, 2, c.words60).value(100, 4, c.words100));
         EXPECT_EQ(device.getAttributes().contains(attrs::MaximumLBA()), c.written) << c.words60 << "/" << c.words100;
         if (c.written) {
             EXPECT_EQ(device.getAttributeUInt64(attrs::MaximumLBA()), c.maximumLba) << c.words60;
@@ -231,7 +240,7 @@ TEST_F(AtaIdentifier, MaximumLbaFrom28Or48BitCount)
 TEST_F(AtaIdentifier, NoSectorsKeepsAnEarlierMaximumLba)
 {
     device.setAttributeUInt64(attrs::MaximumLBA(), 4095);
-    identify(IdentifyData());
+    identify(IdentifyData().firmware("T0"));
     EXPECT_EQ(device.getAttributeUInt64(attrs::MaximumLBA()), 4095u);
 }
 
@@ -260,6 +269,7 @@ TEST_F(AtaIdentifier, NumbersAndSectorSize)
     for (const auto& c : cases) {
         device = Device();
         IdentifyData id;
+        id.firmware("T0");
         c.set(id);
         identify(id);
         ASSERT_TRUE(device.getAttributes().contains(c.key)) << c.what;
@@ -300,7 +310,7 @@ TEST_F(AtaIdentifier, FlagsFollowTheirBits)
         device = Device();
         // Word 48 counts only with its validity bits 15:14 at 01b.
         const std::uint16_t valid = f.word == 48 ? 0x4000 : 0;
-        identify(IdentifyData().word(f.word, static_cast<std::uint16_t>(valid | (1U << f.bit))));
+        identify(IdentifyData().firmware("T0").word(f.word, static_cast<std::uint16_t>(valid | (1U << f.bit))));
         for (const auto& other : flags) {
             const bool expected = other.word == f.word && other.bit == f.bit;
             ASSERT_TRUE(device.getAttributes().contains(other.key)) << other.key;
@@ -315,7 +325,7 @@ TEST_F(AtaIdentifier, TcgOnlyFromAValidWord48)
         {0x4001, true}, {0x0001, false}, {0x8001, false}, {0xC001, false}, {0x4000, false}, {0xFFFF, false}};
     for (auto [w48, tcg] : cases) {
         device = Device();
-        identify(IdentifyData().word(48, w48));
+        identify(IdentifyData().firmware("T0").word(48, w48));
         ASSERT_TRUE(device.getAttributes().contains(attrs::TCGSupported()));
         EXPECT_EQ(device.getAttributeBoolean(attrs::TCGSupported()), tcg) << std::hex << w48;
     }
@@ -326,7 +336,7 @@ TEST_F(AtaIdentifier, HddUnlessNonRotating)
     const std::pair<std::uint16_t, bool> cases[] = {{0x0001, false}, {0x0000, true}, {7200, true}, {0xFFFF, true}};
     for (auto [rate, hdd] : cases) {
         device = Device();
-        identify(IdentifyData().word(217, rate));
+        identify(IdentifyData().firmware("T0").word(217, rate));
         ASSERT_TRUE(device.getAttributes().contains(attrs::HDD()));
         EXPECT_EQ(device.getAttributeBoolean(attrs::HDD()), hdd) << rate;
     }
@@ -334,18 +344,18 @@ TEST_F(AtaIdentifier, HddUnlessNonRotating)
 
 TEST_F(AtaIdentifier, SataGenerationsAreWrittenOnlyWhenSet)
 {
-    identify(IdentifyData().word(76, 0x000E));
+    identify(IdentifyData().firmware("T0").word(76, 0x000E));
     for (const char* gen : {"SataGen1", "SataGen2", "SataGen3"}) EXPECT_TRUE(device.getAttributeBoolean(key(gen))) << gen;
 
     device = Device();
-    identify(IdentifyData().word(76, 0x0006));
+    identify(IdentifyData().firmware("T0").word(76, 0x0006));
     EXPECT_TRUE(device.getAttributeBoolean(key("SataGen1")));
     EXPECT_TRUE(device.getAttributeBoolean(key("SataGen2")));
     EXPECT_FALSE(device.getAttributes().contains("SataGen3"));
 
     device = Device();
     device.setAttributeBoolean(key("SataGen3"), true);  // an earlier identification's value stays
-    identify(IdentifyData().word(76, 0x0000));
+    identify(IdentifyData().firmware("T0").word(76, 0x0000));
     EXPECT_TRUE(device.getAttributeBoolean(key("SataGen3")));
     EXPECT_FALSE(device.getAttributes().contains("SataGen1"));
 }
@@ -357,7 +367,7 @@ TEST_F(AtaIdentifier, NegotiatedSpeed)
         {0x0000, "Unknown"}, {0x0008, "Unknown"}, {0x000E, "Unknown"}};
     for (auto [word77, text] : cases) {
         device = Device();
-        identify(IdentifyData().word(77, word77));
+        identify(IdentifyData().firmware("T0").word(77, word77));
         EXPECT_EQ(device.getAttributeString(Attribute("SataNegotiatedSpeed", "", "string")), text) << word77;
     }
 }
@@ -379,7 +389,7 @@ TEST_F(AtaIdentifier, VendorFlagsOnlyOnTheMakersDrives)
     for (const auto& c : cases) {
         device = Device();
         if (c.presetOrvik) device.setAttributeBoolean(attrs::Orvik(), true);
-        identify(IdentifyData().model(c.model).word(157, c.word157));
+        identify(IdentifyData().firmware("T0").model(c.model).word(157, c.word157));
         EXPECT_EQ(device.getAttributeBoolean(attrs::DigitalFenceSupported()), c.fence) << c.model << c.word157;
         EXPECT_EQ(device.getAttributeBoolean(attrs::RemoteSecureEraseSupported()), c.remoteErase) << c.model << c.word157;
     }
@@ -387,12 +397,12 @@ TEST_F(AtaIdentifier, VendorFlagsOnlyOnTheMakersDrives)
 
 TEST_F(AtaIdentifier, DownloadMicrocodePossibleUnlessIdeMode)
 {
-    identify(IdentifyData());
+    identify(IdentifyData().firmware("T0"));
     EXPECT_TRUE(device.getAttributeBoolean(attrs::DownloadMicrocodePossible()));
 
     device = Device();
     device.setAttributeBoolean(attrs::ControllerIDEMode(), true);
-    identify(IdentifyData());
+    identify(IdentifyData().firmware("T0"));
     EXPECT_FALSE(device.getAttributes().contains(attrs::DownloadMicrocodePossible()));
 }
 

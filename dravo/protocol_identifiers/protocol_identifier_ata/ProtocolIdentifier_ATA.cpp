@@ -235,6 +235,23 @@ void ProtocolIdentifier::copyFrom(const core::ProtocolIdentifier& other)
 
 void ProtocolIdentifier::copyFrom(const ProtocolIdentifier&) {}
 
+namespace {
+
+// Serial number (words 10-19), firmware revision (23-26) and model number (27-46) all blank:
+// nothing but NUL or space. The caller has checked the 512 bytes.
+bool namesTheDrive(const core::Payload& data)
+{
+    const auto blank = [&data](std::uint32_t firstWord, std::uint32_t lastWord) {
+        for (std::uint32_t i = firstWord * 2; i < (lastWord + 1) * 2; ++i) {
+            if (data.data()[i] != 0x00 && data.data()[i] != 0x20) return false;
+        }
+        return true;
+    };
+    return !(blank(10, 19) && blank(23, 26) && blank(27, 46));
+}
+
+}  // namespace
+
 core::Status ProtocolIdentifier::identify(core::Device& device)
 {
     DRAVO_FUNCTION_TRACE();
@@ -257,6 +274,12 @@ core::Status ProtocolIdentifier::identify(core::Device& device)
     if (result == core::statuses::success() && data.size() < IDENTIFY_SIZE) {
         // A transfer that stopped early would fill the attributes with the zeros behind it.
         DRAVO_LOG(error) << "IDENTIFY DEVICE returned " << data.size() << " bytes instead of " << IDENTIFY_SIZE;
+        return core::statuses::shortIoData();
+    }
+    if (result == core::statuses::success() && !namesTheDrive(data)) {
+        // The same zeros where the driver reported the whole transfer: no drive leaves all of
+        // these strings empty, and the storage stack's revision would judge the drive instead.
+        DRAVO_LOG(error) << "IDENTIFY DEVICE names no serial number, firmware revision or model";
         return core::statuses::shortIoData();
     }
     if (data.size() >= IDENTIFY_SIZE && data.data() != nullptr) {
