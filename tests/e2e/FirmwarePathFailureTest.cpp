@@ -16,7 +16,7 @@ using programrig::Machine;
 using programrig::ProgramRun;
 using programrig::runByName;
 
-constexpr char kNotIdentified[] = "The drive could not be identified.";
+using programrig::kNotIdentified;
 constexpr char kNotSupported[] = "Device does not support this command set.";
 
 TEST(FirmwarePathFailure, ADriveThatFailsItsFirmwareRoadsJustBeforeTheDownloadIsNotIdentified)

@@ -17,7 +17,7 @@ using programrig::ProgramRun;
 using programrig::runByName;
 using programrig::Started;
 
-constexpr char kNotIdentified[] = "The drive could not be identified.";
+using programrig::kNotIdentified;
 constexpr char kAdministrator[] = "Run the program as an administrator.";
 constexpr char kCurrent[] = "current firmware as of this tool release";
 constexpr char kForeign[] = "Drive is not a Quarnell SSD.";

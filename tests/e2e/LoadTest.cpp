@@ -181,7 +181,7 @@ TEST(Load, AFaultMidUpdateReportsTheDrivesCodeAndKeepsTheOldFirmware)
     EXPECT_EQ(programrig::runningFirmware(two.document(), "QN545A000113"), "ZKS2");
 }
 
-constexpr char kNotIdentified[] = "The drive could not be identified.";
+using programrig::kNotIdentified;
 constexpr char kCurrent[] = "The selected drive contains current firmware as of this tool release.";
 // The status code 1006 as a process exit status keeps it here: its low eight bits.
 constexpr int kNotIdentifiedExit = 1006 % 256;

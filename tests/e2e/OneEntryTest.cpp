@@ -21,7 +21,7 @@ using programrig::ProgramRun;
 using programrig::runByName;
 using programrig::Started;
 
-constexpr char kNotIdentified[] = "The drive could not be identified.";
+using programrig::kNotIdentified;
 constexpr char kUpdated[] = "Firmware updated successfully. Please reboot the system.";
 constexpr char kPortPath[] = "DevicePath : \\\\.\\SCSI";
 

@@ -16,6 +16,8 @@ namespace programrig {
 // The banners `load` prints after its turns.
 inline constexpr char kSuccessBanner[] = "            S U C C E S S             ";
 inline constexpr char kFailedBanner[] = "            F A I L E D               ";
+// The status of a drive that could not be identified.
+inline constexpr char kNotIdentified[] = "The drive could not be identified.";
 // The warning of a multi-component card's failed component, with the rules that frame it.
 inline constexpr char kCardWarning[] =
     "=================================================\n"

@@ -16,7 +16,7 @@ using programrig::ProgramRun;
 using programrig::runByName;
 
 constexpr char kMachine[] = "app-csmi.json";
-constexpr char kNotIdentified[] = "The drive could not be identified.";
+using programrig::kNotIdentified;
 constexpr char kUpdated[] = "Firmware updated successfully. Please reboot the system.";
 constexpr char kMemberPath[] = "CSMI_C2R0P197P0";
 constexpr int kNotIdentifiedExit = 1006 % 256;
