@@ -1,9 +1,8 @@
-// `load` through the built program and firmware module: updates on every stack, eligibility,
-// prompts, faults mid-update, the drive selectors and the request checks.
+// `load` through the built program and firmware module: eligibility, prompts, faults mid-update,
+// the drive selectors and the request checks (the updates on every stack and in order are in
+// LoadOrderTest.cpp).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,12 +16,6 @@ using programrig::Machine;
 using programrig::makersDrives;
 using programrig::outcomeOfTurn;
 using programrig::ProgramRun;
-
-std::vector<std::string> sorted(std::vector<std::string> serials)
-{
-    std::sort(serials.begin(), serials.end());
-    return serials;
-}
 
 // How a turn's refusal reads: its line in text; in JSON the description of the error document,
 // which stands among the turns' other documents and text.
@@ -41,49 +34,6 @@ std::string refusalShown(const std::string& out, const std::string& format, cons
     return programrig::jq(".Error_Description", out.substr(start, end + 2 - start), directory);
 }
 
-TEST(Load, ForcedUpdatesEveryEligibleDriveOnEveryStackAndLeavesTheRestAlone)
-{
-    struct Case {
-        const char* name;
-        bool lsi;
-        bool again;  // also run once more when current (the eligibility is not the stack's)
-    } cases[] = {{"app-ata.json", false, true},      {"app-nvme.json", false, true},
-                 {"app-scsi.json", false, true},     {"app-miniport.json", false, true},
-                 {"app-qurx.json", false, false},    {"app-csmi.json", false, false},
-                 {"app-lsi.json", true, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Machine machine(c.name);
-        const auto serials = makersDrives(machine.document());
-        ASSERT_FALSE(serials.empty());
-        const ProgramRun before = machine.run({"show"}, "", c.lsi);
-        for (const auto& serial : serials)
-            EXPECT_EQ(programrig::shownValue(before.out, serial, "FirmwareUpdateAvailable"), "ZKS3") << before.out;
-
-        const ProgramRun load = machine.run({"load", "-force"}, "", c.lsi);
-        EXPECT_EQ(load.code, 0) << load.out << load.err;
-        EXPECT_NE(load.out.find(kSuccessBanner), std::string::npos) << load.out;
-        EXPECT_EQ(load.err.find("Press Enter to exit"), std::string::npos) << "forced runs do not wait";
-        // The order is the Index text order, which the twelve-drive machine shows.
-        EXPECT_EQ(sorted(programrig::drivesSentFirmware(machine.journal())), sorted(serials));
-
-        const ProgramRun after = machine.run({"show"}, "", c.lsi);
-        for (const auto& serial : serials) {
-            EXPECT_EQ(programrig::shownValue(after.out, serial, "Firmware"), "ZKS3") << serial;
-            EXPECT_EQ(programrig::runningFirmware(machine.document(), serial), "ZKS3") << serial;
-        }
-        if (!c.again) continue;
-        // Now current: nothing is offered and nothing is sent.
-        const std::size_t chunks = machine.journal("drive.firmware").size();
-        const ProgramRun again = machine.run({"load", "-force"}, "", c.lsi);
-        EXPECT_EQ(again.code, 0) << again.out;
-        EXPECT_NE(again.out.find("No FW Update available for this drive: The selected drive contains current firmware"),
-                  std::string::npos)
-            << again.out;
-        EXPECT_EQ(machine.journal("drive.firmware").size(), chunks);
-    }
-}
-
 TEST(Load, AForeignDriveGetsItsLineAndNeverAFirmwareCommand)
 {
     Machine machine("app-ata.json");
@@ -94,26 +44,6 @@ TEST(Load, AForeignDriveGetsItsLineAndNeverAFirmwareCommand)
     EXPECT_NE(load.out.find("No FW Update available for this drive: ", foreign), std::string::npos) << load.out;
     EXPECT_EQ(programrig::drivesSentFirmware(machine.journal()), std::vector<std::string>{"QN545A000101"});
     EXPECT_EQ(programrig::runningFirmware(machine.document(), "K2X000000005"), "K2.1");
-}
-
-TEST(Load, TwelveDrivesAreUpdatedInTheTextOrderOfTheirIndex)
-{
-    Machine machine("app-twelve.json");
-    const ProgramRun listing = machine.run({"show"});
-    std::map<std::string, std::string> byIndexText;
-    for (const auto& serial : makersDrives(machine.document()))
-        byIndexText[programrig::shownValue(listing.out, serial, "Index")] = serial;
-    ASSERT_EQ(byIndexText.size(), 12u);
-    std::vector<std::string> expected;
-    for (const auto& [index, serial] : byIndexText) expected.push_back(serial);
-
-    const ProgramRun load = machine.run({"load", "-force"});
-    EXPECT_EQ(load.code, 0) << load.out;
-    EXPECT_EQ(programrig::drivesSentFirmware(machine.journal()), expected);
-    // The close item is disabled once before the first drive and restored after the last.
-    std::vector<std::string> closeItem;
-    for (const auto& line : machine.journal("console.close-item")) closeItem.push_back(line.detail);
-    EXPECT_EQ(closeItem, (std::vector<std::string>{"disabled", "enabled"}));
 }
 
 TEST(Load, ThePromptDecidesEachDrive)
