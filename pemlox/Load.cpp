@@ -309,16 +309,29 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
     }
 
     const std::string jobName = !slot.empty() && source.empty() ? "FirmwareActivate" : "FirmwareUpdate";
+    if (!action.empty() && slot.empty()) {
+        result = std::make_unique<ErrorResult>(6, "Must specify slot number with activate action property.", "");
+    }
+    if (result) {
+        // A declined confirmation (code 0) is the user's choice, not a failure.
+        return endedShort(std::move(result));
+    }
+
+    // The job selects its drive by Index after a rescan, and the index of every later drive
+    // shifts when one drive goes away after the listing: the next drive would be flashed under
+    // this drive's header. Rescan here instead, and update only the drive that was listed.
+    std::string current = index;
+    if (auto moved = checkListedDrive(current, drive)) {
+        return endedShort(std::move(moved));
+    }
 
     std::unique_ptr<XmlObject> request;
-    dravoi::createJobRequest(request, jobName, dravoi::METHOD, index);
+    dravoi::createJobRequest(request, jobName, dravoi::METHOD, current);
     if (!slot.empty()) {
         dravoi::setRequestProperty(*request, fwattributes::FirmwareSlot(), slot);
     }
-    if (!action.empty() && !slot.empty()) {
+    if (!action.empty()) {
         dravoi::setRequestProperty(*request, fwattributes::CommitAction(), action);
-    } else if (!action.empty()) {
-        result = std::make_unique<ErrorResult>(6, "Must specify slot number with activate action property.", "");
     }
     if (!source.empty()) {
         dravoi::setRequestProperty(*request, fwattributes::FirmwareFile(), source);
@@ -331,17 +344,6 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
     if (const auto noReset = parsedCommand.properties.find(fwattributes::NoReset().getName());
         noReset != parsedCommand.properties.end()) {
         dravoi::setRequestProperty(*request, fwattributes::NoReset(), noReset->second);
-    }
-    if (result) {
-        // A declined confirmation (code 0) is the user's choice, not a failure.
-        return endedShort(std::move(result));
-    }
-
-    // The job selects its drive by Index after a rescan, and the index of every later drive
-    // shifts when one drive goes away after the listing: the next drive would be flashed under
-    // this drive's header. Rescan here instead, and update only the drive that was listed.
-    if (auto moved = checkListedDrive(index, drive)) {
-        return endedShort(std::move(moved));
     }
     for (auto& property : request->properties) {
         if (property->getAttribute(xml::NAME) == dravoi::Scan().getName()) {
@@ -390,7 +392,7 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
     return outcomeResult;
 }
 
-std::unique_ptr<ResultBase> QuarnellSSDFeature::checkListedDrive(const std::string& index, const XmlObject& drive)
+std::unique_ptr<ResultBase> QuarnellSSDFeature::checkListedDrive(std::string& index, const XmlObject& drive)
 {
     dravoInterface->scan();
     const std::string listed = ownProperty(drive, attributes::SerialNumber().getName(), 2);
@@ -400,6 +402,25 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::checkListedDrive(const std::stri
     const std::string serialNow = now ? now->getAttributeString(attributes::SerialNumber()) : std::string();
     if (now && (listed.empty() || serialNow == listed)) {
         return nullptr;
+    }
+    // The listed drive moved: a disk that could not be read at the listing and answers now takes
+    // its place in the order again, and the drives after it shift. The one device of the listed
+    // serial number is that drive wherever it stands now.
+    if (!listed.empty()) {
+        std::shared_ptr<dravo::core::Device> moved;
+        std::size_t alike = 0;
+        for (const auto& device : dravoInterface->deviceManager->devices) {
+            if (device && device->getAttributeString(attributes::SerialNumber()) == listed) {
+                moved = device;
+                ++alike;
+            }
+        }
+        if (alike == 1 && moved->getAttributes().getSize(attributes::Index()) != 0) {
+            DRAVO_LOG(info) << "Drive " << listed << " listed as " << index << " is drive "
+                            << moved->getAttributeUInt32(attributes::Index()) << " now";
+            index = std::to_string(moved->getAttributeUInt32(attributes::Index()));
+            return nullptr;
+        }
     }
     // At its place but not identified again, the drive reads no serial number to compare. Its
     // update refuses it as a drive that could not be identified and sends it nothing, which

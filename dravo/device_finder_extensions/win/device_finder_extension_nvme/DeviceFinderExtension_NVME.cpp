@@ -187,6 +187,7 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
     RegCloseKey(deviceMap);
     kovaldPorts.clear();
     scanPortControllers(newDevices);
+    settleUnaddressedDisks(devices, newDevices);
     for (auto& device : newDevices) {
         devices.push_back(std::move(device));
     }
@@ -349,6 +350,9 @@ void DeviceFinderExtension::identifyNVMECommandSet(core::Device& device, const s
 void DeviceFinderExtension::scanPortControllers(core::DeviceList& newDevices)
 {
     std::map<std::string, int> perDriver;
+    // The service's k-th instance is its k-th port, whatever number of drives each port shows:
+    // counted per drive, the second drive of a port took the next port's controller.
+    std::map<std::int32_t, int> instanceOfPort;
     bool identified = false;
     for (auto& device : newDevices) {
         // The whole number: the first byte alone would open another port's key above 127.
@@ -358,7 +362,8 @@ void DeviceFinderExtension::scanPortControllers(core::DeviceList& newDevices)
             continue;
         }
         driver = core::strings::makePrintable(driver);
-        const int k = perDriver[driver]++;
+        const auto known = instanceOfPort.find(port);
+        const int k = known != instanceOfPort.end() ? known->second : (instanceOfPort[port] = perDriver[driver]++);
         std::string instanceId;
         if (!readKeyText("SYSTEM\\CurrentControlSet\\Services\\" + driver + "\\Enum", std::to_string(k), instanceId)) {
             continue;

@@ -52,6 +52,12 @@ public:
     std::shared_ptr<core::Device> claimUnaddressedDisk(const std::shared_ptr<core::CommandPath>& path,
                                                        const core::Device& controller, std::int32_t port,
                                                        core::DeviceList& devices);
+    // Disks that could not be opened or addressed and that a port made an entry for: a disk that
+    // is one drive with exactly one of the new entries (by serial number and model where both
+    // were read, else by the controller it hangs below and its place there) leaves the list, the
+    // entry reaching the drive; one that cannot be told apart from them leaves it as an unread
+    // device. Disks that are shown to be other drives stay.
+    void settleUnaddressedDisks(core::DeviceList& devices, const core::DeviceList& newDevices);
     // The first candidate path that answers for the controller, with the driver-family marks.
     std::shared_ptr<core::CommandPath> getNVMECommandPath(const std::shared_ptr<core::Connection>& connection,
                                                          core::Device& device);
