@@ -140,23 +140,36 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand
     }
 
     // A run over every drive says first which disks and controllers its scan could not read:
-    // the drives behind them get no turn. A run for one named drive is about that drive only.
+    // the drives behind them get no turn. A run for one named drive is about that drive only,
+    // unless no drive found is that one: then it may be behind what could not be read.
+    std::vector<std::unique_ptr<ErrorResult>> scanUnread = unreadDeviceErrors(*response);
+    const auto sayUnread = [&](std::vector<std::unique_ptr<ErrorResult>>& errors) {
+        for (auto& error : errors) {
+            error->setOutputOption(parsedCommand.options);
+            const std::string text = error->output();
+            if (!silent) {
+                std::cout << text << "\n";
+            }
+            DRAVO_LOG(error) << text;
+        }
+    };
+    const auto notFoundAmongRead = [&](std::unique_ptr<ResultBase> notFound) -> std::unique_ptr<ResultBase> {
+        if (scanUnread.empty()) {
+            return notFound;
+        }
+        sayUnread(scanUnread);
+        const dravo::core::Status incomplete = dravo::core::statuses::devicesNotRead();
+        return std::make_unique<ErrorResult>(incomplete.code, incomplete.message, "");
+    };
     std::vector<std::unique_ptr<ErrorResult>> unread;
     if (target.empty()) {
-        unread = unreadDeviceErrors(*response);
-    }
-    for (auto& error : unread) {
-        error->setOutputOption(parsedCommand.options);
-        const std::string text = error->output();
-        if (!silent) {
-            std::cout << text << "\n";
-        }
-        DRAVO_LOG(error) << text;
+        unread = std::move(scanUnread);
+        sayUnread(unread);
     }
 
     if (!target.empty() && !strings::isNumber(target)) {
         if ((held = targetToIndex(target))) {
-            return held;
+            return notFoundAmongRead(std::move(held));
         }
     }
 
@@ -209,7 +222,7 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand
     // A number that names no listed drive is as wrong as an unknown serial number.
     if (!target.empty() && selection.empty()) {
         const dravo::core::Status notFound = dravo::core::statuses::deviceNotFound();
-        return std::make_unique<ErrorResult>(notFound.code, notFound.message, "");
+        return notFoundAmongRead(std::make_unique<ErrorResult>(notFound.code, notFound.message, ""));
     }
 
     std::vector<int> codes;

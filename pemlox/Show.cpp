@@ -26,10 +26,17 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::show(std::string jobName, const 
     auto response = std::make_unique<XmlObject>();
     dravoi::JobIdentity job = 0;
     dravoInterface->submitJob(*request, job);
+    std::unique_ptr<ObjectResult> listing;
     if (auto failure = getJobResponse(job, response)) {
-        return failure;
+        // A selector that named no drive found may name one behind a disk or controller that
+        // could not be read: those are said, not that the drive does not exist.
+        if (!response || unreadDeviceErrors(*response).empty()) {
+            return failure;
+        }
+        listing = std::make_unique<ObjectResult>();
+    } else {
+        listing = responseToResult(response);
     }
-    std::unique_ptr<ObjectResult> listing = responseToResult(response);
     // Drives behind a disk or controller that could not be read are missing from the listing;
     // it says so and the run ends with an error, even when every listed drive is fine.
     for (auto& error : unreadDeviceErrors(*response)) {

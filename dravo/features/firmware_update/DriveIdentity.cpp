@@ -10,7 +10,11 @@ core::Status identificationFailure(const core::Device& device)
 {
     const core::Status& outcome = device.getIdentificationStatus();
     if (outcome == core::statuses::success()) {
-        return outcome;
+        // A road that reads no identity of its own (registers alone) succeeds without one; the
+        // module would judge an empty revision, and the drive would pass for current.
+        const bool unnamed = device.getAttributeString(core::attributes::SerialNumber()).empty() &&
+                             device.getAttributeString(core::attributes::Firmware()).empty();
+        return unnamed ? core::statuses::driveNotIdentified() : outcome;
     }
     // Another failure (a transfer cut short, an error of the system) is the drive's all the
     // same: what the user is told is that it could not be identified.

@@ -16,7 +16,8 @@ namespace dravo::features::firmware_update {
 core::Status notMakersDrive(const core::Device& device);
 
 // 1006 for a drive whose identification failed, with the advice its failure carries (a drive
-// refused for want of rights); success when the identification succeeded.
+// refused for want of rights), or that read neither a serial number nor a firmware revision;
+// success when the identification succeeded and named the drive.
 core::Status identificationFailure(const core::Device& device);
 
 // The refusal of a drive that no road able to carry firmware reaches: "Device does not support

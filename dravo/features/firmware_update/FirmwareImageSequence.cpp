@@ -173,8 +173,8 @@ core::Status FirmwareUpdate::getUpdateStatus() const
     }
     // The module judged the identity that a failed identification left, not the drive's; and
     // without a judgement the drive is not current either.
-    if (device->getIdentificationStatus() != core::statuses::success()) {
-        return identificationFailure(*device);
+    if (const core::Status failure = identificationFailure(*device); failure != core::statuses::success()) {
+        return failure;
     }
     if (!mappingAttributes) {
         return statuses::firmwareIsCurrent();

@@ -79,7 +79,7 @@ core::Status FirmwareUpdate::canRun()
         result = statuses::raidVolumeNotAllowed();
     } else if (!device->getAttributeBoolean(core_attributes::Quarnell())) {
         result = notMakersDrive(*device);
-    } else if (device->getIdentificationStatus() != success) {
+    } else if (identificationFailure(*device) != success) {
         // The identity left by a failed identification is not the drive's: the module would
         // judge the storage stack's padded revision, and a drive that needs the update would
         // pass for current.

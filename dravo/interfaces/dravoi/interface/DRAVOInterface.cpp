@@ -183,9 +183,9 @@ void DRAVOInterface::executeJob(const std::shared_ptr<Job>& job, bool rescan)
     auto report = job->toXmlObject();
     output->attribute(xml::CATEGORY) = OUTPUT;
     report->objects.push_back(std::move(output));
-    // A job that named its drives gets them or an error of its own; one run over every drive
-    // must also say which drives the scan may have missed.
-    if (!selectorsGiven) {
+    // A job that named its drives gets them or an error of its own; one run over every drive,
+    // and one whose drives were not found, must also say which drives the scan may have missed.
+    if (!selectorsGiven || selection.empty()) {
         std::lock_guard<std::mutex> lock(devicesMutex);
         addUnreadDevices(*report, deviceManager->unreadDevices);
     }
