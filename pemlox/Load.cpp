@@ -417,13 +417,19 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::checkListedDrive(std::string& in
         return nullptr;
     }
     // The listed drive moved: a disk that could not be read at the listing and answers now takes
-    // its place in the order again, and the drives after it shift. The one device of the listed
-    // serial number is that drive wherever it stands now.
+    // its place in the order again (where a port's entry stood in for it), and the drives after
+    // it shift. The one device of the listed serial number, at the listed path or back at its
+    // disk, is that drive wherever it stands now; a disk's drive that only a port still reaches
+    // is a disk that left.
+    const std::string listedPath = ownProperty(drive, attributes::DevicePath().getName(), 2);
+    const auto isDisk = [](const std::string& path) { return strings::startsWith(path, "\\\\.\\PHYSICALDRIVE", true); };
     if (!listed.empty()) {
         std::shared_ptr<dravo::core::Device> moved;
         std::size_t alike = 0;
         for (const auto& device : dravoInterface->deviceManager->devices) {
-            if (device && device->getAttributeString(attributes::SerialNumber()) == listed) {
+            const std::string pathNow = device ? device->getAttributeString(attributes::DevicePath()) : std::string();
+            if (device && device->getAttributeString(attributes::SerialNumber()) == listed &&
+                (pathNow == listedPath || (!isDisk(listedPath) && isDisk(pathNow)))) {
                 moved = device;
                 ++alike;
             }

@@ -53,7 +53,8 @@ public:
     // The drive passed to these is its wrapper from the selection.
     virtual bool isDriveEligible(const XmlObject& drive);
     // Rescans; an error result unless the listed drive is still at the index or, moved, is the
-    // one drive of its serial number (then the index becomes its place now).
+    // one drive of its serial number at its path or, listed through a port, at a disk now (then
+    // the index becomes its place now).
     std::unique_ptr<ResultBase> checkListedDrive(std::string& index, const XmlObject& drive);
     virtual std::unique_ptr<ResultBase> updateDrive(const std::string& index, const XmlObject& drive,
                                                     const ParsedCommand& parsedCommand);

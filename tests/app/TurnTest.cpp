@@ -60,9 +60,11 @@ public:
     std::unique_ptr<cli::framework::ResultBase> run(const cli::framework::ParsedCommand& command, bool multiComponent = false,
                                                     const std::string& index = "0", const std::string& input = "")
     {
-        std::vector<std::pair<std::string, std::string>> values{{"Index", index}, {"SerialNumber", "QN545A000001"}};
+        // Listed at "99", the drive is one that left: no drive of the machine has its serial number.
+        const std::string serial = index == "99" ? "QN545A000099" : "QN545A000001";
+        std::vector<std::pair<std::string, std::string>> values{{"Index", index}, {"SerialNumber", serial}};
         if (multiComponent) values.emplace_back("MultiComponentDevice", "True");
-        auto drive = apptest::wrapper(*apptest::listedDrive("QN545A000001", values));
+        auto drive = apptest::wrapper(*apptest::listedDrive(serial, values));
         Captured out(std::cout);
         Captured in(std::cin, input);
         Captured prompt(std::clog);

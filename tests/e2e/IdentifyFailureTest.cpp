@@ -110,7 +110,8 @@ TEST(IdentifyFailure, ALsiDriveWhoseIdentifyFailsTwiceIsNeitherCurrentNorForeign
 
 // A disk that the system refused to open, or whose every transport failed, says nothing of its
 // maker: it is told that it could not be identified, never that it is another maker's drive, so
-// the run fails instead of ending well. Refused for want of rights, it says what to do.
+// the run fails instead of ending well. Refused for want of rights, it says what to do. (Where a
+// port reaches the disk's drive, as the inbox NVMe driver's does, the port's entry lists it.)
 TEST(IdentifyFailure, ADiskThatCouldNotBeReadIsNotTakenForAnotherMakersDrive)
 {
     struct Case {
@@ -121,11 +122,6 @@ TEST(IdentifyFailure, ADiskThatCouldNotBeReadIsNotTakenForAnotherMakersDrive)
         nlohmann::json machineFault;
         const char* expected;
     } cases[] = {
-        {"inbox NVMe: the disk's open is refused for want of rights", "app-nvme.json", "QN760B000102", nullptr,
-         {{"operation", "open"}, {"path", "\\\\.\\PHYSICALDRIVE0"}, {"error", 5}},
-         "The drive could not be identified. Run the program as an administrator."},
-        {"inbox NVMe: the disk's open fails", "app-nvme.json", "QN760B000102", nullptr,
-         {{"operation", "open"}, {"path", "\\\\.\\PHYSICALDRIVE0"}, {"error", 1117}}, kNotIdentified},
         {"inbox AHCI: the disk's open is refused for want of rights", "app-ata.json", "QN545A000101", nullptr,
          {{"operation", "open"}, {"path", "\\\\.\\PHYSICALDRIVE0"}, {"error", 5}},
          "The drive could not be identified. Run the program as an administrator."},

@@ -249,16 +249,18 @@ TEST(Load, ADiscoveryAnswerThatFailsOnceIsAskedAgain)
 
 // Unplugged after the listing: the scan before its own update no longer finds it, so that
 // drive's code is the job interface's refusal. When the first drive goes, the second moves up to
-// the first one's index; it must not be flashed under the first drive's header.
+// the first one's index; it must not be flashed under the first drive's header, and is updated
+// under its own, found by its serial number where it stands now.
 TEST(Load, ADriveGoneBeforeItsUpdateFailsAndNoOtherDriveTakesItsTurn)
 {
     struct Case {
         const char* label;
         const char* instance;
         std::vector<std::string> sent;
+        bool refusalLast;  // the refusal is the run's last result, in the format asked for
     } cases[] = {
-        {"the second drive goes", "4&706E293F&0&000100", {"QN545A000114"}},
-        {"the first drive goes", "4&706E293F&0&000000", {}},
+        {"the second drive goes", "4&706E293F&0&000100", {"QN545A000114"}, true},
+        {"the first drive goes", "4&706E293F&0&000000", {"QN545A000115"}, false},
     };
     for (const auto& c : cases) {
         for (const std::string format : {"text", "json"}) {
@@ -269,7 +271,8 @@ TEST(Load, ADriveGoneBeforeItsUpdateFailsAndNoOtherDriveTakesItsTurn)
             const ProgramRun load = machine->run({"load", "-force", "-output", format});
             EXPECT_EQ(load.code, 2) << load.out;
             // The refusal is the job's failure, labelled as an error; code 2 is no memory shortage.
-            EXPECT_EQ(refusalShown(load.out, format, machine->directory()), "Error: Invalid drive identifier")
+            EXPECT_EQ(refusalShown(load.out, c.refusalLast ? format : "text", machine->directory()),
+                      "Error: Invalid drive identifier")
                 << load.out;
             EXPECT_EQ(load.out.find(kSuccessBanner) != std::string::npos, !c.sent.empty()) << load.out;
             EXPECT_EQ(programrig::drivesSentFirmware(machine->journal()), c.sent);

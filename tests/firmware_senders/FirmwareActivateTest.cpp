@@ -30,11 +30,14 @@ namespace update = dravo::features::firmware_update::attributes;
 std::vector<Status> reported;
 void recordStatus(std::uint64_t, const Status& status) { reported.push_back(status); }
 
-// A device with the given command sets mapped and the maker's flag set; no path behind them.
+// A device with the given command sets mapped, the identity it read and the maker's flag set; no
+// path behind them.
 std::shared_ptr<Device> device(std::initializer_list<const char*> sets)
 {
     auto d = std::make_shared<Device>();
     for (const char* set : sets) d->setCommandSet(set, std::string(set) + "-path");
+    d->setAttributeString(attrs::SerialNumber(), "QN545A000001");
+    d->setAttributeString(attrs::Firmware(), "ZKS2");
     d->setAttributeBoolean(attrs::Quarnell(), true);
     return d;
 }

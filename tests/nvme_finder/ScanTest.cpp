@@ -197,24 +197,28 @@ TEST(Scan, ADiskWithoutAnAddressIsMarkedNotIdentifiedOnceWhateverTheNumberOfPort
 // A disk whose address could not be read is the port's own drive only when the controller's
 // Identify Controller names that disk alone, by the serial number and the model the storage
 // stack reported for it; then the drive is one device, the disk reached through the port.
-// Otherwise nothing is guessed: the disk stays without a path and the controller is a device.
+// Otherwise the controller is a device, and the disk, without a path, stays only where its
+// serial number or model shows it to be another drive: where both name the controller's drive it
+// leaves the list (the port's entry lists the drive), and where nothing tells them apart it is
+// an unread device, never a second entry of the drive.
 TEST(Scan, ADiskWithoutAnAddressIsTheControllersDriveOnlyWhenItsIdentityNamesItAlone)
 {
     const std::string serial = "QN860C000003";
     const std::string model = "ORVIK QN860 NVMe 2TB";
+    enum class Outcome { Claimed, Kept, Merged, Unread };
     struct Case {
         const char* what;
         std::string serial;
         std::string model;
         bool secondDisk;  // another disk of the list that reports the same serial number
-        bool claimed;
+        Outcome outcome;
     } cases[] = {
-        {"serial number and model are the drive's", serial, model, false, true},
-        {"a second disk reports the same serial number", serial, model, true, false},
-        {"the serial number differs", "QN860C000004", model, false, false},
-        {"the serial number differs in case only", "qn860c000003", model, false, false},
-        {"the model differs", serial, "ORVIK QN860 NVMe 1TB", false, false},
-        {"the storage stack gave no serial number", "", model, false, false},
+        {"serial number and model are the drive's", serial, model, false, Outcome::Claimed},
+        {"a second disk reports the same serial number", serial, model, true, Outcome::Merged},
+        {"the serial number differs", "QN860C000004", model, false, Outcome::Kept},
+        {"the serial number differs in case only", "qn860c000003", model, false, Outcome::Kept},
+        {"the model differs", serial, "ORVIK QN860 NVMe 1TB", false, Outcome::Kept},
+        {"the storage stack gave no serial number", "", model, false, Outcome::Unread},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,15 +241,22 @@ TEST(Scan, ADiskWithoutAnAddressIsTheControllersDriveOnlyWhenItsIdentityNamesItA
         extension.inboxDriverPath = true;
         extension.scan(devices);
 
-        EXPECT_EQ(unaddressed->supportsCommandSet(dravo::core::commandset::NVME), c.claimed);
-        ASSERT_EQ(devices.size(), disks + (c.claimed ? 0u : 1u));
-        if (c.claimed) {
+        const bool listed = std::find(devices.begin(), devices.end(), unaddressed) != devices.end();
+        EXPECT_EQ(listed, c.outcome == Outcome::Claimed || c.outcome == Outcome::Kept);
+        EXPECT_EQ(unaddressed->supportsCommandSet(dravo::core::commandset::NVME), c.outcome == Outcome::Claimed);
+        ASSERT_EQ(extension.unreadDevices.size(), c.outcome == Outcome::Unread ? 1u : 0u);
+        if (c.outcome == Outcome::Unread) {
+            EXPECT_EQ(extension.unreadDevices.front().path, unaddressed->getAttributeString(attrs::DevicePath()));
+        }
+        if (c.outcome == Outcome::Claimed) {
+            ASSERT_EQ(devices.size(), disks);
             EXPECT_EQ(unaddressed->getAttributeInt32(attrs::SCSIPortNumber()), 2);
             unaddressed->identify();
             EXPECT_EQ(unaddressed->getIdentificationStatus(), dravo::core::statuses::success());
             EXPECT_EQ(unaddressed->getAttributeString(attrs::SerialNumber()), serial);
             EXPECT_EQ(unaddressed->getAttributeString(attrs::Firmware()), "QN30");
         } else {
+            ASSERT_EQ(devices.size(), disks + (listed ? 1u : 0u));
             EXPECT_FALSE(unaddressed->hasAttribute(attrs::SCSIPortNumber()));
             EXPECT_EQ(devices.back()->getAttributeString(attrs::DevicePath()), "\\\\.\\SCSI2:");
         }

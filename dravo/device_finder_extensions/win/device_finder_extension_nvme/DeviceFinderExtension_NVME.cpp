@@ -285,7 +285,7 @@ void DeviceFinderExtension::scanNVME(const std::shared_ptr<core::Connection>& co
 }
 
 std::shared_ptr<core::Device> DeviceFinderExtension::claimUnaddressedDisk(
-    const std::shared_ptr<core::CommandPath>& path, const core::Device& controller, std::int32_t port,
+    const std::shared_ptr<core::CommandPath>& path, core::Device& controller, std::int32_t port,
     core::DeviceList& devices)
 {
     const bool candidates = std::any_of(devices.begin(), devices.end(), [](const auto& device) {
@@ -306,6 +306,10 @@ std::shared_ptr<core::Device> DeviceFinderExtension::claimUnaddressedDisk(
     if (names.serialNumber.empty() || names.modelNumber.empty()) {
         return nullptr;
     }
+    // Kept with the controller, so that a disk the names do not claim can still be told to be
+    // another drive, or the same one, when the controller becomes an entry of its own.
+    controller.setAttributeString(attributes::SerialNumber(), names.serialNumber);
+    controller.setAttributeString(attributes::ModelNumber(), names.modelNumber);
     // The identity must name one disk alone: any other disk with that serial number (a second
     // namespace of the drive, or a drive that reports a copied one) leaves the choice open, and
     // a wrong one would send firmware through the wrong port.

@@ -48,9 +48,9 @@ public:
     // asked through its path, names that disk alone: the disk's serial number and model (the
     // storage stack's) equal the controller's Identify Controller serial number and model, none
     // of them empty, and no other found device has that serial number. Returns that disk, now
-    // with the port's SCSIPortNumber, or nothing.
+    // with the port's SCSIPortNumber, or nothing. The names read are kept on the controller.
     std::shared_ptr<core::Device> claimUnaddressedDisk(const std::shared_ptr<core::CommandPath>& path,
-                                                       const core::Device& controller, std::int32_t port,
+                                                       core::Device& controller, std::int32_t port,
                                                        core::DeviceList& devices);
     // Disks that could not be opened or addressed and that a port made an entry for: a disk that
     // is one drive with exactly one of the new entries (by serial number and model where both

@@ -85,8 +85,7 @@ Verdict sameDrive(const core::Device& disk, const core::Device& entry)
     const std::string entrySerial = entry.getAttributeString(attributes::SerialNumber());
     const std::string entryModel = entry.getAttributeString(attributes::ModelNumber());
     if (!serial.empty() && !model.empty() && !entrySerial.empty() && !entryModel.empty()) {
-        return strings::equals(serial, entrySerial, true) && strings::equals(model, entryModel, true) ? Verdict::Same
-                                                                                                      : Verdict::Other;
+        return serial == entrySerial && model == entryModel ? Verdict::Same : Verdict::Other;
     }
     const std::string controller = disk.getAttributeString(attributes::ControllerID());
     const std::string entryController = entry.getAttributeString(attributes::ControllerID());
