@@ -2,10 +2,13 @@
 // read, the JSON reader, the schema checks and the building of controllers, disks and drive
 // engines. A text is either refused with an exception, which the program turns into exit 78,
 // or it loads; what loads must load again from the document it keeps, since that document is
-// what the write-back puts in the file for the next run.
+// what the write-back puts in the file for the next run. A refusal names the file and the key
+// at fault (or says where the text stops being JSON), as the program's message must, for a
+// user to find what to mend.
 #include <unistd.h>
 
 #include <cstddef>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,14 +42,27 @@ std::shared_ptr<sim::Machine> load(const std::string& text) {
     return sim::Machine::fromFile(scratchFile());
 }
 
+// "<file>: <key>: ..." or "<file>: not valid JSON: ...".
+bool namesAKey(const std::string& message) {
+    const std::string prefix = scratchFile() + ": ";
+    if (message.rfind(prefix, 0) != 0) return false;
+    const std::string rest = message.substr(prefix.size());
+    if (rest.rfind("not valid JSON: ", 0) == 0) return true;
+    const std::size_t end = rest.find(": ");
+    if (end == 0 || end == std::string::npos) return false;
+    return std::isalpha(static_cast<unsigned char>(rest[0])) != 0 || rest.rfind("(the document)", 0) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::shared_ptr<sim::Machine> machine;
     try {
         machine = load(std::string(reinterpret_cast<const char*>(data), size));
-    } catch (const std::exception&) {
-        return 0;
+    } catch (const std::exception& e) {
+        if (namesAKey(e.what())) return 0;
+        std::fprintf(stderr, "a refused machine file is not told by its key: %s\n", e.what());
+        std::abort();
     }
     const std::string kept = machine->document().dump(2) + "\n";
     machine.reset();

@@ -86,8 +86,9 @@ std::shared_ptr<DeviceObject> makePersonality(const std::string& name, const Dev
 
 // ---- Errors ----------------------------------------------------------------------------------
 
+// The document itself has no key: a refusal of it names it so, as the JSON reader does.
 MachineError::MachineError(const std::string& key, const std::string& expected)
-    : std::runtime_error(key + ": expected " + expected), key_(key) {}
+    : std::runtime_error((key.empty() ? std::string("(the document)") : key) + ": expected " + expected), key_(key) {}
 
 MachineError::MachineError(const std::string& message) : std::runtime_error(message) {}
 
@@ -151,8 +152,22 @@ void Machine::persist(const std::function<void(nlohmann::json&)>& edit) {
     std::lock_guard<std::mutex> guard(impl_->lock);
     nlohmann::json next = impl_->document;
     edit(next);
-    if (!file_.empty()) writeFileAtomically(file_, next.dump(2) + "\n");
+    if (!file_.empty()) replaceFile(file_, next.dump(2) + "\n", !impl_->ownFile);
     impl_->document = std::move(next);
+}
+
+bool keepState(Machine& machine, const nlohmann::json::json_pointer& at, nlohmann::json value, const std::string& action) {
+    try {
+        machine.persist(at, std::move(value));
+        return true;
+    } catch (const std::exception& e) {
+        // Whatever changed has changed; the journal tells a test that the next run will not see it.
+        machine.record(action, at.to_string(), std::string("write-back failed: ") + e.what());
+        if (!machine.impl().stopsWhenStateIsLost) return false;
+        std::cerr << "simulated machine: the state at " << at.to_string() << " was not written back: " << e.what()
+                  << "; the run stops, since the next run would not see it" << std::endl;
+        std::_Exit(78);
+    }
 }
 
 void Machine::persist(const nlohmann::json::json_pointer& at, nlohmann::json value) {
@@ -256,8 +271,11 @@ std::shared_ptr<Machine> loadFromEnvironment() {
     const char* reset = std::getenv("DRAVO_SIM_RESET");
     try {
         journalFile();
-        if (named != nullptr && named[0] != 0) return Machine::fromFile(named);
-        return Machine::builtIn(builtInStateFile(), reset != nullptr && std::string(reset) == "1");
+        std::shared_ptr<Machine> machine = named != nullptr && named[0] != 0
+                                               ? Machine::fromFile(named)
+                                               : Machine::builtIn(builtInStateFile(), reset != nullptr && std::string(reset) == "1");
+        machine->impl().stopsWhenStateIsLost = true;
+        return machine;
     } catch (const std::exception& e) {
         // A machine that cannot be read is the user's input at fault: say what is wrong and
         // stop before any device, registry value or file has been touched.

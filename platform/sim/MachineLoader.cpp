@@ -492,9 +492,20 @@ std::shared_ptr<Machine> Machine::fromFile(const std::string& path) {
 }
 
 std::shared_ptr<Machine> Machine::builtIn(const std::string& stateFile, bool reset) {
+    // The state is the simulator's own file: every write replaces whatever stands under its
+    // name, a planted link included, and never what a link points at.
+    auto load = [&stateFile] {
+        std::shared_ptr<Machine> m = fromFile(stateFile);
+        m->impl_->ownFile = true;
+        return m;
+    };
+    auto startOver = [&] {
+        replaceFile(stateFile, builtInDocument(), false);
+        return load();
+    };
     // Looked at, not opened: opening a pipe planted under the name would wait for a writer.
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(stateFile, ec);
+    struct stat st {};
+    const bool exists = ::lstat(stateFile.c_str(), &st) == 0;
     if (reset || !exists) {
         auto slash = stateFile.rfind('/');
         if (slash != std::string::npos && slash > 0) {
@@ -509,18 +520,23 @@ std::shared_ptr<Machine> Machine::builtIn(const std::string& stateFile, bool res
         }
         // Validate before writing, so a broken built-in never replaces a good state file.
         fromJson(nlohmann::json::parse(builtInDocument()), "built-in machine");
-        writeFileAtomically(stateFile, builtInDocument());
-        return fromFile(stateFile);
+        return startOver();
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // Not read through either: the file it points at is nobody's state of this machine.
+        std::cerr << "simulated machine: " << stateFile
+                  << " is a symbolic link, which the built-in machine's state never is; the built-in machine starts over"
+                  << std::endl;
+        return startOver();
     }
     try {
-        return fromFile(stateFile);
+        return load();
     } catch (const MachineError& e) {
         // The state of an earlier built-in machine that today's rules refuse (a driver name
         // since corrected, say): it is the simulator's own file, so it starts over rather than
         // stopping every run until someone finds and removes it.
         std::cerr << "simulated machine: " << e.what() << "; the built-in machine starts over" << std::endl;
-        writeFileAtomically(stateFile, builtInDocument());
-        return fromFile(stateFile);
+        return startOver();
     }
 }
 

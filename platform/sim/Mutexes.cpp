@@ -71,23 +71,41 @@ DWORD lockFileError(int error) {
 }
 
 // The lock file of a mutex, made so that every user of the machine can open it, as every
-// session can open a global mutex: its mode is set after creation, whatever the umask. A symbolic
-// link in its place is refused, not followed: the file is truncated and written, and a link
-// planted there would turn that onto a file of the link's choosing.
+// session can open a global mutex: its mode is set after creation, whatever the umask. The file
+// is truncated and written, so what stands under its name must be a lock file and nothing else:
+// a symbolic link would turn that onto a file of the link's choosing, a second hard link onto
+// the file it shares, a device or a pipe onto whatever reads it. Any of them ends the run,
+// naming the file, before anything was written.
+[[noreturn]] void refuseLockFile(const std::string& file, const std::string& what) {
+    std::cerr << "simulated machine: lock file " << file << " is " << what << "; a lock file is used only when it is a "
+              << "regular file with one link, and this one is left as it is" << std::endl;
+    std::_Exit(78);
+}
+
 int openLockFile(const std::string& file) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Not held open waiting, whatever a planted name is (a pipe without a reader, a device).
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd >= 0) {
             [[maybe_unused]] const int shared = ::fchmod(fd, 0666);
             return fd;
         }
-        if (errno == EEXIST) fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) return fd;
-        if (errno == ELOOP) {
-            std::cerr << "simulated machine: lock file " << file
-                      << " is a symbolic link; a lock file is never opened through one" << std::endl;
-            std::_Exit(78);
+        if (errno == EEXIST) fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) {
+                const int error = errno;
+                ::close(fd);
+                errno = error;
+                return -1;
+            }
+            if (!S_ISREG(st.st_mode)) refuseLockFile(file, "not a regular file");
+            if (st.st_nlink != 1) refuseLockFile(file, "a file with " + std::to_string(st.st_nlink) + " links");
+            return fd;
         }
+        if (errno == ELOOP) refuseLockFile(file, "a symbolic link");
+        // A pipe without a reader or a device without its driver cannot even be opened.
+        if (errno == ENXIO || errno == ENODEV) refuseLockFile(file, "not a regular file");
         // Removed between the two opens by a run that cleaned up: try again.
         if (errno != ENOENT) return -1;
     }

@@ -121,6 +121,7 @@ std::string Machine::command(const std::vector<std::string>& arguments, const La
         const std::string id = std::to_string(launch.user);
         line += " setpriv --reuid=" + id + " --regid=" + id + " --clear-groups";
     }
+    if (launch.fileSizeLimit != 0) line += " prlimit --fsize=" + std::to_string(launch.fileSizeLimit);
     line += " " + quoted(program);
     for (const auto& argument : arguments) line += " " + quoted(argument);
     return line;

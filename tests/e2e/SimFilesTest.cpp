@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
 
 #include "tests/e2e/ProgramRig.h"
 
@@ -95,23 +99,127 @@ TEST(Load, TheLockFileIsOpenToEveryUserAndOneNobodyCanOpenIsNoOtherRun)
     EXPECT_EQ(programrig::runningFirmware(machine.document(), kSerial), "ZKS3");
 }
 
-TEST(Load, ALockFilePlantedAsASymbolicLinkIsRefusedAndItsTargetKept)
+// The lock file is truncated and written: what stands under its name must be a lock file of
+// its own. A symbolic link, a second name of another file (a hard link) and a pipe are refused,
+// naming the file, before anything is sent, and whatever they lead to is kept.
+TEST(Load, ALockFileThatIsNoLoneRegularFileIsRefusedAndWhatItLeadsToKept)
 {
     const std::string lockName = updateLockName();
     ASSERT_FALSE(lockName.empty());
-    Machine machine("app-nvme.json");
-    const std::string victim = machine.directory() + "/precious.txt";
-    testsupport::writeFile(victim, "keep me\n");
-    fs::create_symlink(victim, machine.directory() + "/" + lockName);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& lock, const std::string& victim)> plant;
+        const char* said;
+    } cases[] = {
+        {"a symbolic link", [](const std::string& lock, const std::string& victim) { fs::create_symlink(victim, lock); },
+         "is a symbolic link"},
+        {"a hard link", [](const std::string& lock, const std::string& victim) { fs::create_hard_link(victim, lock); },
+         "is a file with 2 links"},
+        {"a pipe", [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+         "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine machine("app-nvme.json");
+        const std::string victim = machine.directory() + "/precious.txt";
+        const std::string lock = machine.directory() + "/" + lockName;
+        testsupport::writeFile(victim, "keep me\n");
+        c.plant(lock, victim);
+        const fs::file_type planted = fs::symlink_status(lock).type();
 
-    const ProgramRun run = machine.run({"load", "-force"});
-    EXPECT_EQ(run.code, 78) << run.out << run.err;
-    EXPECT_NE(run.err.find(lockName), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("symbolic link"), std::string::npos) << run.err;
-    EXPECT_EQ(testsupport::readFile(victim), "keep me\n");
-    EXPECT_TRUE(fs::is_symlink(machine.directory() + "/" + lockName));
-    EXPECT_EQ(programrig::runningFirmware(machine.document(), kSerial), "ZKS1");
-    EXPECT_TRUE(machine.journal("drive.firmware").empty());
+        const ProgramRun run = machine.run({"load", "-force"});
+        EXPECT_EQ(run.code, 78) << run.out << run.err;
+        EXPECT_NE(run.err.find("lock file " + lock + " " + c.said), std::string::npos) << run.err;
+        EXPECT_EQ(testsupport::readFile(victim), "keep me\n");
+        EXPECT_EQ(fs::symlink_status(lock).type(), planted);
+        EXPECT_EQ(programrig::runningFirmware(machine.document(), kSerial), "ZKS1");
+        EXPECT_TRUE(machine.journal("drive.firmware").empty());
+    }
+}
+
+// Leaves a directory that not even root can add a file to (the immutable attribute), and takes
+// the attribute off again when the test ends, so that the scratch directory can be removed.
+class ImmutableDirectory {
+public:
+    explicit ImmutableDirectory(std::string path) : path_(std::move(path))
+    {
+        made_ = std::system(("chattr +i " + path_ + " 2>/dev/null").c_str()) == 0;
+    }
+    ~ImmutableDirectory()
+    {
+        if (made_) [[maybe_unused]] const int cleared = std::system(("chattr -i " + path_).c_str());
+    }
+    ImmutableDirectory(const ImmutableDirectory&) = delete;
+    ImmutableDirectory& operator=(const ImmutableDirectory&) = delete;
+    bool made() const { return made_; }
+
+private:
+    std::string path_;
+    bool made_ = false;
+};
+
+// A drive that took its firmware while its state cannot reach the machine file: the run says
+// so on the error stream, naming the file and the reason, and ends with the simulator's exit
+// status 78, never with SUCCESS and the file on the old firmware. The tests run as root, whom
+// permissions do not stop: a directory with the immutable attribute (where the file system
+// keeps one) and a file-size limit stop root too.
+TEST(SimFiles, AStateThatCannotBeWrittenBackEndsTheRunAloud)
+{
+    const std::string lockName = updateLockName();
+    ASSERT_FALSE(lockName.empty());
+    struct Case {
+        const char* what;
+        bool throughLink;
+        unsigned long long sizeLimit;
+        const char* reason;
+    } cases[] = {
+        {"a directory nobody may add a file to", false, 0, "Operation not permitted"},
+        {"a link whose target's directory nobody may add a file to", true, 0, "Operation not permitted"},
+        {"a file-size limit below the machine file's size", false, 64 * 1024, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json document = programrig::machineFile("app-nvme.json");
+        // Larger than the limit; what else the run writes (its output) stays below it, and the
+        // journal, which would not, is not kept.
+        if (c.sizeLimit != 0) document["description"] = std::string(2 * c.sizeLimit, 'x');
+        auto machine = Machine::fromDocument(document);
+        const std::string kept = machine->directory() + "/kept";
+        fs::create_directory(kept);
+        const std::string file = kept + "/machine.json";
+        fs::rename(machine->file(), file);
+        std::string named = file;
+        if (c.throughLink) {
+            fs::create_directory(machine->directory() + "/links");
+            named = machine->directory() + "/links/machine.json";
+            fs::create_symlink("../kept/machine.json", named);
+        }
+        // The update lock's file made beforehand: the run takes the lock as usual.
+        testsupport::writeFile(kept + "/" + lockName, "");
+        const std::string before = testsupport::readFile(file);
+        Launch launch;
+        launch.environment = {"DRAVO_SIM_MACHINE=" + named};
+        if (c.sizeLimit != 0) launch.environment.push_back("DRAVO_SIM_JOURNAL=");
+        launch.fileSizeLimit = c.sizeLimit;
+        std::optional<ImmutableDirectory> immutable;
+        if (c.sizeLimit == 0) {
+            immutable.emplace(kept);
+            if (!immutable->made()) {
+                std::cout << "[ SKIPPED  ] " << c.what << ": the file system here keeps no immutable attribute\n";
+                continue;
+            }
+        }
+
+        const ProgramRun run = machine->run({"load", "-force"}, launch);
+        immutable.reset();
+        EXPECT_EQ(run.code, 78) << run.out << run.err;
+        EXPECT_NE(run.err.find("was not written back: cannot write " + named), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find(programrig::kSuccessBanner), std::string::npos) << run.out;
+        EXPECT_EQ(testsupport::readFile(file), before);
+        for (const auto& entry : fs::directory_iterator(kept))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+    }
 }
 
 TEST(SimFiles, AMachineFileNamedThroughALinkIsWrittenBackWhereTheLinkPoints)

@@ -373,6 +373,43 @@ TEST(MachineFile, WriteBackRemovesTemporariesOfKilledWriters) {
     EXPECT_TRUE(std::filesystem::exists(otherFile));
 }
 
+// Another user of a shared directory may plant anything under the name a writer would take
+// for its temporary, the next process ids' names included: a link to a file of theirs, or a
+// pipe that would hold the writer in open() for ever. The write-back takes a name of its own
+// and goes through; the planted names lead nowhere.
+TEST(MachineFile, WriteBackNeverOpensWhatOthersPlantedBesideTheFile) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& name, const std::string& victim)> plant;
+    } cases[] = {
+        {"a symbolic link", [](const std::string& name, const std::string& victim) { std::filesystem::create_symlink(victim, name); }},
+        {"a pipe", [](const std::string& name, const std::string&) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.file("machine.json");
+        const std::string victim = dir.file("precious.txt");
+        testsupport::writeFile(path, testsupport::oneDiskMachine().dump());
+        testsupport::writeFile(victim, "keep me\n");
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(20);
+            for (pid_t pid = ::getpid(); pid < ::getpid() + 8; ++pid) c.plant(path + ".tmp." + std::to_string(pid), victim);
+            auto machine = sim::Machine::fromFile(path);
+            machine->persist(machine->disks().at(0).pointer() / "drive" / "firmware", "QN20");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the write-back did not end";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(testsupport::readFile(victim), "keep me\n");
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(sim::Machine::fromFile(path)->disks().at(0).drive["firmware"], "QN20");
+    }
+}
+
 TEST(MachineFile, RegistryWritesRoundTripThroughTheFile) {
     TempDir dir;
     std::string path = dir.file("machine.json");
@@ -460,6 +497,27 @@ TEST(BuiltInMachine, LoadsWhenNoFileIsNamedAndResetRestoresIt) {
     EXPECT_EQ(sim::builtInStateFile(), dir.path() + "/dravo-sim/machine.json");
     if (xdg) ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
     else ::unsetenv("XDG_STATE_HOME");
+}
+
+// The state file is the simulator's own name, never the user's: a symbolic link planted there
+// (to a file of no machine, or to a copy of the built-in machine someone keeps) is neither read
+// nor written through. The built-in machine starts over in a file of its own, and the state it
+// keeps stays there.
+TEST(BuiltInMachine, AStateFileThatIsALinkIsReplacedNotFollowed) {
+    for (const std::string& victimText : {std::string("not a machine\n"), std::string(sim::Machine::builtInDocument())}) {
+        SCOPED_TRACE(victimText.substr(0, 20));
+        TempDir dir;
+        const std::string state = dir.file("dravo-sim/machine.json");
+        const std::string victim = dir.file("precious.json");
+        std::filesystem::create_directories(dir.file("dravo-sim"));
+        testsupport::writeFile(victim, victimText);
+        std::filesystem::create_symlink(victim, state);
+        auto machine = sim::Machine::builtIn(state, false);
+        machine->persist(machine->disks()[0].pointer() / "drive" / "firmware", "CHANGED1");
+        EXPECT_EQ(testsupport::readFile(victim), victimText);
+        EXPECT_FALSE(std::filesystem::is_symlink(state));
+        EXPECT_EQ(sim::Machine::builtIn(state, false)->disks()[0].drive["firmware"], "CHANGED1");
+    }
 }
 
 // The built-in machine's state may sit in /tmp, where anyone can plant a pipe under its name:

@@ -2,10 +2,13 @@
 // anything, and never leaves behind (or destroys) a machine file on a capture that fails.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "platform/sim/drives/AttachedDrive.h"
@@ -219,6 +222,46 @@ TEST_F(CaptureToolSafety, OptionsThatCannotApplyAreRefusedAtOnce) {
         EXPECT_NE(said.find("rc=2"), std::string::npos) << said;
         EXPECT_EQ(said.find("cannot read"), std::string::npos) << said;
         EXPECT_EQ(contentOf(out_), previous);
+    }
+}
+
+// -o names the file the capture replaces: a pipe, a device node or a directory there is no such
+// file, and is refused with exit 2 before any input is read (the named one does not exist),
+// left as it was. (As root, -o /dev/null would otherwise replace the null device; the node here
+// is a null device of the scratch directory's own.)
+TEST_F(CaptureToolSafety, AnOutputThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string none = path("none.bin");
+    struct Case {
+        const char* what;
+        std::string name;
+        bool made;
+    } cases[] = {
+        {"a pipe", path("fifo"), ::mkfifo(path("fifo").c_str(), 0600) == 0},
+        {"a device node", path("null"), ::mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0},
+        {"a directory", path("directory"), std::filesystem::create_directory(dir_ / "directory")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.made) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": cannot be made here\n";
+            continue;
+        }
+        const auto type = std::filesystem::symlink_status(c.name).type();
+        const std::string said =
+            test::run(tool_.string() + " --protocol scsi --inquiry " + none + " -o " + c.name + " 2>&1; echo rc=$?");
+        EXPECT_NE(said.find("drive_capture: -o " + c.name + ": not a regular file"), std::string::npos) << said;
+        EXPECT_NE(said.find("rc=2"), std::string::npos) << said;
+        EXPECT_EQ(said.find("cannot read"), std::string::npos) << said;
+        EXPECT_EQ(std::filesystem::symlink_status(c.name).type(), type);
+    }
+    // A new name and a link to a regular file are what -o takes.
+    std::ofstream(dir_ / "target.json") << "{}\n";
+    std::filesystem::create_symlink("target.json", dir_ / "link.json");
+    for (const std::string& name : {path("new.json"), path("link.json")}) {
+        const std::string said =
+            test::run(tool_.string() + " --protocol scsi --inquiry " + none + " -o " + name + " 2>&1; echo rc=$?");
+        EXPECT_NE(said.find("--inquiry: cannot read " + none), std::string::npos) << said;
+        EXPECT_NE(said.find("rc=1"), std::string::npos) << said;
     }
 }
 

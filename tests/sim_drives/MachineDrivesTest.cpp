@@ -102,6 +102,32 @@ TEST_F(MachineDrives, OneDriveOfEachProtocolKeepsFirmwareAcrossReload) {
     EXPECT_EQ(after["disks"][2]["drive"]["state"]["firmware"], "ZKS4");
 }
 
+// A revision is any bytes an image header holds: one that is not UTF-8 text (a Latin-1 letter
+// alone) is written back all the same, as hex, and the next run runs it; nothing is journaled
+// as lost.
+TEST_F(MachineDrives, ARevisionThatIsNotUtf8IsWrittenBackAndReadAgain) {
+    const std::string running = "ZK\xE9S", pending = "ZKS\xFF";
+    {
+        auto machine = Machine::fromFile(file_);
+        auto ata = attachDrive(*machine, machine->disks()[0]);
+        auto scsi = attachDrive(*machine, machine->disks()[2]);
+        auto img = makeImage("Saldrick", running, 4096);
+        ASSERT_TRUE(ata->scsiTarget()->execute(Bytes{0x3B, 0x07, 0, 0, 0, 0, 0, 0x10, 0x00, 0}, img).ok());
+        auto simg = makeImage("Saldrick", pending, 4096);
+        ASSERT_TRUE(scsi->scsi()->execute(Bytes{0x3B, 0x0E, 0, 0, 0, 0, 0, 0x10, 0x00, 0}, simg).ok());
+        for (const auto& entry : machine->journal()) EXPECT_EQ(entry.detail.find("write-back failed"), std::string::npos) << entry.detail;
+    }
+    nlohmann::json saved = nlohmann::json::parse(std::ifstream(file_));
+    EXPECT_EQ(saved["disks"][0]["drive"]["state"]["firmware"], nlohmann::json({{"hex", "5A4BE953"}}));
+    EXPECT_EQ(saved["disks"][2]["drive"]["state"]["pendingFirmware"], nlohmann::json({{"hex", "5A4B53FF"}}));
+    auto machine = Machine::fromFile(file_);
+    auto ata = attachDrive(*machine, machine->disks()[0]);
+    auto scsi = attachDrive(*machine, machine->disks()[2]);
+    EXPECT_EQ(ata->ata()->runningFirmware(), running);
+    scsi->powerCycle();
+    EXPECT_EQ(scsi->scsi()->runningFirmware(), pending);
+}
+
 TEST_F(MachineDrives, BadProfileNamesItsKey) {
     nlohmann::json doc = nlohmann::json::parse(kMachine);
     doc["disks"][0]["drive"]["nvme"] = {{"frmw", {{"slots", 9}}}};

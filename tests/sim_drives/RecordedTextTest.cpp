@@ -35,8 +35,6 @@ Bytes identifyWords() {
 TEST(RecordedText, EachFormSkipsTitlesCommentsAndBlankLines) {
     const Bytes four{0x0a, 0x1b, 0x2c, 0x3d};
     const Bytes id = identifyWords();
-    Bytes unswapped;
-    for (std::size_t i = 0; i < id.size(); i += 2) unswapped.insert(unswapped.end(), {id[i + 1], id[i]});
     struct Case {
         const char* what;
         std::string text;
@@ -51,7 +49,8 @@ TEST(RecordedText, EachFormSkipsTitlesCommentsAndBlankLines) {
         {"a title that states the length", "Received 4 bytes of data:\n 00     0a 1b 2c 3d    ..,=\n", four},
         {"a title that states the length in brackets", "Identify (4 bytes):\n0a1b2c3d\n", four},
         {"a marked hdparm word dump", "\n/dev/sda:\n# hdparm --Istdout /dev/sda\n" + test::hdparmWords(id), id},
-        {"unmarked words are plain hex", "/dev/sda:\n" + test::hdparmWords(id), unswapped},
+        {"words as hdparm --Istdout prints them, unmarked", "\n/dev/sda:\n" + test::hdparmWords(id), id},
+        {"plain hex in pairs of bytes, one pair a line", "0a1b\n2c3d\n", four},
         {"only a title", "/dev/nvme0n1:\n", Bytes{}},
     };
     for (const auto& c : cases) {
@@ -88,6 +87,13 @@ TEST(RecordedText, ErrorsNameTheLine) {
          "line 2: hdparm word dump: \"3f\" is not a word of four hex digits"},
         {"a marked word dump short of 256 words", shortWords,
          "line 1: hdparm word dump: hdparm --Istdout prints 256 words, the text holds 248"},
+        {"unmarked words short of 256", "/dev/sda:\n" + shortWords.substr(shortWords.find('\n') + 1),
+         "line 2: rows of four-digit words, as hdparm prints them, but hdparm --Istdout prints 256 words, the text "
+         "holds 248; plain hex cannot be told apart from them"},
+        {"an sg3_utils row of 17 bytes", " 00     00 01 02 03 04 05 06 07  08 09 0a 0b 0c 0d 0e 0f 10\n",
+         "line 1: hex dump: more than 16 bytes in the row"},
+        {"a second row of 17 bytes", test::sg3Dump(Bytes(16, 0x41)) + " 10     41 41 41 41 41 41 41 41  41 41 41 41 41 41 41 41 41\n",
+         "line 3: hex dump: more than 16 bytes in the row"},
         {"a bad character in plain hex", "/dev/sda:\n0a 1b\n2c 3g\n", "line 3: hex: bad character 'g'"},
         {"an odd digit in plain hex", "0a 1\n", "line 1: hex: odd number of digits"},
         {"a row ending in ':' is data, not a title", "0a 1b\n2c 3:\n", "line 2: hex: odd digit before a separator"},

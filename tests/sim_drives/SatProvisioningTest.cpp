@@ -1,6 +1,7 @@
-// What the SAT layer says of a drive's provisioning and shape, read back by sg3_utils: READ
-// CAPACITY (16) and the VPD pages B0h, B1h and B2h must tell a host one story, and UNMAP, which
-// they offer, must be taken.
+// What the SAT layer and a SCSI drive say of a drive's provisioning and shape, read back by
+// sg3_utils: READ CAPACITY (16) and the VPD pages B0h, B1h and B2h must tell a host one story,
+// and UNMAP and WRITE SAME with UNMAP, where they offer them, must be taken within the limits
+// page B0h states.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "platform/sim/drives/AtaDrive.h"
 #include "platform/sim/drives/SatLayer.h"
+#include "platform/sim/drives/ScsiDrive.h"
 #include "tests/sim_drives/DriveTestSupport.h"
 
 namespace sim::drives {
@@ -172,6 +174,102 @@ TEST(SatUnmap, RefusalsAsTheBlockCommandsSay) {
     AtaDrive plain(DriveProfile::fromJson(profileWithWords({{169, 0x0000}})));
     SatLayer plainSat(plain);
     expectSense(plainSat.execute(unmapCdb(lastBlock.size()), lastBlock), scsi::kIllegalRequest, 0x20);
+}
+
+// Page B0h of a SATA drive with TRIM states no UNMAP LBA count limit, and the layer sets none:
+// two descriptors of FFFFFFFFh blocks each on a drive of 2^34 blocks are taken.
+TEST(SatUnmap, NoLbaCountLimitIsStatedAndNoneIsEnforced) {
+    nlohmann::json p = nlohmann::json::parse(kSata);
+    p["capacityBlocks"] = 1ull << 34;
+    AtaDrive ata(DriveProfile::fromJson(p));
+    SatLayer sat(ata);
+    if (sg3Available()) expectIn(test::sg3Decode("sg_vpd", inquiryPage(sat, 0xB0)), "Maximum unmap LBA count: -1 [unbounded]");
+    Bytes list = unmapList({{0, 0xFFFFFFFFu}, {0x100000000ull, 0xFFFFFFFFu}});
+    EXPECT_TRUE(sat.execute(unmapCdb(list.size()), list).ok());
+}
+
+Bytes writeSameCdb(bool sixteen, uint64_t lba, uint32_t blocks, bool unmap) {
+    Bytes cdb(sixteen ? 16 : 10, 0);
+    cdb[0] = sixteen ? 0x93 : 0x41;
+    cdb[1] = unmap ? 0x08 : 0x00;
+    if (sixteen) {
+        putBe(cdb, 2, lba, 8);
+        putBe(cdb, 10, blocks, 4);
+    } else {
+        putBe(cdb, 2, lba, 4);
+        putBe(cdb, 7, blocks, 2);
+    }
+    return cdb;
+}
+
+// A SCSI drive takes what its pages offer and nothing else, within the limits its page B0h
+// states: UNMAP where B0h states descriptors (the built page with TRIM) or B2h sets LBPU, WRITE
+// SAME with UNMAP where B2h sets LBPWS (16) or LBPWS10 (10). sg_vpd and sg_readcap read the
+// offer; the commands are answered as it says.
+TEST(ScsiUnmap, TheDriveTakesWhatItsPagesOfferWithinTheirLimits) {
+    // B0h: at most 1000 blocks and 2 descriptors an UNMAP, WRITE SAME of at most 2048 blocks.
+    Bytes limits(64, 0);
+    limits[1] = 0xB0;
+    putBe(limits, 2, 0x3C, 2);
+    putBe(limits, 20, 1000, 4);
+    putBe(limits, 24, 2, 4);
+    putBe(limits, 36, 2048, 8);
+    const Bytes provisioning{0x00, 0xB2, 0x00, 0x04, 0x00, 0xC4, 0x02, 0x00};  // LBPU, LBPWS, LBPRZ
+    struct Command {
+        Bytes cdb;
+        Bytes list;
+        int asc;  // -1 for GOOD
+    };
+    const uint64_t blocks = 1ull << 34;
+    const Bytes two = unmapList({{0, 0xFFFFFFFFu}, {0x100000000ull, 0xFFFFFFFFu}});
+    struct Case {
+        const char* what;
+        const char* profile;
+        std::vector<const char*> pages;  // what sg_vpd and sg_readcap say
+        std::vector<Command> commands;
+    } cases[] = {
+        {"TRIM, the built page B0h", R"({"features": {"trim": true}})",
+         {"Maximum unmap LBA count: -1 [unbounded]", "Maximum unmap block descriptor count: 64", "lbpme=0"},
+         {{unmapCdb(two.size()), two, -1},
+          {unmapCdb(8 + 16 * 65), unmapList(std::vector<std::pair<uint64_t, uint32_t>>(65, {0, 1})), 0x26},
+          {unmapCdb(24), unmapList({{blocks - 1, 2}}), 0x21},
+          {writeSameCdb(true, 0, 8, true), {}, 0x20}}},
+        {"pages B0h and B2h given", "given",
+         {"Maximum unmap LBA count: 1000", "Maximum unmap block descriptor count: 2", "Maximum write same length: 0x800 blocks",
+          "lbpme=1, lbprz=1"},
+         {{unmapCdb(40), unmapList({{0, 500}, {4096, 500}}), -1},
+          {unmapCdb(40), unmapList({{0, 500}, {4096, 501}}), 0x26},
+          {unmapCdb(56), unmapList({{0, 1}, {8, 1}, {16, 1}}), 0x26},
+          {writeSameCdb(true, 0, 2048, true), {}, -1},
+          {writeSameCdb(true, 0, 2049, true), {}, 0x24},
+          {writeSameCdb(true, blocks - 8, 16, true), {}, 0x21},
+          {writeSameCdb(false, 0, 8, true), {}, 0x20}}},
+        {"no TRIM", R"({"features": {"trim": false}})",
+         {"Maximum unmap block descriptor count: 0 [Unmap command not implemented]", "lbpme=0"},
+         {{unmapCdb(24), unmapList({{0, 8}}), 0x20}, {writeSameCdb(true, 0, 8, true), {}, 0x20}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json p = {{"protocol", "SCSI"}, {"vendor", "ORVIK"}, {"model", "QS900"}, {"serial", "QS9"},
+                            {"firmware", "QS10"}, {"capacityBlocks", blocks}};
+        if (std::string(c.profile) == "given") {
+            p["scsi"]["vpd"] = {{"0xB0", toHex(limits)}, {"0xB2", toHex(provisioning)}};
+        } else {
+            p.update(nlohmann::json::parse(c.profile));
+        }
+        ScsiDrive drive(DriveProfile::fromJson(p));
+        if (sg3Available()) {
+            const std::string said = test::sg3Decode("sg_vpd", inquiryPage(drive, 0xB0)) + sgReadcap16(readCapacity16(drive));
+            for (const char* part : c.pages) expectIn(said, part);
+        }
+        for (std::size_t i = 0; i < c.commands.size(); ++i) {
+            SCOPED_TRACE(i);
+            Bytes list = c.commands[i].list;
+            const ScsiResult r = drive.execute(c.commands[i].cdb, list);
+            if (c.commands[i].asc < 0) EXPECT_TRUE(r.ok());
+            else expectSense(r, scsi::kIllegalRequest, static_cast<uint8_t>(c.commands[i].asc));
+        }
+    }
 }
 
 }  // namespace sat_provisioning_test_file

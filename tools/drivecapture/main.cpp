@@ -14,13 +14,19 @@
 // before any file is read or written.
 //
 // A file whose name ends in ".bin" is read as raw bytes, any other as text: plain hex, an
-// sg3_utils `-H` dump or an `hdparm --Istdout` word dump marked "# hdparm --Istdout". A namespace
-// without NSID= takes the next id after the one before it (1 for the first).
+// sg3_utils `-H` dump or what `hdparm --Istdout` prints (256 words of four hex digits). A
+// namespace without NSID= takes the next id after the one before it (1 for the first).
+//
+// -o names a regular file, which is replaced, or a new name; anything else is refused (exit 2).
 //
 // The machine file is written beside -o and renamed over it only after the simulator has
 // loaded it with the checks every run makes; a capture that fails, or that the simulator would
 // refuse (exit 1, naming the key), leaves an existing -o file as it was.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -101,17 +107,6 @@ Capacity readCapacityAnswer(const Bytes& b) {
     return c;
 }
 
-// True for text that a machine file can hold as a JSON string: the JSON library's own rule,
-// which refuses the bytes that are not UTF-8 when the file is written.
-bool isText(const std::string& text) {
-    try {
-        (void)json(text).dump();
-        return true;
-    } catch (const json::type_error&) {
-        return false;
-    }
-}
-
 // The identity the loader names the disk by (instance id, friendly name, hardware ids): the
 // recorded drive's own, as the engine reads it from the captured bytes. A string that is not
 // UTF-8 (FFh padding in a model field) cannot be a JSON string; it is left out, and the drive
@@ -121,7 +116,7 @@ void nameDrive(json& drive, const DriveProfile& p, const std::string& firmware, 
         {"model", &p.model}, {"serial", &p.serial}, {"firmware", &firmware}, {"vendor", &p.scsi.vendor}};
     for (const auto& [key, value] : identity) {
         if (value->empty()) continue;
-        if (isText(*value)) {
+        if (isJsonText(*value)) {
             drive[key] = *value;
         } else {
             notes.push_back(std::string("the captured ") + key +
@@ -236,7 +231,17 @@ int parseArguments(int argc, char** argv, Arguments& args) {
         refuse("--protocol " + args.protocol + " needs " + answers.at(args.protocol));
         return usage();
     }
-    if (args.single.count("--family") && !isText(args.single["--family"])) return refuse("--family: not UTF-8 text");
+    if (args.single.count("--family") && !isJsonText(args.single["--family"])) return refuse("--family: not UTF-8 text");
+    // The machine file replaces what -o names: a device node, a pipe or a directory there would
+    // be replaced by a regular file (as root, -o /dev/null would replace the null device).
+    // A symbolic link is followed, to what it names.
+    struct stat st {};
+    const std::string& out = args.single["-o"];
+    if (::stat(out.c_str(), &st) != 0) {
+        if (errno != ENOENT) return refuse("-o " + out + ": " + std::strerror(errno));
+    } else if (!S_ISREG(st.st_mode)) {
+        return refuse("-o " + out + ": not a regular file; -o takes a regular file, which is replaced, or a new name");
+    }
     return 0;
 }
 

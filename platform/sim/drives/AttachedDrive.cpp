@@ -1,5 +1,7 @@
 #include "platform/sim/drives/AttachedDrive.h"
 
+#include "platform/sim/internal/MachineImpl.h"
+
 #include <filesystem>
 #include <map>
 
@@ -97,15 +99,7 @@ DriveState AttachedDrive::state() const {
 }
 
 void AttachedDrive::writeBack() {
-    auto machine = machine_.lock();
-    if (!machine) return;
-    try {
-        machine->persist(statePointer_, state().toJson());
-    } catch (const std::exception& e) {
-        // The drive has changed whatever the file says; the journal tells the test that the
-        // next run will not see it.
-        machine->record("drive.state", statePointer_.to_string(), std::string("write-back failed: ") + e.what());
-    }
+    if (auto machine = machine_.lock()) keepState(*machine, statePointer_, state().toJson(), "drive.state");
 }
 
 std::shared_ptr<AttachedDrive> attachDrive(Machine& machine, const Disk& disk) {

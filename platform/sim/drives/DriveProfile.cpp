@@ -463,13 +463,36 @@ bool DriveProfile::supportsDownloadMode(uint8_t mode) const {
     return std::find(downloadMicrocodeModes.begin(), downloadMicrocodeModes.end(), mode) != downloadMicrocodeModes.end();
 }
 
+namespace {
+
+// A revision as the state keeps it: JSON text when it is UTF-8, else {"hex": its bytes}, since
+// a JSON string cannot hold other bytes and a revision read from a captured answer or a
+// firmware image may be any bytes (FFh padding).
+json revisionJson(const std::string& revision) {
+    if (isJsonText(revision)) return revision;
+    return json{{"hex", toHex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(revision.data()), revision.size()), true)}};
+}
+
+std::string revisionFrom(const json& v) {
+    if (v.is_object() && v.contains("hex") && v.at("hex").is_string()) {
+        const Bytes b = parseHex(v.at("hex").get<std::string>());
+        return std::string(b.begin(), b.end());
+    }
+    return v.get<std::string>();
+}
+
+std::string revisionOr(const json& j, const char* key) { return j.contains(key) ? revisionFrom(j.at(key)) : std::string(); }
+
+}  // namespace
+
 json DriveState::toJson() const {
-    json j = {{"firmware", firmware}, {"smartEnabled", smartEnabled}};
-    if (!pendingFirmware.empty()) j["pendingFirmware"] = pendingFirmware;
-    if (!bootLoader.empty()) j["bootLoader"] = bootLoader;
-    if (!pendingBootLoader.empty()) j["pendingBootLoader"] = pendingBootLoader;
+    json j = {{"firmware", revisionJson(firmware)}, {"smartEnabled", smartEnabled}};
+    if (!pendingFirmware.empty()) j["pendingFirmware"] = revisionJson(pendingFirmware);
+    if (!bootLoader.empty()) j["bootLoader"] = revisionJson(bootLoader);
+    if (!pendingBootLoader.empty()) j["pendingBootLoader"] = revisionJson(pendingBootLoader);
     if (!slots.empty()) {
-        j["slots"] = slots;
+        j["slots"] = json::array();
+        for (const auto& slot : slots) j["slots"].push_back(revisionJson(slot));
         j["activeSlot"] = activeSlot;
         if (nextSlot != 0) {
             j["nextSlot"] = nextSlot;
@@ -501,12 +524,12 @@ json DriveState::toJson() const {
 
 DriveState DriveState::fromJson(const json& j) {
     DriveState s;
-    s.firmware = jsonString(j, "firmware");
-    s.pendingFirmware = jsonString(j, "pendingFirmware");
-    s.bootLoader = jsonString(j, "bootLoader");
-    s.pendingBootLoader = jsonString(j, "pendingBootLoader");
+    s.firmware = revisionOr(j, "firmware");
+    s.pendingFirmware = revisionOr(j, "pendingFirmware");
+    s.bootLoader = revisionOr(j, "bootLoader");
+    s.pendingBootLoader = revisionOr(j, "pendingBootLoader");
     if (j.contains("slots"))
-        for (const auto& v : j["slots"]) s.slots.push_back(v.get<std::string>());
+        for (const auto& v : j["slots"]) s.slots.push_back(revisionFrom(v));
     s.activeSlot = static_cast<uint8_t>(jsonUnsigned(j, "activeSlot", 1));
     s.nextSlot = static_cast<uint8_t>(jsonUnsigned(j, "nextSlot", 0));
     if (j.contains("nextSlotNeeds")) s.nextSlotNeeds = resetFromName(j["nextSlotNeeds"].get<std::string>());

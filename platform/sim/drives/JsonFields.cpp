@@ -111,6 +111,15 @@ FileRefused::FileRefused(const std::filesystem::path& p, Reason reason, std::siz
 
 std::string readRecordedFile(const std::filesystem::path& p) { return readBoundedFile(p, kMaxRecordedFileBytes); }
 
+bool isJsonText(const std::string& text) {
+    try {
+        (void)nlohmann::json(text).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
 uint64_t parseUnsigned(const nlohmann::json& v, const std::string& what) {
     if (v.is_number_unsigned()) return v.get<uint64_t>();
     if (v.is_number_integer()) {
@@ -209,9 +218,15 @@ bool dumpRow(std::string_view line, std::size_t number, std::size_t& address, By
                                     std::string(digits.substr(0, 40)) + " is wider than 64 bits");
     while (i < line.size() && line[i] == ' ') ++i;
     bytes.clear();
-    while (bytes.size() < 16 && i + 2 <= line.size() && std::isxdigit(static_cast<unsigned char>(line[i])) &&
-           std::isxdigit(static_cast<unsigned char>(line[i + 1])) &&
-           (i + 2 == line.size() || line[i + 2] == ' ')) {
+    auto byteAt = [&line](std::size_t at) {
+        return at + 2 <= line.size() && std::isxdigit(static_cast<unsigned char>(line[at])) &&
+               std::isxdigit(static_cast<unsigned char>(line[at + 1])) && (at + 2 == line.size() || line[at + 2] == ' ');
+    };
+    while (byteAt(i)) {
+        // The tools print 16 bytes a row; a 17th would be lost to the next row's address check.
+        if (bytes.size() == 16)
+            throw std::invalid_argument("line " + std::to_string(number) +
+                                        ": hex dump: more than 16 bytes in the row, which a dump row never holds");
         bytes.push_back(static_cast<uint8_t>(hexDigit(line[i]) << 4 | hexDigit(line[i + 1])));
         i += 2;
         std::size_t gap = 0;
@@ -255,13 +270,27 @@ std::optional<std::size_t> statedLength(std::string_view title) {
     return std::nullopt;
 }
 
-// The comment that marks an hdparm word dump. hdparm --Istdin reads past it, so a marked file
-// still feeds hdparm; without it the words would be taken for plain hex.
+// hdparm --Istdout prints the whole IDENTIFY DEVICE answer, 256 words, as rows of words of four
+// hex digits and nothing else (a title "/dev/sda:" before them at most). A comment line
+// "# hdparm --Istdout" marks such a dump too; hdparm --Istdin reads past it.
 constexpr std::string_view kHdparmMark = "hdparm --Istdout";
-// hdparm --Istdout prints the whole IDENTIFY DEVICE answer: 256 words.
 constexpr std::size_t kHdparmWords = 256;
 
-Bytes hdparmWordDump(const std::vector<Line>& lines, std::size_t markLine) {
+// The shape hdparm prints: every token of every data line four hex digits, and some line
+// holding more than one of them. Plain hex written in pairs of bytes has that shape too, so
+// such text is read as words only when it holds the 256 words hdparm prints.
+bool wordRows(const std::vector<Line>& lines) {
+    bool several = false;
+    for (const Line& line : lines) {
+        const auto tokens = tokensOf(line.text);
+        for (const auto& t : tokens)
+            if (!hexToken(t, 4)) return false;
+        several = several || tokens.size() > 1;
+    }
+    return several;
+}
+
+Bytes hdparmWordDump(const std::vector<Line>& lines, std::size_t markLine, bool marked) {
     Bytes out;
     for (const Line& line : lines)
         for (const auto& t : tokensOf(line.text)) {
@@ -273,10 +302,14 @@ Bytes hdparmWordDump(const std::vector<Line>& lines, std::size_t markLine) {
             out.push_back(static_cast<uint8_t>(w));
             out.push_back(static_cast<uint8_t>(w >> 8));
         }
-    if (out.size() != 2 * kHdparmWords)
-        throw std::invalid_argument(at(markLine) + "hdparm word dump: hdparm --Istdout prints " +
-                                    std::to_string(kHdparmWords) + " words, the text holds " +
-                                    std::to_string(out.size() / 2));
+    if (out.size() != 2 * kHdparmWords) {
+        const std::string counted = "hdparm --Istdout prints " + std::to_string(kHdparmWords) + " words, the text holds " +
+                                    std::to_string(out.size() / 2);
+        if (marked) throw std::invalid_argument(at(markLine) + "hdparm word dump: " + counted);
+        // Words or pairs of bytes: there is no telling, and a guess would swap every byte.
+        throw std::invalid_argument(at(markLine) + "rows of four-digit words, as hdparm prints them, but " + counted +
+                                    "; plain hex cannot be told apart from them: write bytes as pairs of hex digits");
+    }
     return out;
 }
 
@@ -342,7 +375,8 @@ Bytes parseRecordedText(std::string_view text) {
     std::size_t address = 0;
     Bytes row;
     Bytes out;
-    if (hdparmMark) out = hdparmWordDump(lines, *hdparmMark);
+    if (hdparmMark) out = hdparmWordDump(lines, *hdparmMark, true);
+    else if (wordRows(lines)) out = hdparmWordDump(lines, lines.front().number, false);
     else if (!lines.empty() && dumpRow(lines.front().text, lines.front().number, address, row)) out = sg3Dump(lines);
     else out = plainHex(lines);
     for (const auto& [line, length] : stated)

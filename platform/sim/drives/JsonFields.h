@@ -29,15 +29,21 @@ public:
 private:
     Reason reason_;
 };
-// Recorded bytes written as text: plain hex, an sg3_utils `-H` hex dump, or an `hdparm
-// --Istdout` word dump marked by a comment line "# hdparm --Istdout" (256 words, each low byte
-// first). Blank lines, lines starting with "#" and title lines (ending in ":" and not starting
-// with hex digits) are skipped; a title that states a length ("Received 64 bytes of data:")
-// must match the bytes read. Errors name the line ("line 3: ...").
+// Recorded bytes written as text: plain hex, an sg3_utils `-H` hex dump (16 bytes a row at
+// most), or an `hdparm --Istdout` word dump (256 words, each low byte first), known by its
+// shape (rows of words of four hex digits) or by a comment line "# hdparm --Istdout". Rows of
+// such words that are not 256 are refused: they cannot be told apart from plain hex written in
+// pairs of bytes. Blank lines, lines starting with "#" and title lines (ending in ":" and not
+// starting with hex digits) are skipped; a title that states a length ("Received 64 bytes of
+// data:") must match the bytes read. Errors name the line ("line 3: ...").
 Bytes parseRecordedText(std::string_view text);
 // A recorded file: raw bytes when its name ends in ".bin", recorded text otherwise. Errors name
 // the file.
 Bytes readRecordedBytes(const std::filesystem::path& p);
+
+// True for text a JSON string can hold (UTF-8): the JSON library's own rule, which refuses the
+// other bytes when a document is written.
+bool isJsonText(const std::string& text);
 
 uint64_t parseUnsigned(const nlohmann::json& v, const std::string& what);
 uint64_t jsonUnsigned(const nlohmann::json& j, const char* key, uint64_t fallback);

@@ -77,6 +77,22 @@ Check flag() {
 Check text() {
     return [](const JsonReader& r, const std::filesystem::path&) { r.text(); };
 }
+// A revision of the drive's state: text, or {"hex": its bytes} for one that is not UTF-8.
+Check revision() {
+    return [](const JsonReader& r, const std::filesystem::path&) {
+        if (!r.value().is_object()) {
+            if (!r.value().is_string()) r.fail("a string, or {\"hex\": bytes} for a revision that is not UTF-8 text");
+            return;
+        }
+        JsonReader(r).allow({"hex"});
+        const std::string hex = r.member("hex").text();
+        try {
+            (void)parseHex(hex);
+        } catch (const std::invalid_argument& e) {
+            r.member("hex").fail(std::string("hex text; ") + e.what());
+        }
+    };
+}
 Check oneOf(std::vector<std::string> names, bool ignoreCase = false) {
     return [names, ignoreCase](const JsonReader& r, const std::filesystem::path&) {
         auto fold = [ignoreCase](std::string s) {
@@ -382,8 +398,8 @@ Check profile() {
                           key("bytes", number(kDword)), key("ataStatus", number(kByte)), key("ataError", number(kByte)), key("sct", number(7)),
                           key("sc", number(kByte)), key("senseKey", number(15)), key("asc", number(kByte)),
                           key("ascq", number(kByte))});
-    Check state = object({key("firmware", text()), key("pendingFirmware", text()), key("bootLoader", text()),
-                          key("pendingBootLoader", text()), key("slots", list(text(), 7)),
+    Check state = object({key("firmware", revision()), key("pendingFirmware", revision()), key("bootLoader", revision()),
+                          key("pendingBootLoader", revision()), key("slots", list(revision(), 7)),
                           key("activeSlot", range(1, 7)), key("nextSlot", number(7)),
                           key("nextSlotNeeds", oneOf(kResetKinds)), key("maxAddress", number(kQword)),
                           key("smartEnabled", flag()), key("savedFeatures", keyedBy(0, kByte, number(kDword))),

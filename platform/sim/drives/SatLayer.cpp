@@ -283,24 +283,11 @@ ScsiResult SatLayer::writeBuffer(std::span<const uint8_t> cdb, std::span<uint8_t
 ScsiResult SatLayer::unmap(std::span<const uint8_t> cdb, std::span<uint8_t> data, const Bytes& id,
                            const scsi::Geometry& g) {
     if (!(idWord(id, 169) & 0x0001)) return invalidOpcode();
-    if (cdb.size() < 10) return invalidFieldInCdb();
-    if (cdb[1] & 0x01) return invalidFieldInCdb();  // ANCHOR: page B2h offers no anchored state
-    const std::size_t length = static_cast<std::size_t>(getBe(cdb, 7, 2));
-    if (length == 0) return scsiGood();
-    if (length < 8 || data.size() < length) return scsiCheck(scsi::kIllegalRequest, 0x1A, 0x00);
-    const std::size_t described = std::min<std::size_t>(getBe(data, 2, 2), length - 8);
-    const std::size_t count = described / 16;
-    if (count > scsi::kMaxUnmapDescriptors) return invalidFieldInParameterList();
-
+    std::vector<scsi::UnmapRange> ranges;
+    if (auto refused = scsi::readUnmapList(cdb, data, scsi::unmapLimits(vpdPages(id).at(0xB0)), g.blocks, ranges))
+        return *refused;
     std::vector<uint64_t> entries;
-    uint64_t total = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::span<const uint8_t> d(data.data() + 8 + 16 * i, 16);
-        uint64_t lba = getBe(d, 0, 8);
-        uint64_t blocks = getBe(d, 8, 4);
-        if (lba > g.blocks || blocks > g.blocks - lba) return lbaOutOfRange();
-        total += blocks;
-        if (total > scsi::kMaxUnmapBlocks) return invalidFieldInParameterList();
+    for (auto [lba, blocks] : ranges) {
         for (; blocks > 0;) {
             const uint64_t part = std::min<uint64_t>(blocks, 0xFFFF);
             entries.push_back(lba | part << 48);
@@ -313,15 +300,15 @@ ScsiResult SatLayer::unmap(std::span<const uint8_t> cdb, std::span<uint8_t> data
     for (std::size_t first = 0; first < entries.size(); first += perCommand) {
         const std::size_t n = std::min(perCommand, entries.size() - first);
         const std::size_t blocks = (n + kEntriesPerBlock - 1) / kEntriesPerBlock;
-        Bytes ranges(blocks * ata::kBlock, 0);
-        for (std::size_t i = 0; i < n; ++i) putLe(ranges, 8 * i, entries[first + i], 8);
+        Bytes block(blocks * ata::kBlock, 0);
+        for (std::size_t i = 0; i < n; ++i) putLe(block, 8 * i, entries[first + i], 8);
         AtaTaskFile tf;
         tf.command = 0x06;
         tf.features = 0x01;  // TRIM
         tf.count = static_cast<uint8_t>(blocks);
         tf.countExp = static_cast<uint8_t>(blocks >> 8);
         tf.device = 0x40;
-        ScsiResult r = fromAta(drive_.execute(tf, ranges), 0);
+        ScsiResult r = fromAta(drive_.execute(tf, block), 0);
         if (!r.ok()) return r;
     }
     return scsiGood();

@@ -75,9 +75,48 @@ scsi::Geometry ScsiDrive::geometry() const {
     g.physicalBlockSize = profile_.physicalSectorSize;
     g.rotationRate = profile_.rotationRate;
     const auto pages = vpdPages();
-    g.thinProvisioned = profile_.trim && scsi::provisioningPageReported(pages);
+    const Provisioning p = provisioning(pages);
+    g.thinProvisioned = profile_.trim && scsi::provisioningPageReported(pages) && (p.unmap || p.writeSame16 || p.writeSame10);
     g.readsZero = g.thinProvisioned && scsi::provisioningReadsZero(pages);
     return g;
+}
+
+ScsiDrive::Provisioning ScsiDrive::provisioning(const std::map<uint8_t, Bytes>& pages) const {
+    Provisioning p;
+    if (auto limits = pages.find(0xB0); limits != pages.end()) p.limits = scsi::unmapLimits(limits->second);
+    const Bytes* b2 = scsi::provisioningPageReported(pages) ? &pages.at(0xB2) : nullptr;
+    const uint8_t bits = b2 != nullptr && b2->size() > 5 ? (*b2)[5] : 0;
+    p.unmap = p.limits.offered || (bits & 0x80) != 0;
+    p.writeSame16 = (bits & 0x40) != 0;
+    p.writeSame10 = (bits & 0x20) != 0;
+    return p;
+}
+
+// The drive keeps no blocks of its own (the disk's block path serves the data): a
+// deallocation that passes the checks its pages state is done.
+ScsiResult ScsiDrive::unmap(std::span<const uint8_t> cdb, std::span<uint8_t> data, const scsi::Geometry& g) const {
+    const Provisioning p = provisioning(vpdPages());
+    if (!p.unmap) return invalidOpcode();
+    std::vector<scsi::UnmapRange> ranges;
+    if (auto refused = scsi::readUnmapList(cdb, data, p.limits, g.blocks, ranges)) return *refused;
+    return scsiGood();
+}
+
+// WRITE SAME (10) and (16), taken where page B2h offers them (LBPWS10, LBPWS), with UNMAP or
+// without: a count of 0 runs to the last block, and page B0h's maximum WRITE SAME length holds.
+ScsiResult ScsiDrive::writeSame(std::span<const uint8_t> cdb, const scsi::Geometry& g) const {
+    const Provisioning p = provisioning(vpdPages());
+    const bool sixteen = cdb[0] == 0x93;
+    if (!(sixteen ? p.writeSame16 : p.writeSame10)) return invalidOpcode();
+    if (cdb.size() < (sixteen ? 16u : 10u)) return invalidFieldInCdb();
+    if (cdb[1] & 0x01) return invalidFieldInCdb();  // ANCHOR
+    const uint64_t lba = sixteen ? getBe(cdb, 2, 8) : getBe(cdb, 2, 4);
+    uint64_t count = sixteen ? getBe(cdb, 10, 4) : getBe(cdb, 7, 2);
+    if (lba > g.blocks) return lbaOutOfRange();
+    if (count == 0) count = g.blocks - lba;
+    if (count > g.blocks - lba) return lbaOutOfRange();
+    if (p.limits.maxWriteSameBlocks != 0 && count > p.limits.maxWriteSameBlocks) return invalidFieldInCdb();
+    return scsiGood();
 }
 
 Bytes ScsiDrive::inquiryData() const {
@@ -149,6 +188,8 @@ ScsiResult ScsiDrive::answer(std::span<const uint8_t> cdb, std::span<uint8_t> da
         }
         case 0x3B: return scsi::withSenseFormat(writeBuffer(cdb, data), mode_.descriptorSense);
         case 0xA2: case 0xB5: return scsi::withSenseFormat(securityProtocol(cdb, data), mode_.descriptorSense);
+        case 0x42: return scsi::withSenseFormat(unmap(cdb, data, g), mode_.descriptorSense);
+        case 0x41: case 0x93: return scsi::withSenseFormat(writeSame(cdb, g), mode_.descriptorSense);
         default: break;
     }
     const bool zeroStandardInquiry = profile_.scsi.zeroInquiry && cdb[0] == 0x12 && cdb.size() > 1 && !(cdb[1] & 0x01);

@@ -39,6 +39,16 @@ private:
     ScsiResult answer(std::span<const uint8_t> cdb, std::span<uint8_t> data);
     ScsiResult writeBuffer(std::span<const uint8_t> cdb, std::span<uint8_t> data);
     ScsiResult securityProtocol(std::span<const uint8_t> cdb, std::span<uint8_t> data);
+    ScsiResult unmap(std::span<const uint8_t> cdb, std::span<uint8_t> data, const scsi::Geometry& g) const;
+    ScsiResult writeSame(std::span<const uint8_t> cdb, const scsi::Geometry& g) const;
+    // What the drive's pages offer to deallocate blocks with; the drive takes exactly that.
+    struct Provisioning {
+        scsi::UnmapLimits limits;  // from page B0h
+        bool unmap = false;        // B0h states UNMAP descriptors, or a reported B2h sets LBPU
+        bool writeSame16 = false;  // a reported B2h sets LBPWS
+        bool writeSame10 = false;  // a reported B2h sets LBPWS10
+    };
+    Provisioning provisioning(const std::map<uint8_t, Bytes>& pages) const;
     std::map<uint8_t, Bytes> vpdPages() const;
     scsi::Identity identity() const;
     scsi::Geometry geometry() const;

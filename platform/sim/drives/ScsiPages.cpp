@@ -130,6 +130,41 @@ Bytes vpdBlockLimits(uint32_t maxTransferBlocks, bool unmap) {
     return b;
 }
 
+UnmapLimits unmapLimits(const Bytes& b) {
+    UnmapLimits l;
+    auto field = [&b](std::size_t at, std::size_t width) { return b.size() >= at + width ? getBe(b, at, width) : 0; };
+    auto limit = [](uint64_t value) { return value == 0xFFFFFFFFu ? 0 : value; };
+    l.offered = field(24, 4) != 0;
+    l.maxBlocks = limit(field(20, 4));
+    l.maxDescriptors = limit(field(24, 4));
+    l.maxWriteSameBlocks = field(36, 8);
+    return l;
+}
+
+std::optional<ScsiResult> readUnmapList(std::span<const uint8_t> cdb, std::span<const uint8_t> data,
+                                        const UnmapLimits& limits, uint64_t capacity, std::vector<UnmapRange>& ranges) {
+    ranges.clear();
+    if (cdb.size() < 10) return invalidFieldInCdb();
+    if (cdb[1] & 0x01) return invalidFieldInCdb();  // ANCHOR
+    const std::size_t length = static_cast<std::size_t>(getBe(cdb, 7, 2));
+    if (length == 0) return std::nullopt;
+    if (length < 8 || data.size() < length) return scsiCheck(kIllegalRequest, 0x1A, 0x00);
+    const std::size_t described = std::min<std::size_t>(getBe(data, 2, 2), length - 8);
+    const std::size_t count = described / 16;
+    if (limits.maxDescriptors != 0 && count > limits.maxDescriptors) return invalidFieldInParameterList();
+    uint64_t total = 0;  // at most 4095 descriptors of 2^32-1 blocks: no overflow
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::span<const uint8_t> d(data.data() + 8 + 16 * i, 16);
+        const uint64_t lba = getBe(d, 0, 8);
+        const uint64_t blocks = getBe(d, 8, 4);
+        if (lba > capacity || blocks > capacity - lba) return lbaOutOfRange();
+        total += blocks;
+        if (limits.maxBlocks != 0 && total > limits.maxBlocks) return invalidFieldInParameterList();
+        if (blocks != 0) ranges.push_back({lba, blocks});
+    }
+    return std::nullopt;
+}
+
 Bytes vpdBlockCharacteristics(uint16_t rotationRate, uint8_t formFactor) {
     Bytes b(64, 0);
     b[1] = 0xB1;

@@ -38,10 +38,31 @@ Bytes standardInquiry(const Identity& id);
 Bytes vpdSupportedPages(const std::vector<uint8_t>& pages);
 Bytes vpdSerial(const std::string& serial);
 Bytes vpdDeviceIdentification(const Identity& id);
-// The UNMAP limits page B0h states when `unmap` holds; a target that takes UNMAP enforces them.
+// The UNMAP limits page B0h states when `unmap` holds: no LBA count limit (FFFFFFFFh), 64
+// descriptors.
 constexpr uint32_t kMaxUnmapBlocks = 0xFFFFFFFF;
 constexpr uint32_t kMaxUnmapDescriptors = 64;
 Bytes vpdBlockLimits(uint32_t maxTransferBlocks, bool unmap);
+
+// What a page B0h says of UNMAP and WRITE SAME, as the target that answers it enforces it; 0
+// stands for no limit (the page's FFFFFFFFh, or a WRITE SAME length of 0).
+struct UnmapLimits {
+    bool offered = false;  // a maximum unmap block descriptor count above 0
+    uint64_t maxBlocks = 0;
+    uint64_t maxDescriptors = 0;
+    uint64_t maxWriteSameBlocks = 0;
+};
+UnmapLimits unmapLimits(const Bytes& blockLimits);
+struct UnmapRange {
+    uint64_t lba = 0;
+    uint64_t blocks = 0;
+};
+// An UNMAP command's parameter list checked against the limits and the capacity: the ranges to
+// deallocate, or the answer that refuses the command (LBA OUT OF RANGE for a range past the
+// capacity, INVALID FIELD IN PARAMETER LIST past a limit, PARAMETER LIST LENGTH ERROR for a
+// list shorter than its header, INVALID FIELD IN CDB for ANCHOR, which no page here offers).
+std::optional<ScsiResult> readUnmapList(std::span<const uint8_t> cdb, std::span<const uint8_t> data,
+                                        const UnmapLimits& limits, uint64_t capacity, std::vector<UnmapRange>& ranges);
 // `formFactor` is the NOMINAL FORM FACTOR code (0 not reported, 1 5.25", 2 3.5", 3 2.5", 4 1.8",
 // 5 smaller), which ATA's IDENTIFY word 168 holds with the same codes.
 Bytes vpdBlockCharacteristics(uint16_t rotationRate, uint8_t formFactor);

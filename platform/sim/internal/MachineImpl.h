@@ -110,10 +110,26 @@ struct Machine::Impl {
     // The LSI adapter behind its library, checked and with every default filled in: what the
     // simulated adapter library is configured with (see readLsiAdapter).
     nlohmann::json lsiAdapter = nlohmann::json::object();
+    // The built-in machine's state file is the simulator's own name, in a directory others may
+    // share: a symbolic link under it is replaced, never followed.
+    bool ownFile = false;
+    // Set for the machine a program runs on: state that cannot be written back ends the run
+    // (see keepState), since the next run would find the file saying otherwise.
+    bool stopsWhenStateIsLost = false;
 
     DevNode* node(DWORD devInst);
     bool removed(DWORD devInst);
 };
+
+// Replaces `path` with `contents` atomically (see writeFileAtomically). With `followLink`, a
+// symbolic link at `path` is followed, and only a regular file is replaced; without, whatever
+// stands under the name is replaced, a link included. Throws std::runtime_error naming `path`.
+void replaceFile(const std::string& path, const std::string& contents, bool followLink);
+// Writes state the next run must see (`what` names it in the journal and the message). A write
+// that fails is journaled; on the machine a program runs on it also ends the run with exit 78
+// and a message naming the file and the reason, so that no run ends well with its state lost.
+// Returns false when the state was not written.
+bool keepState(Machine& machine, const nlohmann::json::json_pointer& at, nlohmann::json value, const std::string& action);
 
 // Builds the device tree and the registry (generated Enum keys first, then the file's own
 // "registry" section) of a machine whose controllers and disks are parsed. Throws MachineError.

@@ -5,6 +5,7 @@
 
 #include "platform/sim/drives/AttachedDrive.h"
 #include "platform/sim/drives/Wire.h"
+#include "platform/sim/internal/MachineImpl.h"
 #include "platform/sim/nvme_miniport/NvmeMiniport.h"
 #include "platform/win/errors.h"
 
@@ -79,7 +80,8 @@ IoResult HostMemoryCache::answer(std::span<const BYTE> in, std::span<BYTE> out, 
     }
     const bool enable = controlCode == kHmcEnable;
     if (!capable) return reply(enable ? kEnableFailed : kDisableFailed);
-    machine_.persist(where / "status", enable ? kRebootAfterEnable : kRebootAfterDisable);
+    if (!keepState(machine_, where / "status", enable ? kRebootAfterEnable : kRebootAfterDisable, "hmc.state"))
+        return reply(enable ? kEnableFailed : kDisableFailed);
     return reply(kSuccess);
 }
 
