@@ -166,6 +166,8 @@ bool keepState(Machine& machine, const nlohmann::json::json_pointer& at, nlohman
         if (!machine.impl().stopsWhenStateIsLost) return false;
         std::cerr << "simulated machine: the state at " << at.to_string() << " was not written back: " << e.what()
                   << "; the run stops, since the next run would not see it" << std::endl;
+        // What the program printed so far still reaches its reader.
+        std::fflush(nullptr);
         std::_Exit(78);
     }
 }

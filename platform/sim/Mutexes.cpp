@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <chrono>
@@ -79,6 +80,7 @@ DWORD lockFileError(int error) {
 [[noreturn]] void refuseLockFile(const std::string& file, const std::string& what) {
     std::cerr << "simulated machine: lock file " << file << " is " << what << "; a lock file is used only when it is a "
               << "regular file with one link, and this one is left as it is" << std::endl;
+    std::fflush(nullptr);
     std::_Exit(78);
 }
 

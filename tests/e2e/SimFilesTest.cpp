@@ -216,6 +216,7 @@ TEST(SimFiles, AStateThatCannotBeWrittenBackEndsTheRunAloud)
         EXPECT_NE(run.err.find("was not written back: cannot write " + named), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_EQ(run.out.find(programrig::kSuccessBanner), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("- " + std::string(kSerial) + " -"), std::string::npos) << run.out;  // printed before the stop
         EXPECT_EQ(testsupport::readFile(file), before);
         for (const auto& entry : fs::directory_iterator(kept))
             EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
