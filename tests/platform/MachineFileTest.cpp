@@ -55,6 +55,7 @@ TEST(MachineFile, BadInputNamesTheFileTheKeyAndTheExpectation) {
          "bad.json: registry.SOFTWARE\\X.V.type: expected one of REG_SZ"},
         {"bad fault", [](json& d) { d["faults"] = {{{"operation", "explode"}, {"error", 5}}}; },
          "bad.json: faults[0].operation: expected one of open, ioctl, read, write"},
+        {"a document that is no object", [](json& d) { d = json::array(); }, "bad.json: (the document): expected an object"},
     };
     for (const auto& c : cases) {
         json doc = testsupport::oneDiskMachine();
