@@ -34,8 +34,15 @@ TEST(FirmwareSlotLog, TheNoticeNamesTheNextActiveSlotElseTheSlotHoldingTheImageA
     } cases[] = {
         {"next slot 2 holds the image", 0x21, {"ZKS1    ", "ZKS3    "}, "ZKS3",
          "The new firmware ZKS3 is stored in slot 2 and becomes active at the next reset."},
+        // What waits for the next reset is named for what it is unless it is this run's image.
         {"next slot named without a known image revision", 0x21, {"ZKS1    ", "ZKS3    "}, "",
-         "The new firmware ZKS3 is stored in slot 2 and becomes active at the next reset."},
+         "Slot 2, which holds ZKS3, becomes active at the next reset."},
+        {"next slot holds another revision, nothing holds the image", 0x21, {"ZKS1    ", "ZKS2    "}, "ZKS3",
+         "Slot 2, which holds ZKS2, becomes active at the next reset; the new firmware ZKS3 was not stored."},
+        {"next slot holds another revision, another slot the image", 0x31, {"ZKS1    ", "ZKS3    ", "ZKS2    "},
+         "ZKS3",
+         "Slot 3, which holds ZKS2, becomes active at the next reset; the new firmware ZKS3 is stored in slot 2 but "
+         "is not set to become active."},
         {"no next slot, the running slot was overwritten", 0x01, {"ZKS3    ", "ZKS1    "}, "ZKS3",
          "The new firmware ZKS3 is stored in slot 1 and becomes active at the next reset."},
         {"an eight-character revision in slot 7", 0x01,

@@ -84,7 +84,9 @@ TEST(LsiAtaPath, ExtendedCommandsCarryThePreviousTaskFile)
     EXPECT_EQ(r.field(block::H2D_FIS + 13, 1), 0x55u);
 }
 
-TEST(LsiAtaPath, DriveErrorsCountBeforeTheLibrarysCode)
+// The drive's error bit is its answer only where the library carried the request: a library
+// failure does not vouch for the registers it left, so its own code stands.
+TEST(LsiAtaPath, ALibraryFailureStandsOverTheRegistersItLeft)
 {
     struct Case {
         const char* what;
@@ -93,8 +95,8 @@ TEST(LsiAtaPath, DriveErrorsCountBeforeTheLibrarysCode)
         const char* message;
     };
     const Case cases[] = {
-        {"error bit with a library failure", {{"returnCode", 3}, {"ataStatus", 0x51}}, Status(10, ""),
-         "ATA command reported a problem."},
+        {"error bit with a library failure", {{"returnCode", 3}, {"ataStatus", 0x51}}, Status(6, 3, ""),
+         "LSI failure reported."},
         {"clean status with a library failure", {{"returnCode", 3}, {"ataStatus", 0x50}}, Status(6, 3, ""),
          "LSI failure reported."},
         {"error bit alone", {{"ataStatus", 0x51}}, Status(10, ""), "ATA command reported a problem."},

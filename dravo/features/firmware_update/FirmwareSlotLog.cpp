@@ -53,11 +53,36 @@ std::optional<FirmwareSlots> FirmwareSlots::read(const std::shared_ptr<core::Dev
 
 std::string FirmwareSlots::waitingNotice(const std::string& imageRevision) const
 {
-    const auto stored = [](const std::string& revision, std::size_t slot) {
-        return "The new firmware " + revision + " is stored in slot " + std::to_string(slot);
+    const auto newFirmware = [&](const char* article) { return article + std::string(" new firmware ") + imageRevision; };
+    const auto stored = [&](std::size_t slot, const char* article = "The") {
+        return newFirmware(article) + " is stored in slot " + std::to_string(slot);
+    };
+    // The first slot that holds the image's revision; 0 when none.
+    const auto slotHolding = [&]() -> std::size_t {
+        for (std::size_t i = 0; i < revisions.size(); ++i) {
+            if (!imageRevision.empty() && revisions[i] == imageRevision) {
+                return i + 1;
+            }
+        }
+        return 0;
     };
     if (nextSlot != 0 && !revisions[nextSlot - 1].empty()) {
-        return stored(revisions[nextSlot - 1], nextSlot) + " and becomes active at the next reset.";
+        const std::string& pending = revisions[nextSlot - 1];
+        if (pending == imageRevision) {
+            return stored(nextSlot) + " and becomes active at the next reset.";
+        }
+        // Another revision waits there (an earlier download's, or one whose origin the program
+        // does not know): calling it the new firmware would tell the user that the next reset
+        // brings the update.
+        const std::string waiting = "Slot " + std::to_string(nextSlot) + ", which holds " + pending +
+                                    ", becomes active at the next reset";
+        if (imageRevision.empty()) {
+            return waiting + ".";
+        }
+        if (const std::size_t slot = slotHolding(); slot != 0) {
+            return waiting + "; " + stored(slot, "the") + " but is not set to become active.";
+        }
+        return waiting + "; " + newFirmware("the") + " was not stored.";
     }
     if (imageRevision.empty()) {
         return {};
@@ -65,12 +90,10 @@ std::string FirmwareSlots::waitingNotice(const std::string& imageRevision) const
     // With no slot named for the next activation, a reset restarts the running slot: an image
     // written over it starts then, one in any other slot only when someone activates it.
     if (activeSlot != 0 && revisions[activeSlot - 1] == imageRevision) {
-        return stored(imageRevision, activeSlot) + " and becomes active at the next reset.";
+        return stored(activeSlot) + " and becomes active at the next reset.";
     }
-    for (std::size_t i = 0; i < revisions.size(); ++i) {
-        if (revisions[i] == imageRevision) {
-            return stored(imageRevision, i + 1) + "; it is not set to become active.";
-        }
+    if (const std::size_t slot = slotHolding(); slot != 0) {
+        return stored(slot) + "; it is not set to become active.";
     }
     return {};
 }

@@ -28,7 +28,9 @@ struct FirmwareSlots {
 
     // The sentence that tells where an image that was committed but not started waits: in the
     // slot the next reset activates, else in a slot that holds `imageRevision`, which starts at
-    // the next reset only when it is the running slot. Empty when neither is so.
+    // the next reset only when it is the running slot. Empty when neither is so. A next slot that
+    // holds another revision, or any revision when `imageRevision` is empty (not known), is named
+    // with the revision it holds and never as the new firmware.
     std::string waitingNotice(const std::string& imageRevision) const;
 };
 

@@ -245,7 +245,9 @@ core::Status SendFirmware_ATA::updateFirmware(int stage, int stages)
             return statuses::failedToLoadFirmware();
         }
         result = sendFWChunk(*data, static_cast<std::uint16_t>(blocks), static_cast<std::uint16_t>(offset));
-        if (offset == 0 && chunk == FULL_CHUNK && !restarted && result.category == 1) {
+        // A first segment that also completed the image may have saved and started it: sent
+        // again it would reach a drive that runs the new image, so only the rule below judges it.
+        if (offset == 0 && chunk == FULL_CHUNK && !restarted && result.category == 1 && blocks < total) {
             // Some drivers cannot carry a 256-block transfer; every block on its own then.
             DRAVO_LOG(info) << "The first chunk failed in transport; sending the image one block at a time.";
             restarted = true;

@@ -238,7 +238,12 @@ std::string SendFirmware_NVMe::waitingFirmwareNotice(const std::string& imageRev
         slotsAfterFailedCommit = FirmwareSlots::read(device);
     }
     if (slotsAfterFailedCommit) {
-        return slotsAfterFailedCommit->waitingNotice(imageRevision);
+        // A commit that the drive answered with success put this run's image into the slot it
+        // named, so the page tells its revision where the caller's own image named none.
+        const std::string revision = imageRevision.empty() && slotOfAcceptedCommit != 0
+                                         ? slotsAfterFailedCommit->revisions[slotOfAcceptedCommit - 1]
+                                         : imageRevision;
+        return slotsAfterFailedCommit->waitingNotice(revision);
     }
     // Without the page, a commit that the drive itself answered with success still said where
     // the image went and that the next reset starts it; a reset that failed after it changes

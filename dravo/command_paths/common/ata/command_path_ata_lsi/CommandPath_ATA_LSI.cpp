@@ -107,10 +107,12 @@ core::CommandResult CommandPath::sendCommand(const core::Command& command, const
     result.setProtocolResult(protocolResult);
     DRAVO_LOG(debug) << protocolResult.toString();
 
-    // The drive's own verdict first: an error in its registers is the drive's, whatever the
-    // library said about carrying the command.
+    // A library that failed the request does not vouch for the response it left in the block:
+    // its registers may be the adapter's, not the drive's answer, so an error bit there is no
+    // verdict of the drive (a segment that completed an image may have run all the same). The
+    // registers stay in the protocol result for the log.
     core::Status status = protocolResult.checkErrorResult();
-    if (status == core::statuses::success() && code != 0) {
+    if (code != 0) {
         status = core::Status(6, code, "LSI failure reported.");
         DRAVO_LOG(error) << "LSI failure reported: " << code;
     }
