@@ -2,9 +2,11 @@
 
 #include "dravo/core/AttributeCollection.h"
 #include "dravo/core/FeatureStatuses.h"
+#include "dravo/core/Status.h"
 #include "dravo/core/xml/XmlConverter.h"
 #include "dravo/core/xml/XmlElement.h"
 #include "dravo/interfaces/cli/cliframework/CliFrameworkTypes.h"
+#include "dravo/interfaces/cli/cliframework/ErrorResult.h"
 #include "pemlox/OrvikSSDFeature.h"
 #include "pemlox/UpdatePrompt.h"
 
@@ -55,6 +57,13 @@ std::unique_ptr<ResultBase> ZkQuarnellSSDFeature::confirmUpdate(const XmlObject&
 {
     const std::string from = getPropertyValue(drive, "Firmware");
     const std::string to = getPropertyValue(drive, "FirmwareUpdateAvailable");
+    // A drive listed as not identified offers no firmware to update from or to, and its update
+    // would refuse it anyway: the user is not asked, and the turn ends as the update would end it,
+    // with the advice the listing gave (a drive refused for want of rights).
+    const dravo::core::Status notIdentified = dravo::core::statuses::driveNotIdentified();
+    if (to.compare(0, notIdentified.message.size(), notIdentified.message) == 0) {
+        return std::make_unique<cli::framework::ErrorResult>(notIdentified.code, to, "");
+    }
     const std::string warning = "WARNING! You have selected to update the drives firmware! Drive will be updated from " +
                                 from + " to " + to + "\r\n";
     return UpdatePrompt(warning, "Proceed with the update?").ask();

@@ -98,11 +98,19 @@ bool isCardComponent(const XmlObject& drive)
            stringsIEqual(multiComponent->getAttribute(xml::VALUE), "True");
 }
 
-// Under the FAILED banner the warning closes the banner's frame; anywhere else it brings a rule
-// of its own above it.
-void printCardWarning(bool underFailedBanner)
+// The card a listed component belongs to: its serial number up to the dash that sets the
+// components of one card apart.
+std::string cardOf(const XmlObject& drive)
 {
-    if (!underFailedBanner) {
+    const std::string serial = ownProperty(drive, attributes::SerialNumber().getName(), 2);
+    return serial.substr(0, serial.find('-'));
+}
+
+// Under a banner the warning closes the banner's frame; anywhere else it brings a rule
+// of its own above it.
+void printCardWarning(bool underBanner)
+{
+    if (!underBanner) {
         std::cout << BANNER_RULE << "\n";
     }
     std::cout << "FAILED UPDATE ASSOCIATED WITH MULTI-COMPONENT DEVICE.\n"
@@ -227,6 +235,8 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand
 
     std::vector<int> codes;
     interfaceFailureTurns.clear();
+    cardsUpdated.clear();
+    cardsDeclined.clear();
     {
         CloseButtonGuard guard;
         for (auto entry = selection.begin(); entry != selection.end(); entry = selection.erase(entry)) {
@@ -316,6 +326,15 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
                          << refusal.message;
         return endedShort(std::make_unique<ErrorResult>(refusal.code, refusal.message, ""));
     }
+    // The job reads "true" in any case as true and every other text as false: "yes" or "1" would
+    // reset a controller that the user asked to leave alone.
+    if (const auto noReset = parsedCommand.properties.find(fwattributes::NoReset().getName());
+        noReset != parsedCommand.properties.end() && !stringsIEqual(noReset->second, "true") &&
+        !stringsIEqual(noReset->second, "false")) {
+        const dravo::core::Status refusal = dravo::core::statuses::invalidNoResetValue();
+        DRAVO_LOG(error) << "NoReset " << noReset->second << ": " << refusal.message;
+        return endedShort(std::make_unique<ErrorResult>(refusal.code, refusal.message, ""));
+    }
     std::unique_ptr<ResultBase> result;
     if (parsedCommand.options.count("-force") == 0) {
         result = confirmUpdate(drive);
@@ -326,7 +345,15 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
         result = std::make_unique<ErrorResult>(6, "Must specify slot number with activate action property.", "");
     }
     if (result) {
-        // A declined confirmation (code 0) is the user's choice, not a failure.
+        // A declined confirmation (code 0) is the user's choice, not a failure; but a card whose
+        // other component took the update now runs two firmwares.
+        if (component && result->getErrorCode() == 0) {
+            const std::string card = cardOf(drive);
+            cardsDeclined.insert(card);
+            if (!silent && cardsUpdated.count(card) != 0) {
+                printCardWarning(false);
+            }
+        }
         return endedShort(std::move(result));
     }
 
@@ -400,6 +427,15 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
         // firmwares side by side.
         if (component && status != dravo::core::statuses::success() && isUpdateFailure(status.code)) {
             printCardWarning(status == dravo::features::statuses::firmwareUpdateFailed());
+        }
+    }
+    if (component && status == dravo::core::statuses::success()) {
+        // Updated after another component of the card was declined: the card is as half updated
+        // as after a failure.
+        const std::string card = cardOf(drive);
+        cardsUpdated.insert(card);
+        if (!silent && cardsDeclined.count(card) != 0) {
+            printCardWarning(true);
         }
     }
     return outcomeResult;

@@ -84,6 +84,11 @@ protected:
     // Turns of the current load whose job report could not be fetched, by position in the code
     // list: their code 1 is the job interface's failure, not a foreign drive.
     std::set<std::size_t> interfaceFailureTurns;
+    // The multi-component cards of the current load, by the serial number's text before its
+    // dash, that had a component updated and that had one declined at the prompt: with both, the
+    // card runs two firmwares side by side.
+    std::set<std::string> cardsUpdated;
+    std::set<std::string> cardsDeclined;
 };
 
 // The edition the program's entry runs: only drives with an update are offered, and the prompt

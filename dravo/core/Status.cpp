@@ -96,6 +96,7 @@ DRAVO_CORE_STATUS(updateOutcomeUnknown, 1007,
                   "The firmware was sent, but the drive could not be read afterwards. Restart the system and run "
                   "show to see which firmware it runs.")
 DRAVO_CORE_STATUS(devicesNotRead, 1008, "Some drives or controllers could not be read; the list of drives is incomplete.")
+DRAVO_CORE_STATUS(invalidNoResetValue, 1009, "Invalid NoReset value. Use NoReset=true or NoReset=false.")
 
 #undef DRAVO_CORE_STATUS
 

@@ -85,6 +85,9 @@ Status updateOutcomeUnknown();
 // The scan knew of a disk or controller that it could not read, so drives may be missing from
 // the listing and from the update.
 Status devicesNotRead();
+// A NoReset value other than true or false: the job would read any other text as false and reset
+// the controller that the user asked to leave alone.
+Status invalidNoResetValue();
 }  // namespace statuses
 
 }  // namespace dravo::core

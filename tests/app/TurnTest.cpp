@@ -161,6 +161,40 @@ TEST(DriveTurn, AComponentsTurnThatEndsEarlyWarnsOfTheHalfUpdatedCard)
     }
 }
 
+// Two components of one card, each asked in its turn: one declined and the other updated leave
+// the card with two firmwares, whichever came first; the warning stands in the second turn.
+TEST(DriveTurn, ADeclinedComponentBesideAnUpdatedOneWarnsOfTheHalfUpdatedCard)
+{
+    const struct Case {
+        const char* first;
+        const char* second;
+        bool warned;
+    } cases[] = {
+        {"n\n", "y\n", true},
+        {"y\n", "n\n", true},
+        {"n\n", "n\n", false},
+        {"y\n", "y\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("answers ") + c.first[0] + " then " + c.second[0]);
+        auto script = std::make_shared<Script>();
+        Turn turn(script);
+        turn.run(apptest::parsed(), true, "0", c.first);
+        EXPECT_EQ(turn.printed.find("MULTI-COMPONENT"), std::string::npos) << turn.printed;
+        auto result = turn.run(apptest::parsed(), true, "0", c.second);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->getErrorCode(), 0) << "a declined turn stays the user's choice";
+        EXPECT_EQ(turn.printed.find("FAILED UPDATE ASSOCIATED WITH MULTI-COMPONENT DEVICE.\n"
+                                    "PLEASE ENSURE ALL COMPONENTS ARE UP TO DATE.\n"
+                                    "=================================================\n") != std::string::npos,
+                  c.warned)
+            << turn.printed;
+        const auto first = turn.printed.find("MULTI-COMPONENT");
+        EXPECT_TRUE(first == std::string::npos || turn.printed.find("MULTI-COMPONENT", first + 1) == std::string::npos)
+            << "warned once";
+    }
+}
+
 TEST(DriveTurn, TheRequestCarriesWhatTheCommandLineGave)
 {
     using Props = std::vector<std::pair<std::string, std::string>>;

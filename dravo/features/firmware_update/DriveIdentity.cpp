@@ -33,6 +33,14 @@ core::Status notMakersDrive(const core::Device& device)
     return failure;
 }
 
+core::Status identityPrecondition(const core::Device& device)
+{
+    if (!device.getAttributeBoolean(core::attributes::Quarnell())) {
+        return notMakersDrive(device);
+    }
+    return identificationFailure(device);
+}
+
 core::Status withoutFirmwarePath(const core::Device& device)
 {
     return device.getAttributeBoolean(core::attributes::FirmwarePathFailed()) ? core::statuses::driveNotIdentified()

@@ -20,6 +20,12 @@ core::Status notMakersDrive(const core::Device& device);
 // success when the identification succeeded and named the drive.
 core::Status identificationFailure(const core::Device& device);
 
+// What both firmware jobs, the update and the activation, first ask of a drive, so that the two
+// give one status for one drive: the refusal of a drive that is not the maker's (notMakersDrive),
+// then 1006 for one whose identification failed, since its listed identity is the storage
+// stack's and not the drive's. Success when neither, and nothing is sent either way.
+core::Status identityPrecondition(const core::Device& device);
+
 // The refusal of a drive that no road able to carry firmware reaches: "Device does not support
 // this command set." for a drive whose drivers offer none, and 1006 for one that failed such a
 // road while it was found, since the road is there and the drive did not answer on it (a road

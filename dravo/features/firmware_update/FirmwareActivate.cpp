@@ -38,9 +38,12 @@ core::Status FirmwareActivate::canRun()
 {
     DRAVO_FUNCTION_TRACE();
     const core::Device& drive = *device;
+    // A drive that could not be identified is refused as the update refuses it, before the
+    // activation looks for a road that would carry its commit.
+    const core::Status identity = identityPrecondition(drive);
     core::Status result;
-    if (!drive.getAttributeBoolean(core_attributes::Quarnell())) {
-        result = notMakersDrive(drive);
+    if (identity != core::statuses::success()) {
+        result = identity;
     } else if (drive.getAttributeBoolean(core_attributes::IsCommandPathNVMeQuarnell())) {
         result = statuses::driverNotSupported();
     } else if (drive.getAttributeBoolean(core_attributes::IsCommandPathNVMeMSFT()) &&

@@ -77,13 +77,11 @@ core::Status FirmwareUpdate::canRun()
 
     if (device->getAttributeBoolean(core_attributes::RAID())) {
         result = statuses::raidVolumeNotAllowed();
-    } else if (!device->getAttributeBoolean(core_attributes::Quarnell())) {
-        result = notMakersDrive(*device);
-    } else if (identificationFailure(*device) != success) {
+    } else if (const core::Status identity = identityPrecondition(*device); identity != success) {
         // The identity left by a failed identification is not the drive's: the module would
         // judge the storage stack's padded revision, and a drive that needs the update would
         // pass for current.
-        result = identificationFailure(*device);
+        result = identity;
     } else if ((device->getAttributeBoolean(core_attributes::IsCommandPathNVMeMSFT()) ||
                 device->getAttributeBoolean(core_attributes::IsCommandPathNVMeQuarnell())) &&
                attributes.contains(fw_attributes::CommitAction())) {
