@@ -42,13 +42,23 @@ struct Header {
     std::string variant;
 };
 
+// The CRC-32 of each byte value, so that the sum takes one step a byte: the simulated drives
+// check every image they take, in the unoptimised sanitizer build too, where eight steps a byte
+// were an eighth of an end-to-end update's time.
+inline constexpr std::array<uint32_t, 256> kCrc32Table = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t value = 0; value < 256; ++value) {
+        uint32_t crc = value;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        table[value] = crc;
+    }
+    return table;
+}();
+
 // CRC-32 (IEEE 802.3, reflected, polynomial EDB88320h), as zlib computes it.
 inline uint32_t crc32(const uint8_t* data, std::size_t size, uint32_t crc = 0) {
     crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
+    for (std::size_t i = 0; i < size; ++i) crc = (crc >> 8) ^ kCrc32Table[(crc ^ data[i]) & 0xFFu];
     return ~crc;
 }
 
