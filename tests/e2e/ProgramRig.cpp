@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -98,11 +99,53 @@ const Stages& stages()
     return staged;
 }
 
+// A program directory whose FirmwareModules/ holds lodmera and the further modules, one per set
+// of modules, removed when the process ends.
+class ModuleStages {
+public:
+    ~ModuleStages()
+    {
+        std::error_code error;
+        for (const auto& [modules, stage] : made) fs::remove_all(stage, error);
+    }
+    const std::string& stageFor(const Launch& launch)
+    {
+        std::string key = launch.lsi ? "lsi" : "plain";
+        for (const auto& module : launch.modules) key += "\n" + module;
+        const auto found = made.find(key);
+        if (found != made.end()) return found->second;
+        const fs::path program = VANTREL_PROGRAM;
+        const fs::path stage = fs::path(VANTREL_BINARY_DIR) / "e2e-stage" /
+                               (std::to_string(getpid()) + "-modules-" + std::to_string(made.size()));
+        fs::create_directories(stage / "FirmwareModules");
+        linkOrCopy(program, stage / "vantrel");
+        for (const auto& entry : fs::directory_iterator(program.parent_path() / "FirmwareModules")) {
+            linkOrCopy(entry.path(), stage / "FirmwareModules" / entry.path().filename());
+        }
+        for (const auto& module : launch.modules) {
+            linkOrCopy(module, stage / "FirmwareModules" / fs::path(module).filename());
+        }
+        if (launch.lsi) linkOrCopy(VANTREL_LSI_LIBRARY, stage / "LSI.AdapterAPI.4.02.dll");
+        return made.emplace(key, stage.string()).first->second;
+    }
+
+private:
+    std::map<std::string, std::string> made;
+};
+
+ModuleStages& moduleStages()
+{
+    static ModuleStages staged;
+    return staged;
+}
+
 }  // namespace
 
 std::string Machine::command(const std::vector<std::string>& arguments, const Launch& launch, bool replaceShell) const
 {
-    const std::string stage = launch.lsi ? stages().lsi : stages().plain;
+    const std::string stage = !launch.modules.empty() ? moduleStages().stageFor(launch)
+                              : launch.lsi            ? stages().lsi
+                                                      : stages().plain;
     const std::string workingDirectory = launch.workingDirectory.empty() ? dir.path() : launch.workingDirectory;
     // The name the program is started by, and the PATH that finds it when that is a bare name.
     const std::string program = [&]() -> std::string {

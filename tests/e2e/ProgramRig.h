@@ -56,6 +56,7 @@ struct Launch {
     std::vector<std::string> environment;  // further NAME=value pairs
     int user = -1;  // run under this user and group id (through setpriv); -1 for the test's own
     unsigned long long fileSizeLimit = 0;  // bytes a file may grow to (through prlimit); 0 for none
+    std::vector<std::string> modules;       // further firmware module files, staged beside lodmera
 };
 
 // A program started in the background, its standard input kept open until `finish`.

@@ -1,6 +1,7 @@
 // What `load` refuses before a drive is sent anything, and what it asks: an activation of a drive
 // that could not be identified answers as an update does; a NoReset value the help does not list
-// is refused; a drive listed as not identified is not asked about.
+// is refused; a drive listed as not identified is not asked about; a card half updated by the
+// user's answers is warned of.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,6 +93,43 @@ TEST(TurnRefusals, ADriveListedAsNotIdentifiedIsNotAskedAbout)
     EXPECT_EQ(first.find("Updating firmware..."), std::string::npos) << load.out;
     EXPECT_EQ(programrig::drivesSentFirmware(machine->journal()), std::vector<std::string>{"QN545A000113"});
     EXPECT_EQ(programrig::runningFirmware(machine->document(), "QN545A000113"), "ZKS3");
+}
+
+// A card whose components are offered an update (by a second module; lodmera offers them none):
+// declining one component and updating the other leaves the card with two firmwares, and the
+// later of the two turns says so. The choice stays the user's: the run ends with 0.
+TEST(TurnRefusals, ADeclinedComponentBesideAnUpdatedOneWarnsOfTheHalfUpdatedCard)
+{
+    const std::string first = "QN8MC0000141-1";
+    const std::string second = "QN8MC0000141-2";
+    const struct Case {
+        const char* answers;  // to the first component's question, then the second's
+        bool warned;
+        const char* firstFirmware;
+        const char* secondFirmware;
+    } cases[] = {
+        {"n\ny\n", true, "ZKS1", "ZKS3"},
+        {"y\nn\n", true, "ZKS3", "ZKS1"},
+        {"y\ny\n", false, "ZKS3", "ZKS3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        auto machine = std::make_unique<Machine>("app-multi.json");
+        Launch launch;
+        launch.started = Started::ByNameThroughPath;
+        launch.modules = {VANTREL_CARD_MODULE};
+        // The answers, then the Enter the program waits for before it ends.
+        launch.input = std::string(c.answers) + "\n";
+        const ProgramRun load = machine->run({"load", "-ssd", first}, launch);
+        EXPECT_EQ(load.code, 0) << load.out;
+        EXPECT_EQ(programrig::occurrences(load.err, "Drive will be updated from ZKS1 to ZKS3\r\n"), 2u) << load.err;
+        EXPECT_EQ(programrig::turnOf(load.out, first).find("MULTI-COMPONENT"), std::string::npos) << load.out;
+        EXPECT_EQ(programrig::turnOf(load.out, second).find(programrig::kCardWarning) != std::string::npos, c.warned)
+            << load.out;
+        EXPECT_EQ(programrig::occurrences(load.out, "MULTI-COMPONENT"), c.warned ? 1u : 0u) << load.out;
+        EXPECT_EQ(programrig::runningFirmware(machine->document(), first), c.firstFirmware);
+        EXPECT_EQ(programrig::runningFirmware(machine->document(), second), c.secondFirmware);
+    }
 }
 
 }  // namespace turn_refusals_test_file
