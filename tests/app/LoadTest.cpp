@@ -40,12 +40,18 @@ using Scripted = apptest::BasicFeature<ScriptedFeature>;
 
 json builtIn() { return json::parse(sim::Machine::builtInDocument()); }
 
-// The built-in machine's first SATA drive `count` times over, each with its own serial number.
+// The built-in machine's first SATA drive `count` times over, each with its own serial number,
+// on its own controller (a controller left without its drive could not be read).
 json sataDrives(int count)
 {
     json doc = builtIn();
     json disk = doc["disks"][0];
     disk.erase("partitions");
+    json controllers = json::array();
+    for (const auto& controller : doc["controllers"]) {
+        if (controller["name"] == disk["controller"]) controllers.push_back(controller);
+    }
+    doc["controllers"] = controllers;
     doc["disks"] = json::array();
     for (int i = 0; i < count; ++i) {
         disk["drive"]["serial"] = "QN545A1000" + std::to_string(10 + i);

@@ -164,7 +164,9 @@ TEST(PhysicalScan, FailingCallSkipsOnlyThatDisk)
     }
 }
 
-TEST(PhysicalScan, ClassThatCannotBeListedYieldsNothingButItsWarning)
+// The disks of a class whose list cannot be had are unknown, not absent: the list is said, and
+// the other class is still walked.
+TEST(PhysicalScan, ClassThatCannotBeListedIsSaidAndTheOtherClassIsStillWalked)
 {
     testsupport::InstalledMachine machine(machineWith(
         {ahciDisk("DISK0001"), ahciDisk("POOL0001", {{"interfaces", {"pool"}}})},
@@ -173,8 +175,11 @@ TEST(PhysicalScan, ClassThatCannotBeListedYieldsNothingButItsWarning)
     DeviceFinder finder;
     auto devices = scan(finder);
     EXPECT_EQ(devicePaths(devices), (Strings{"\\\\.\\PHYSICALDRIVE1"}));
-    EXPECT_EQ(countContaining(log, "SetupDiEnumDeviceInfo failed. This might be expected: 6"), 1u);
+    EXPECT_EQ(countContaining(log, "SetupDiGetClassDevs failed: 8"), 1u);
     EXPECT_EQ(countContaining(log, kEndWarning), 1u);
+    ASSERT_EQ(finder.unreadDevices.size(), 1u);
+    EXPECT_EQ(finder.unreadDevices.front().path, "The device list GUID_DEVINTERFACE_DISK");
+    EXPECT_EQ(finder.unreadDevices.front().status.code, 8);
 }
 
 TEST(PhysicalScan, NewDeviceCarriesIdentityPathsAndItsOwnConnection)

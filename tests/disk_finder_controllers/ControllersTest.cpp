@@ -266,24 +266,25 @@ TEST(ControllerChildren, EveryChildOfThePortSharesItsRecordUnlessTheWalkBreaks)
         Json faults;
         std::vector<bool> recorded;  // per disk
         const char* logged;
+        std::size_t unread;  // the port said as not read: once, whichever of its children failed
     };
     const Case cases[] = {
-        {"whole walk", Json::array(), {true, true, true, true}, "Done finding siblings"},
+        {"whole walk", Json::array(), {true, true, true, true}, "Done finding siblings", 0},
         {"unreadable sibling skipped",
          Json::array({fault("CM_Get_Device_ID_ExA", disk(1), kCrFailure)}), {true, false, true, true},
-         "CM_Get_Device_ID_Ex failed: 19"},
+         "CM_Get_Device_ID_Ex failed: 19", 1},
         {"two unreadable siblings in a row",
          Json::array({fault("CM_Get_Device_ID_ExA", disk(1), kCrFailure),
                       fault("CM_Get_Device_ID_ExA", disk(2), kCrFailure)}),
-         {true, false, false, true}, "CM_Get_Device_ID_Ex failed: 19"},
+         {true, false, false, true}, "CM_Get_Device_ID_Ex failed: 19", 1},
         {"unreadable first child ends the port",
          Json::array({fault("CM_Get_Device_ID_ExA", disk(0), kCrFailure)}), {false, false, false, false},
-         "CM_Get_Device_ID_Ex failed: 19"},
+         "CM_Get_Device_ID_Ex failed: 19", 1},
         {"no child", Json::array({fault("CM_Get_Child", portId, kCrNoSuchDevnode)}), {false, false, false, false},
-         "CM_Get_Child failed: 13"},
+         "CM_Get_Child failed: 13", 0},
         {"sibling link broken after the second",
          Json::array({fault("CM_Get_Sibling", disk(1), kCrNoSuchDevnode)}), {true, true, false, false},
-         "Done finding siblings"},
+         "Done finding siblings", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,6 +300,10 @@ TEST(ControllerChildren, EveryChildOfThePortSharesItsRecordUnlessTheWalkBreaks)
             EXPECT_EQ(d.getAttributeString(attributes::DriverVersion()), c.recorded[i] ? "10.0.22000.1" : "");
         }
         EXPECT_TRUE(log.hasMessageContaining(c.logged));
+        ASSERT_EQ(finder.unreadDevices.size(), c.unread);
+        if (c.unread != 0) {
+            EXPECT_EQ(finder.unreadDevices.front().path, portId);
+        }
     }
 }
 

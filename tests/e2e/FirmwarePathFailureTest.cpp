@@ -51,11 +51,11 @@ TEST(FirmwarePathFailure, ADriveThatFailsItsFirmwareRoadsJustBeforeTheDownloadIs
         // itself: the translated INQUIRY would find it without its serial number.
         {"LSI SATA: IDENTIFY DEVICE aborts twice", "app-lsi.json", "QN545L000131",
          {{"opcode", "0xEC"}, {"after", 3}, {"times", 2}}, nullptr, kNotIdentified, 1006 % 256, true},
-        // A library timeout does not tell the drive's failure from a road the adapter lacks: the
-        // drive answers INQUIRY without its serial number and cannot be shown to be the listed one.
+        // A library timeout is a request that failed, not a road the adapter lacks: the drive is
+        // not asked over SCSI either.
         {"LSI SATA: IDENTIFY DEVICE times out twice", "app-lsi.json", "QN545L000131",
-         {{"opcode", "0xEC"}, {"after", 3}, {"times", 2}, {"action", "timeout"}}, nullptr,
-         "Error: The drive could not be identified.", 1006 % 256, true},
+         {{"opcode", "0xEC"}, {"after", 3}, {"times", 2}, {"action", "timeout"}}, nullptr, kNotIdentified,
+         1006 % 256, true},
         {"inbox AHCI: the driver refuses ATA and SCSI pass-through", "app-ata.json", "QN545A000101", nullptr,
          {{"transports", {{"ata", false}, {"scsi", false}}}}, kNotSupported, 35},
     };

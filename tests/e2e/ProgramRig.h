@@ -18,6 +18,11 @@ inline constexpr char kSuccessBanner[] = "            S U C C E S S             
 inline constexpr char kFailedBanner[] = "            F A I L E D               ";
 // The status of a drive that could not be identified.
 inline constexpr char kNotIdentified[] = "The drive could not be identified.";
+// The run's status when the scan could not read some device, and the exit status it gives (a
+// process exit status keeps the low eight bits).
+inline constexpr char kIncomplete[] =
+    "Error: Some drives or controllers could not be read; the list of drives is incomplete.";
+inline constexpr int kUnreadExit = 1008 % 256;
 // The warning of a multi-component card's failed component, with the rules that frame it.
 inline constexpr char kCardWarning[] =
     "=================================================\n"

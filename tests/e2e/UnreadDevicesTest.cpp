@@ -18,10 +18,8 @@ using programrig::runByName;
 using programrig::Started;
 using programrig::xpath;
 
-// The status 1008 as a process exit status keeps its low eight bits.
-constexpr int kUnreadExit = 1008 % 256;
-constexpr char kIncomplete[] =
-    "Error: Some drives or controllers could not be read; the list of drives is incomplete.";
+using programrig::kIncomplete;
+using programrig::kUnreadExit;
 constexpr char kPortUnread[] = "Error: \\\\.\\SCSI2: could not be read: ";
 constexpr char kAdministrator[] = "could not be opened: administrator rights are needed. Run the program as an "
                                   "administrator.";
@@ -90,18 +88,23 @@ TEST(UnreadDevices, ACsmiControllerThatFailsAfterAnsweringIsNamedAndTheRunFails)
     }
 }
 
-// A port that refuses the driver request has no CSMI, and one that fails to open for another
-// reason than rights is no controller to read: both stay silent, as on any ordinary machine.
-TEST(UnreadDevices, APortWithoutCsmiOrThatCannotBeOpenedStaysSilent)
+// A port whose driver does not know the driver request has no CSMI, and a port that does not
+// exist is no controller to read: both stay silent, as on any ordinary machine.
+TEST(UnreadDevices, APortWithoutCsmiOrThatDoesNotExistStaysSilent)
 {
-    {
-        SCOPED_TRACE("the driver request is refused");
-        auto machine = csmiFault("CSMIALL", 1, 0);
+    const nlohmann::json refusals[] = {{{"returnCode", 2}}, {{"error", 1}}, {{"error", 50}}};
+    for (const nlohmann::json& refusal : refusals) {
+        SCOPED_TRACE("the driver request is answered with " + refusal.dump());
+        nlohmann::json document = programrig::machineFile("app-csmi.json");
+        nlohmann::json fault = {{"signature", "CSMIALL"}, {"controlCode", 1}};
+        fault.update(refusal);
+        document["controllers"][1]["settings"]["csmi"]["faults"] = nlohmann::json::array({fault});
+        auto machine = Machine::fromDocument(document);
         const ProgramRun show = runByName(*machine, {"show"});
         EXPECT_EQ(show.code, 0) << show.out;
         EXPECT_EQ(show.out.find("Error"), std::string::npos) << show.out;
     }
-    for (int error : {2, 1117}) {
+    for (int error : {2, 3}) {
         SCOPED_TRACE("the port's open fails with " + std::to_string(error));
         auto machine = programrig::withFaults(
             "app-csmi.json", "", nullptr, {{"operation", "open"}, {"path", "\\\\.\\SCSI2:"}, {"error", error}});

@@ -7,9 +7,9 @@
 #include "dravo/core/Logging.h"
 #include "dravo/core/Memory.h"
 #include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/device/RequestFailure.h"
 #include "dravo/protocol_results/ata/ProtocolResult.h"
 #include "dravo/protocol_results/nvme/ProtocolResult.h"
-#include "platform/win/errors.h"
 
 namespace dravo::command_paths::support {
 
@@ -91,29 +91,24 @@ core::Status ioctlFailed(std::uint32_t code)
 
 core::Status drivesOwnFailure(const core::CommandResult& result, bool answerValid)
 {
+    namespace failures = core::failures;
     const core::Status success = core::statuses::success();
     if (result.status == success) {
         return answerValid ? success : core::statuses::driveNotIdentified();
     }
-    if (result.status.category == 1) {
-        switch (static_cast<std::uint32_t>(result.status.code)) {
-        case ERROR_NOT_READY:
-        case ERROR_CRC:
-        case ERROR_WRITE_FAULT:
-        case ERROR_READ_FAULT:
-        case ERROR_GEN_FAILURE:
-        case ERROR_DEV_NOT_EXIST:
-        case ERROR_SEM_TIMEOUT:
-        case ERROR_BUSY:
-        case ERROR_DEVICE_HARDWARE_ERROR:
-        case ERROR_OPERATION_ABORTED:
-        case ERROR_IO_DEVICE:
-        case ERROR_DEVICE_NOT_CONNECTED:
-        case ERROR_TIMEOUT:
-            return result.status;
-        default:
-            return success;
-        }
+    // A driver that does not know the request, or turns it away, is a driver without the road.
+    if (failures::classify(result.status) != failures::Kind::failed) {
+        return success;
+    }
+    switch (result.status.category) {
+    case failures::WINDOWS_ERROR:
+    case failures::CSMI_RETURN_CODE:
+    case failures::MINIPORT_RETURN_CODE:
+    case failures::LSI_RETURN_CODE:
+        // The call, the driver or the library failed past knowing the request.
+        return result.status;
+    default:
+        break;
     }
     // The miniport passed the command on and the drive left no valid completion (it timed out,
     // or answered another queue or command).

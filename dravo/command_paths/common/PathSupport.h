@@ -47,12 +47,11 @@ void stampEnd(core::CommandResult& result);
 core::Status ioctlFailed(std::uint32_t code);
 
 // What a path's test records of its probe (core::CommandPath::getTestFailure): the failure when
-// the drive caused it (an ATA task file or NVMe completion that reports an error, a call that
-// failed past the driver: the device failed the request, timed out, was not ready or left the
-// bus, a completion the miniport could not take as valid, or an answer that arrived but does not
-// hold: `answerValid` false); success for a probe
-// that passed and for a driver that refused the request itself (incorrect function, not
-// supported, a parameter or signature it does not take), which is a driver without the road.
+// the drive caused it (an ATA task file or NVMe completion that reports an error, a request that
+// failed past the driver's knowing it, as core::failures::classify reads it, a completion the
+// miniport could not take as valid, or an answer that arrived but does not hold: `answerValid`
+// false); success for a probe that passed and for a driver that does not know or refuses the
+// request, which is a driver without the road.
 core::Status drivesOwnFailure(const core::CommandResult& result, bool answerValid = true);
 
 }  // namespace dravo::command_paths::support

@@ -4,6 +4,7 @@
 
 #include "dravo/core/Strings.h"
 #include "dravo/core/device/DeviceFinderExtension.h"
+#include "dravo/core/device/RequestFailure.h"
 
 namespace dravo::core {
 
@@ -14,6 +15,16 @@ void addUnreadDevice(UnreadDeviceList& list, std::string path, Status status)
     if (!listed) {
         list.push_back(UnreadDevice{std::move(path), std::move(status)});
     }
+}
+
+bool addUnlessNothingHere(UnreadDeviceList& list, std::string path, const Status& status)
+{
+    const failures::Kind kind = failures::classify(status);
+    if (kind == failures::Kind::none || kind == failures::Kind::nothingHere) {
+        return false;
+    }
+    addUnreadDevice(list, std::move(path), status);
+    return true;
 }
 
 DeviceFinder::DeviceFinder(std::string name) : name(std::move(name)) {}

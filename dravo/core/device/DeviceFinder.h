@@ -22,6 +22,9 @@ using UnreadDeviceList = std::vector<UnreadDevice>;
 // Appends the entry unless its path (any case) is listed already: one entry per disk or port,
 // whichever of its requests failed first.
 void addUnreadDevice(UnreadDeviceList& list, std::string path, Status status);
+// A scan request that failed: appended as above unless it only found that nothing of that kind is
+// there (core::failures::classify). Returns whether it was appended.
+bool addUnlessNothingHere(UnreadDeviceList& list, std::string path, const Status& status);
 
 // A named scanner that creates devices; the device manager owns what it appends.
 class DeviceFinder {

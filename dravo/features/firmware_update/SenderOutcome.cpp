@@ -1,6 +1,7 @@
 #include "dravo/features/firmware_update/SenderOutcome.h"
 
 #include "dravo/core/Logging.h"
+#include "dravo/core/device/RequestFailure.h"
 #include "dravo/protocol_results/ata/ProtocolResult.h"
 #include "dravo/protocol_results/nvme/ProtocolResult.h"
 
@@ -45,17 +46,7 @@ core::Status nvmeOutcome(const core::CommandResult& result)
 
 bool answeredByDrive(const core::Status& status)
 {
-    // Core codes 10, 11 and 25: what the ATA, SCSI and NVMe paths make of error registers, CHECK
-    // CONDITION sense and a completion whose status fields name an error; categories 22 to 25: an
-    // NVMe completion's status types.
-    constexpr std::int32_t ataRegisterError = 10;
-    constexpr std::int32_t scsiSenseError = 11;
-    const std::int32_t nvmeCompletionError = core::statuses::nvmeCommandProblem().code;
-    if (status.category == 0) {
-        return status.code == 0 || status.code == ataRegisterError || status.code == scsiSenseError ||
-               status.code == nvmeCompletionError;
-    }
-    return status.category >= 22 && status.category <= 25;
+    return core::failures::isDrivesAnswer(status);
 }
 
 }  // namespace dravo::features::firmware_update

@@ -32,6 +32,16 @@ std::uint16_t read16(const core::Payload& answer, std::uint32_t offset)
 
 }  // namespace
 
+core::Status libraryFailure(std::int32_t code)
+{
+    return core::Status(6, code, "LSI failure reported.");
+}
+
+std::string controllerName(std::uint32_t controllerId)
+{
+    return "LSI controller " + std::to_string(controllerId);
+}
+
 std::uint32_t codeText(std::int32_t code)
 {
     return static_cast<std::uint32_t>(code);
@@ -98,14 +108,17 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
             continue;
         }
         std::shared_ptr<core::Connection> connection = createConnection(path);
+        // A library that cannot be loaded or asked hides every drive behind its adapters.
         core::Status status = connection->open();
         if (status != core::statuses::success()) {
             DRAVO_LOG(error) << "Failed to open the connection: " << status.toString();
+            core::addUnlessNothingHere(unreadDevices, path, status);
             continue;
         }
         status = initialize(connection);
         if (status != core::statuses::success()) {
             DRAVO_LOG(error) << "Failed to initialize: " << status.toString();
+            core::addUnlessNothingHere(unreadDevices, path, status);
             continue;
         }
         core::Payload controllers(answer::CONTROLLER_LIST_SIZE);
@@ -113,6 +126,7 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
             request(connection, adapter::SL_INIT_CMD_TYPE, adapter::SL_GET_CTRL_LIST, 0, controllers);
         if (code != 0) {
             DRAVO_LOG(error) << "SL_GET_CTRL_LIST command failed: " << codeText(code);
+            core::addUnlessNothingHere(unreadDevices, path, libraryFailure(code));
             continue;
         }
         const std::uint32_t count = boundedCount(read16(controllers, 0), answer::MAX_CONTROLLERS, "controllers");
@@ -192,6 +206,7 @@ core::Payload DeviceFinderExtension::getPhysicalList(const std::shared_ptr<core:
     const std::int32_t code = request(connection, adapter::SL_CTRL_CMD_TYPE, adapter::SL_GET_PD_LIST, controllerId, list);
     if (code != 0) {
         DRAVO_LOG(error) << "Failed to get physical drive list: " << codeText(code);
+        core::addUnlessNothingHere(unreadDevices, controllerName(controllerId), libraryFailure(code));
         return core::Payload();
     }
     DRAVO_LOG(debug) << "Retrieved list of physical drives";

@@ -100,6 +100,10 @@ protected:
                                 std::uint8_t targetId = 0);
 };
 
+// A return code of the adapter library as a status (category 6).
+core::Status libraryFailure(std::int32_t code);
+// How a controller of the adapter is named where it could not be read.
+std::string controllerName(std::uint32_t controllerId);
 // A return code as the log writes it: unsigned 32 bits.
 std::uint32_t codeText(std::int32_t code);
 

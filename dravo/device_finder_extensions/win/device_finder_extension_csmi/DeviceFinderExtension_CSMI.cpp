@@ -98,11 +98,9 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
         const core::Status opened = connection->open();
         if (opened != core::statuses::success()) {
             DRAVO_LOG(debug) << devicePath << " handle failed to open, could not continue to test for CSMI";
-            // Ports that are no RAID controller fail to open on ordinary machines and stay
-            // silent; a refusal for want of rights hides whatever drives the port has.
-            if (connections::isAccessDenied(opened)) {
-                core::addUnreadDevice(unreadDevices, devicePath, opened);
-            }
+            // A port that is not there stays silent; one refused, or that fails to open, hides
+            // whatever drives it has.
+            core::addUnlessNothingHere(unreadDevices, devicePath, opened);
             continue;
         }
         DRAVO_LOG(debug) << "Scanning for CSMI support and devices";
@@ -156,10 +154,14 @@ void DeviceFinderExtension::enableCSMIInRegistry(const std::string& keyPath)
 void DeviceFinderExtension::scanCSMI(const std::shared_ptr<core::Connection>& connection, core::DeviceList& devices)
 {
     DRAVO_FUNCTION_TRACE();
-    // A port that refuses the driver request is a driver without CSMI; one that answered it and
-    // then fails a request has RAID members the listing would lose without a word.
+    // A port whose driver does not know the driver request is a driver without CSMI; any other
+    // failure, of that request or a later one, hides RAID members the listing would lose
+    // without a word.
     core::Payload driverInfo(CSMI_DRIVER_INFO_SIZE);
-    if (getDriverInformation(connection, driverInfo) != core::statuses::success()) return;
+    if (const core::Status status = getDriverInformation(connection, driverInfo); status != core::statuses::success()) {
+        noteUnreadPort(*connection, status);
+        return;
+    }
     core::Payload phyInfo(CSMI_PHY_INFO_SIZE);
     if (const core::Status status = getPhyInfo(connection, phyInfo); status != core::statuses::success()) {
         noteUnreadPort(*connection, status);
@@ -183,7 +185,7 @@ void DeviceFinderExtension::scanCSMI(const std::shared_ptr<core::Connection>& co
 void DeviceFinderExtension::noteUnreadPort(const core::Connection& connection, const core::Status& status)
 {
     const auto* path = dynamic_cast<const connections::path::Connection*>(&connection);
-    core::addUnreadDevice(unreadDevices, path == nullptr ? std::string(NAME) : path->getPath(), status);
+    core::addUnlessNothingHere(unreadDevices, path == nullptr ? std::string(NAME) : path->getPath(), status);
 }
 
 }  // namespace dravo::device_finder_extensions::csmi

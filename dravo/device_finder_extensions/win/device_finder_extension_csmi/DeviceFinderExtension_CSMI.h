@@ -78,7 +78,8 @@ public:
     DeviceFinderHelper& helper() { return helper_; }
     void setHelper(const DeviceFinderHelper& helper) { helper_ = helper; }
 
-    // Records the port as a controller that answered as a CSMI driver and then could not be read.
+    // Records the port as a controller whose CSMI requests failed (unless its driver only says it
+    // does not know them).
     void noteUnreadPort(const core::Connection& connection, const core::Status& status);
 
 private:

@@ -27,12 +27,16 @@ namespace attributes = core::attributes;
 const std::string DISK_PATH = "\\\\.\\PHYSICALDRIVE";
 
 // The path becomes the device's when its test passes, for the command sets given.
+// `failure` keeps the drive's own failure of the test, when it failed on one.
 template <typename Path, typename Identifier>
 bool attachWhenAnswered(const std::shared_ptr<core::Connection>& connection, core::Device& device,
-                        std::initializer_list<std::string> commandSets)
+                        std::initializer_list<std::string> commandSets, core::Status& failure)
 {
     auto path = std::make_shared<Path>(connection);
     if (!path->test(device.getAttributes())) {
+        if (path->getTestFailure() != core::statuses::success()) {
+            failure = path->getTestFailure();
+        }
         return false;
     }
     device.addCommandPath(path);
@@ -47,8 +51,9 @@ bool attachWhenAnswered(const std::shared_ptr<core::Connection>& connection, cor
 // drive that failed the ATA test itself is not asked over SCSI: the adapter's translation of
 // INQUIRY rests on the same failing IDENTIFY DEVICE and would give the drive an identity without
 // its serial number.
-bool attachCommandPath(const std::shared_ptr<core::Connection>& connection, core::Device& device)
+bool attachCommandPath(const std::shared_ptr<core::Connection>& connection, core::Device& device, core::Status& failure)
 {
+    failure = core::statuses::success();
     auto ata = std::make_shared<command_paths::ata::lsi::CommandPath>(connection);
     if (ata->test(device.getAttributes())) {
         device.addCommandPath(ata);
@@ -59,12 +64,13 @@ bool attachCommandPath(const std::shared_ptr<core::Connection>& connection, core
     if (ata->getTestFailure() != core::statuses::success()) {
         DRAVO_LOG(warning) << "The drive failed the ATA test (" << ata->getTestFailure().code << ": "
                            << ata->getTestFailure().message << ")";
+        failure = ata->getTestFailure();
         return false;
     }
     return attachWhenAnswered<command_paths::scsi::lsi::CommandPath, protocol_identifiers::scsi::ProtocolIdentifier>(
-               connection, device, {core::commandset::SCSI}) ||
+               connection, device, {core::commandset::SCSI}, failure) ||
            attachWhenAnswered<command_paths::nvme::lsi::CommandPath, protocol_identifiers::nvme::ProtocolIdentifier>(
-               connection, device, {core::commandset::NVME, core::commandset::GENERIC_IOCTL});
+               connection, device, {core::commandset::NVME, core::commandset::GENERIC_IOCTL}, failure);
 }
 
 }  // namespace
@@ -104,16 +110,19 @@ void DeviceFinderExtension::detectCommandPath(const std::shared_ptr<core::Connec
 {
     // The choice rests on one command per candidate: a drive whose answer failed once would be
     // left with no path and drop out of the listing, so every candidate is asked once more.
+    core::Status failure;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attachCommandPath(connection, device)) {
+        if (attachCommandPath(connection, device, failure)) {
             return;
         }
         DRAVO_LOG(warning) << "No command path answered for " << device.getAttributeString(attributes::DevicePath())
                            << (attempt == 0 ? "; asking again" : "");
     }
     // Behind the adapter nothing but the drive's own answers says what it is: without them the
-    // drive is neither the maker's with some firmware nor another maker's.
+    // drive is neither the maker's with some firmware nor another maker's. A drive that failed
+    // its identify requests, rather than one that takes none of them, is also said.
     protocol_identifiers::unanswered::markUnanswered(device);
+    core::addUnlessNothingHere(unreadDevices, device.getAttributeString(attributes::DevicePath()), failure);
 }
 
 void DeviceFinderExtension::matchLogicalDevices(core::DeviceList& devices, core::DeviceList& controllerDevices)

@@ -74,6 +74,7 @@ std::shared_ptr<core::CommandPath> DeviceFinderExtension::getNVMECommandPath(
     // The drive's own failure on a road that carries firmware, should the register-level
     // fallback, which carries none, answer after it.
     core::Status firmwarePathFailure = core::statuses::success();
+    lastPathFailure = core::statuses::success();
     const auto noteFailure = [&firmwarePathFailure](const std::shared_ptr<core::CommandPath>& failed) {
         if (failed && failed->getTestFailure() != core::statuses::success()) {
             firmwarePathFailure = failed->getTestFailure();
@@ -157,8 +158,10 @@ std::shared_ptr<core::CommandPath> DeviceFinderExtension::getNVMECommandPath(
             return current;
         }
         DRAVO_LOG(debug) << "Failed to talk via: " << command_paths::mmio::CommandPath::NAME;
+        noteFailure(current);
     }
 
+    lastPathFailure = firmwarePathFailure;
     current.reset();
     DRAVO_LOG(debug) << devicePath << addressText(device) << ". has failed to talk NVMe. Moving on.";
     return nullptr;

@@ -172,6 +172,7 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
         const core::Status opened = connection->open();
         if (opened != core::statuses::success()) {
             DRAVO_LOG(debug) << devicePath << " handle failed to open, could not continue to check for NVMe drives";
+            core::addUnlessNothingHere(unreadDevices, devicePath, opened);
             markUnansweredNvmeDisks(devices, static_cast<std::int32_t>(core::strings::toInt<std::int64_t>(number)),
                                     opened);
             continue;
@@ -279,8 +280,12 @@ void DeviceFinderExtension::scanNVME(const std::shared_ptr<core::Connection>& co
         identifyNVMECommandSet(*controller, path);
         newDevices.push_back(std::move(controller));
     } else {
+        // A controller that failed on a road it has would vanish from the listing.
+        const core::Status portFailure = lastPathFailure;
         DRAVO_LOG(debug) << "Checking for remapped Qurx controllers on " << devicePath;
-        addRemappedQurxControllers(connection, *controller, newDevices, devices);
+        if (!addRemappedQurxControllers(connection, *controller, newDevices, devices)) {
+            core::addUnlessNothingHere(unreadDevices, devicePath, portFailure);
+        }
     }
 }
 
@@ -382,6 +387,9 @@ void DeviceFinderExtension::scanPortControllers(core::DeviceList& newDevices)
     if (identified) {
         device_finders::disk_drives::DeviceFinder finder;
         finder.scanControllers(newDevices);
+        for (auto& entry : finder.unreadDevices) {
+            core::addUnreadDevice(unreadDevices, std::move(entry.path), std::move(entry.status));
+        }
     }
 }
 

@@ -59,8 +59,11 @@ public:
     // device. Disks that are shown to be other drives stay.
     void settleUnaddressedDisks(core::DeviceList& devices, const core::DeviceList& newDevices);
     // The first candidate path that answers for the controller, with the driver-family marks.
+    // When none does, lastPathFailure holds the drive's own failure on a road it was asked
+    // through (success when every road was only one the driver does not have).
     std::shared_ptr<core::CommandPath> getNVMECommandPath(const std::shared_ptr<core::Connection>& connection,
                                                          core::Device& device);
+    core::Status lastPathFailure;
 
     // The chipset RAID driver's NVMe disks behind the port, each tied to the found device at
     // its address or made a device of its own; true when the driver answered a count request.
@@ -85,8 +88,9 @@ public:
     std::vector<RemapAddress> getScsiAddressesOfRemappedQurxControllers(
         const std::shared_ptr<core::Connection>& connection, std::int32_t port);
     // A device for each remapped controller that a command path answers, each made from the
-    // template as it came.
-    void addRemappedQurxControllers(const std::shared_ptr<core::Connection>& connection, core::Device& templateDevice,
+    // template as it came; a remap request or a controller that fails is said. True when a
+    // controller was added.
+    bool addRemappedQurxControllers(const std::shared_ptr<core::Connection>& connection, core::Device& templateDevice,
                                     core::DeviceList& newDevices, core::DeviceList& devices);
 
     bool mmioFallback = true;

@@ -4,6 +4,7 @@
 
 #include "dravo/command_paths/CommandPathNames.h"
 #include "dravo/command_paths/common/PathSupport.h"
+#include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Payload.h"
 #include "dravo/core/attributes/CoreAttributes.h"
@@ -49,6 +50,12 @@ bool askMask(const std::shared_ptr<core::Connection>& connection, core::Payload&
     return true;
 }
 
+std::string pathOf(const core::Connection& connection)
+{
+    const auto* path = dynamic_cast<const connections::path::Connection*>(&connection);
+    return path == nullptr ? std::string() : path->getPath();
+}
+
 // The address attributes as written: a part that is absent never equals one that is present.
 std::int32_t addressPart(const core::Device& device, const core::Attribute& descriptor)
 {
@@ -70,6 +77,7 @@ std::vector<DeviceFinderExtension::RemapAddress> DeviceFinderExtension::getScsiA
     if (!askMask(connection, request, pathMask, error)) {
         DRAVO_LOG(error) << "Failed to call IOCTL_SCSI_MINIPORT (IOCTL_REMAPPORT_GET_PATHIDS_IMPLEMENTED). OS Error: "
                          << error;
+        core::addUnlessNothingHere(unreadDevices, pathOf(*connection), command_paths::support::windowsError(error));
         return addresses;
     }
     DRAVO_LOG(debug) << "Srb ReturnCode (IOCTL_REMAPPORT_GET_PATHIDS_IMPLEMENTED) = " << pathMask;
@@ -84,6 +92,7 @@ std::vector<DeviceFinderExtension::RemapAddress> DeviceFinderExtension::getScsiA
         if (!askMask(connection, request, targetMask, error)) {
             DRAVO_LOG(error)
                 << "Failed to call IOCTL_SCSI_MINIPORT (IOCTL_REMAPPORT_GET_TARGETIDS_IMPLEMENTED). OS Error: " << error;
+            core::addUnlessNothingHere(unreadDevices, pathOf(*connection), command_paths::support::windowsError(error));
             continue;
         }
         DRAVO_LOG(debug) << "Srb ReturnCode (IOCTL_REMAPPORT_GET_TARGETIDS_IMPLEMENTED) = " << targetMask;
@@ -96,7 +105,7 @@ std::vector<DeviceFinderExtension::RemapAddress> DeviceFinderExtension::getScsiA
     return addresses;
 }
 
-void DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<core::Connection>& connection,
+bool DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<core::Connection>& connection,
                                                        core::Device& templateDevice, core::DeviceList& newDevices,
                                                        core::DeviceList& devices)
 {
@@ -109,6 +118,7 @@ void DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<cor
     // Every address starts from the template as the port scan made it: what one controller's
     // path search marks on a device (its driver family, its paths) must not reach the next.
     const core::Device pristine(templateDevice);
+    bool added = false;
     for (const RemapAddress& address : addresses) {
         auto candidate = std::make_shared<core::Device>(pristine);
         candidate->setAttributeUInt8(attributes::PathID(), address.pathId);
@@ -151,17 +161,23 @@ void DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<cor
         }
         const std::string where = "SCSI Port: " + std::to_string(address.port) + ". PathId: " +
                                   std::to_string(address.pathId) + ". TargetId: " + std::to_string(address.targetId);
+        const std::string addressPath =
+            base + "PATH" + std::to_string(address.pathId) + ":TARGET" + std::to_string(address.targetId) + ":";
         if (!path) {
             DRAVO_LOG(debug) << "Did not find NVMe command path! " << where;
+            // A controller that failed a road it has, rather than one the driver does not know,
+            // is there and could not be read.
+            core::addUnlessNothingHere(unreadDevices, addressPath, lastPathFailure);
             continue;
         }
-        candidate->setAttributeString(attributes::DevicePath(), base + "PATH" + std::to_string(address.pathId) +
-                                                                     ":TARGET" + std::to_string(address.targetId) + ":");
+        candidate->setAttributeString(attributes::DevicePath(), addressPath);
         DRAVO_LOG(debug) << "Found a remapped Qurx NVMe device! " << where;
         candidate->addCommandPath(path);
         identifyNVMECommandSet(*candidate, path);
         newDevices.push_back(std::move(candidate));
+        added = true;
     }
+    return added;
 }
 
 }  // namespace dravo::device_finder_extensions::nvme

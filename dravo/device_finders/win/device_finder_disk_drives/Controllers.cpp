@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "dravo/connections/win/WindowsError.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/core/device/RequestFailure.h"
 #include "dravo/device_finders/win/device_finder_disk_drives/DeviceFinder_DiskDrives.h"
 #include "platform/win/cfgmgr.h"
 #include "platform/win/kernel.h"
@@ -22,6 +24,8 @@ namespace strings = core::strings;
 namespace {
 
 const char* const kEnumKey = "System\\CurrentControlSet\\Enum\\";
+// Members of the port list that fail one after another before the list is taken to have ended.
+constexpr std::uint32_t kMaxFailedMembers = 64;
 
 // The configuration manager fills a buffer of exactly the id's length without a terminator;
 // one byte more than it is told keeps the text terminated.
@@ -39,13 +43,16 @@ std::string versionField(DWORDLONG version, int shift) {
 
 // The installed driver of a storage port, as the first entry of its compatible-driver list
 // once the list is limited to the installed driver.
-void addDriverInfo(HDEVINFO set, SP_DEVINFO_DATA& info, core::AttributeCollection& record) {
+void addDriverInfo(HDEVINFO set, SP_DEVINFO_DATA& info, core::AttributeCollection& record, const std::string& port,
+                   core::UnreadDeviceList& unread) {
     DRAVO_LOG(debug) << "Looking for driver information for the controller";
     SP_DEVINSTALL_PARAMS_A params{};
     params.cbSize = sizeof params;
     params.FlagsEx = DI_FLAGSEX_INSTALLEDDRIVER;
     if (!SetupDiSetDeviceInstallParamsA(set, &info, &params)) {
-        DRAVO_LOG(error) << "SetupDiSetDeviceInstallParams failed: " << GetLastError();
+        const core::Status failed = connections::windowsError(GetLastError());
+        DRAVO_LOG(error) << "SetupDiSetDeviceInstallParams failed: " << failed.code;
+        core::addUnlessNothingHere(unread, port, failed);
         return;
     }
     DRAVO_LOG(debug) << "Checking installed drivers only";
@@ -75,25 +82,37 @@ void addDriverInfo(HDEVINFO set, SP_DEVINFO_DATA& info, core::AttributeCollectio
             DRAVO_LOG(info) << "Desc: " << description;
             DRAVO_LOG(info) << "Version: " << version;
             DRAVO_LOG(info) << "Prov: " << provider;
+        } else {
+            const core::Status failed = connections::windowsError(GetLastError());
+            DRAVO_LOG(error) << "SetupDiEnumDriverInfo failed: " << failed.code;
+            core::addUnlessNothingHere(unread, port, failed);
         }
         DRAVO_LOG(debug) << "Done enumerating the list";
+    } else {
+        const core::Status failed = connections::windowsError(GetLastError());
+        DRAVO_LOG(error) << "SetupDiBuildDriverInfoList failed: " << failed.code;
+        core::addUnlessNothingHere(unread, port, failed);
     }
     SetupDiDestroyDriverInfoList(set, &info, SPDIT_COMPATDRIVER);
 }
 
-// The disks and other devices a port exposes share the port's record.
-void addChildren(DEVINST port, const core::AttributeCollection& record, DeviceFinder::ControllerMap& map) {
+// The disks and other devices a port exposes share the port's record. A child or sibling that
+// cannot be read keeps its disk from the driver it is updated through.
+void addChildren(DEVINST port, const std::string& portId, const core::AttributeCollection& record,
+                 DeviceFinder::ControllerMap& map, core::UnreadDeviceList& unread) {
     DRAVO_LOG(debug) << "Looking for any controller children";
     DEVINST child = 0;
     CONFIGRET result = CM_Get_Child(&child, port, 0);
     if (result != CR_SUCCESS) {
         DRAVO_LOG(error) << "CM_Get_Child failed: " << result;
+        core::addUnlessNothingHere(unread, portId, core::failures::configurationManagerError(result));
         return;
     }
     DRAVO_LOG(debug) << "Getting child's device id";
     std::string id;
     if (!deviceId(child, id, result)) {
         DRAVO_LOG(error) << "CM_Get_Device_ID_Ex failed: " << result;
+        core::addUnlessNothingHere(unread, portId, core::failures::configurationManagerError(result));
         return;
     }
     id = strings::makePrintable(id);
@@ -102,15 +121,20 @@ void addChildren(DEVINST port, const core::AttributeCollection& record, DeviceFi
     map[id].add(record);
     DEVINST current = child;
     DEVINST sibling = 0;
-    while (CM_Get_Sibling(&sibling, current, 0) == CR_SUCCESS) {
+    while ((result = CM_Get_Sibling(&sibling, current, 0)) == CR_SUCCESS) {
         if (deviceId(sibling, id, result)) {
             id = strings::makePrintable(id);
             DRAVO_LOG(info) << "Found child: " << id;
             map[id].add(record);
         } else {
             DRAVO_LOG(error) << "CM_Get_Device_ID_Ex failed: " << result;
+            core::addUnlessNothingHere(unread, portId, core::failures::configurationManagerError(result));
         }
         current = sibling;
+    }
+    if (result != CR_NO_SUCH_DEVNODE) {
+        DRAVO_LOG(error) << "CM_Get_Sibling failed: " << result;
+        core::addUnlessNothingHere(unread, portId, core::failures::configurationManagerError(result));
     }
     DRAVO_LOG(debug) << "Done finding siblings";
 }
@@ -126,50 +150,80 @@ void DeviceFinder::scanControllers(core::DeviceList& devices) {
 DeviceFinder::ControllerMap DeviceFinder::findControllers() {
     DRAVO_FUNCTION_TRACE();
     ControllerMap map;
+    // A port that cannot be read keeps the driver its disks are updated through unknown.
+    const std::string list = "The device list GUID_DEVINTERFACE_STORAGEPORT";
     HDEVINFO set = SetupDiGetClassDevsA(&GUID_DEVINTERFACE_STORAGEPORT, nullptr, nullptr,
                                         DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (set == INVALID_HANDLE_VALUE) return map;
+    if (set == INVALID_HANDLE_VALUE) {
+        const core::Status failed = connections::windowsError(GetLastError());
+        DRAVO_LOG(error) << "SetupDiGetClassDevs failed: " << failed.code;
+        core::addUnlessNothingHere(unreadDevices, list, failed);
+        return map;
+    }
     SP_DEVINFO_DATA info{};
     info.cbSize = sizeof info;
-    for (DWORD index = 0; SetupDiEnumDeviceInfo(set, index, &info); ++index) {
-        std::string id;
-        SetLastError(ERROR_SUCCESS);
-        if (!readInstanceId(set, info, id)) {
-            DRAVO_LOG(error) << "SetupDiGetDeviceInstanceId failed: " << GetLastError();
-            continue;
+    std::uint32_t failuresInARow = 0;
+    for (DWORD index = 0;; ++index) {
+        const std::string member = list + ", member " + std::to_string(index);
+        if (!SetupDiEnumDeviceInfo(set, index, &info)) {
+            const core::Status failed = connections::windowsError(GetLastError());
+            if (!core::addUnlessNothingHere(unreadDevices, member, failed) || ++failuresInARow >= kMaxFailedMembers) break;
+        } else {
+            failuresInARow = 0;
+            addController(set, info, member, map);
         }
-        DRAVO_LOG(debug) << "Checking for controller info: " << id;
-        core::AttributeCollection record = getControllerInfo(id);
-        if (record.empty()) {
-            DRAVO_LOG(debug) << "No info found. Checking controller's parent.";
-            DEVINST parent = 0;
-            CONFIGRET result = CM_Get_Parent(&parent, info.DevInst, 0);
-            std::string parentId;
-            if (result != CR_SUCCESS) {
-                DRAVO_LOG(error) << "CM_Get_Parent failed: " << result;
-            } else {
-                DRAVO_LOG(debug) << "Getting parent's device id";
-                if (!deviceId(parent, parentId, result)) {
-                    DRAVO_LOG(error) << "CM_Get_Device_ID_Ex failed: " << result;
-                } else {
-                    parentId = strings::makePrintable(parentId);
-                    DRAVO_LOG(debug) << "Checking for parent's controller info: " << parentId;
-                    record = getControllerInfo(parentId);
-                }
-            }
-        }
-        if (record.empty()) {
-            DRAVO_LOG(warning) << "No driver information was successfully read";
-            continue;
-        }
-        addDriverInfo(set, info, record);
-        std::string ownId;
-        CONFIGRET result = CR_SUCCESS;
-        if (deviceId(info.DevInst, ownId, result)) map[ownId].add(record);
-        addChildren(info.DevInst, record, map);
+        info = SP_DEVINFO_DATA{};
+        info.cbSize = sizeof info;
     }
     SetupDiDestroyDeviceInfoList(set);
     return map;
+}
+
+void DeviceFinder::addController(HDEVINFO set, SP_DEVINFO_DATA& info, const std::string& member, ControllerMap& map) {
+    std::string id;
+    SetLastError(ERROR_SUCCESS);
+    if (!readInstanceId(set, info, id)) {
+        const core::Status failed = connections::windowsError(GetLastError());
+        DRAVO_LOG(error) << "SetupDiGetDeviceInstanceId failed: " << failed.code;
+        core::addUnlessNothingHere(unreadDevices, member, failed);
+        return;
+    }
+    DRAVO_LOG(debug) << "Checking for controller info: " << id;
+    core::AttributeCollection record = getControllerInfo(id);
+    if (record.empty()) {
+        DRAVO_LOG(debug) << "No info found. Checking controller's parent.";
+        DEVINST parent = 0;
+        CONFIGRET result = CM_Get_Parent(&parent, info.DevInst, 0);
+        std::string parentId;
+        if (result != CR_SUCCESS) {
+            DRAVO_LOG(error) << "CM_Get_Parent failed: " << result;
+            core::addUnlessNothingHere(unreadDevices, id, core::failures::configurationManagerError(result));
+        } else {
+            DRAVO_LOG(debug) << "Getting parent's device id";
+            if (!deviceId(parent, parentId, result)) {
+                DRAVO_LOG(error) << "CM_Get_Device_ID_Ex failed: " << result;
+                core::addUnlessNothingHere(unreadDevices, id, core::failures::configurationManagerError(result));
+            } else {
+                parentId = strings::makePrintable(parentId);
+                DRAVO_LOG(debug) << "Checking for parent's controller info: " << parentId;
+                record = getControllerInfo(parentId);
+            }
+        }
+    }
+    if (record.empty()) {
+        DRAVO_LOG(warning) << "No driver information was successfully read";
+        return;
+    }
+    addDriverInfo(set, info, record, id, unreadDevices);
+    std::string ownId;
+    CONFIGRET result = CR_SUCCESS;
+    if (deviceId(info.DevInst, ownId, result)) {
+        map[ownId].add(record);
+    } else {
+        DRAVO_LOG(error) << "CM_Get_Device_ID_Ex failed: " << result;
+        core::addUnlessNothingHere(unreadDevices, id, core::failures::configurationManagerError(result));
+    }
+    addChildren(info.DevInst, id, record, map, unreadDevices);
 }
 
 core::AttributeCollection DeviceFinder::getControllerInfo(const std::string& instanceId) {

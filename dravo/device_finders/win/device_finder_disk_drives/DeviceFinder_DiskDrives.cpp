@@ -32,6 +32,9 @@ namespace {
 constexpr DWORD INSTANCE_ID_BUFFER = 1024;
 const std::string PHYSICAL_DRIVE_PREFIX = "\\\\.\\PHYSICALDRIVE";
 const std::string STORAGE_DISK = "STORAGE\\DISK";
+// Members of one list that fail one after another before the list is taken to have ended: a set
+// whose every member fails would otherwise be walked without end.
+constexpr std::uint32_t MAX_FAILED_MEMBERS = 64;
 
 bool succeeded(const core::Status& status)
 {
@@ -138,24 +141,40 @@ void DeviceFinder::scanPhysicalDevices(core::DeviceList& devices)
     DRAVO_FUNCTION_TRACE();
     for (const auto& interfaceClass : constants::DISK_INTERFACE_CLASSES) {
         DRAVO_LOG(info) << "Beginning to test via the 'Di Apis: " << interfaceClass.name;
+        // A list that cannot be had, or a member that cannot be read, hides the disks it holds.
+        const std::string list = std::string("The device list ") + interfaceClass.name;
         HDEVINFO set = SetupDiGetClassDevsA(&interfaceClass.guid, nullptr, nullptr, DIGCF_DEVICEINTERFACE | DIGCF_PRESENT);
+        if (set == INVALID_HANDLE_VALUE) {
+            const core::Status failed = connections::windowsError(GetLastError());
+            DRAVO_LOG(error) << "SetupDiGetClassDevs failed: " << failed.code;
+            core::addUnlessNothingHere(unreadDevices, list, failed);
+            continue;
+        }
         bool storageSpaces = false;
         SP_DEVINFO_DATA info{};
         info.cbSize = sizeof(info);
-        for (DWORD index = 0; SetupDiEnumDeviceInfo(set, index, &info); ++index) {
-            std::string what = std::string("Setting up disk ") + std::to_string(index) + " of " + interfaceClass.name;
-            core::runGuarded(what, [&] {
-                if (addPhysicalDevice(devices, set, info, interfaceClass.guid, interfaceClass.name)) {
-                    storageSpaces = true;
+        std::uint32_t failuresInARow = 0;
+        for (DWORD index = 0;; ++index) {
+            const std::string member = list + ", member " + std::to_string(index);
+            if (!SetupDiEnumDeviceInfo(set, index, &info)) {
+                const core::Status failed = connections::windowsError(GetLastError());
+                DRAVO_LOG(warning) << "SetupDiEnumDeviceInfo failed. This might be expected: " << failed.code;
+                if (!core::addUnlessNothingHere(unreadDevices, member, failed) || ++failuresInARow >= MAX_FAILED_MEMBERS) {
+                    break;
                 }
-            });
+            } else {
+                failuresInARow = 0;
+                std::string what = std::string("Setting up disk ") + std::to_string(index) + " of " + interfaceClass.name;
+                core::runGuarded(what, [&] {
+                    if (addPhysicalDevice(devices, set, info, interfaceClass.guid, interfaceClass.name, member)) {
+                        storageSpaces = true;
+                    }
+                });
+            }
             info = SP_DEVINFO_DATA{};
             info.cbSize = sizeof(info);
         }
-        DRAVO_LOG(warning) << "SetupDiEnumDeviceInfo failed. This might be expected: " << GetLastError();
-        if (set != INVALID_HANDLE_VALUE) {
-            SetupDiDestroyDeviceInfoList(set);
-        }
+        SetupDiDestroyDeviceInfoList(set);
         if (storageSpaces) {
             core::runGuarded("Storage Spaces scan", [&] { scanStorageSpaces(devices); });
         }
@@ -174,11 +193,13 @@ bool DeviceFinder::readInstanceId(HDEVINFO set, SP_DEVINFO_DATA& info, std::stri
 }
 
 bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP_DEVINFO_DATA& info,
-                                     const GUID& interfaceClass, const char* className)
+                                     const GUID& interfaceClass, const char* className, const std::string& member)
 {
     std::string instanceId;
     if (!readInstanceId(set, info, instanceId)) {
-        DRAVO_LOG(error) << "SetupDiGetDeviceInstanceId failed: " << GetLastError();
+        const core::Status failed = connections::windowsError(GetLastError());
+        DRAVO_LOG(error) << "SetupDiGetDeviceInstanceId failed: " << failed.code;
+        core::addUnlessNothingHere(unreadDevices, member, failed);
         return false;
     }
     DRAVO_LOG(info) << "Found device: " << instanceId;
@@ -191,21 +212,32 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
     SP_DEVICE_INTERFACE_DATA interfaceData{};
     interfaceData.cbSize = sizeof(interfaceData);
     if (!SetupDiEnumDeviceInterfaces(set, &info, &interfaceClass, 0, &interfaceData)) {
-        DRAVO_LOG(error) << "SetupDiEnumDeviceInterfaces failed: " << GetLastError();
+        const core::Status failed = connections::windowsError(GetLastError());
+        DRAVO_LOG(error) << "SetupDiEnumDeviceInterfaces failed: " << failed.code;
+        core::addUnlessNothingHere(unreadDevices, instanceId, failed);
         return false;
     }
     DRAVO_LOG(debug) << "Retrieved interface data";
 
     // The size query fails by design (the buffer is too small); what counts is the size.
     DWORD detailSize = 0;
-    SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, nullptr, 0, &detailSize, nullptr);
+    SetLastError(ERROR_SUCCESS);
+    if (!SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, nullptr, 0, &detailSize, nullptr) &&
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+        const core::Status failed = connections::windowsError(GetLastError());
+        DRAVO_LOG(error) << "SetupDiGetDeviceInterfaceDetail failed to give its size: " << failed.code;
+        core::addUnlessNothingHere(unreadDevices, instanceId, failed);
+        return false;
+    }
     // Four zero bytes beyond what the call asked for keep the path terminated whatever it wrote.
     DWORD bufferSize = std::max<DWORD>(detailSize, sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) + 4;
     std::vector<DWORD> buffer((bufferSize + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
     auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(buffer.data());
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
     if (!SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, detail, bufferSize - 4, nullptr, nullptr)) {
-        DRAVO_LOG(error) << "SetupDiGetDeviceInterfaceDetail failed: " << GetLastError();
+        const core::Status failed = connections::windowsError(GetLastError());
+        DRAVO_LOG(error) << "SetupDiGetDeviceInterfaceDetail failed: " << failed.code;
+        core::addUnlessNothingHere(unreadDevices, instanceId, failed);
         return false;
     }
     constexpr size_t pathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
@@ -219,7 +251,7 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
     if (!succeeded(readDeviceNumber(interfacePath, connection, number))) {
         const core::Status again = readDeviceNumber(interfacePath, connection, number);
         if (!succeeded(again)) {
-            core::addUnreadDevice(unreadDevices, interfacePath, again);
+            core::addUnlessNothingHere(unreadDevices, interfacePath, again);
             return false;
         }
     }

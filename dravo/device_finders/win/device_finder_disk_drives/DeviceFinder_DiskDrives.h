@@ -55,14 +55,18 @@ public:
 
     // Partitions: drive letters on each disk, "_" records for disks without one, and the
     // partition of the Windows directory marked OS.
-    static void scanLogicalDevices(core::DeviceList& devices);
-    static std::vector<std::uint32_t> findLogicalPhysicalNumbers(const std::string& letter);
-    static void findNonLetterPartition(core::Device& device);
+    // A volume whose disks cannot be read is said (unreadDevices); a listed disk's own layout
+    // is not, since its entry tells what could not be read of it.
+    void scanLogicalDevices(core::DeviceList& devices);
+    std::vector<std::uint32_t> findLogicalPhysicalNumbers(const std::string& letter);
+    void findNonLetterPartition(core::Device& device);
     static void findOSPartition(core::DeviceList& devices);
 
     // Controllers and their installed drivers, matched to the devices by PNPString.
     void scanControllers(core::DeviceList& devices);
     ControllerMap findControllers();
+    // The record of one storage port and of the devices below it.
+    void addController(HDEVINFO set, SP_DEVINFO_DATA& info, const std::string& member, ControllerMap& map);
     core::AttributeCollection getControllerInfo(const std::string& instanceId);
     std::string readRegistryValue(HKEY key, const std::string& valueName);
     void matchControllers(const ControllerMap& controllers, core::DeviceList& devices);
@@ -84,8 +88,9 @@ private:
     bool acceptsInstanceId(const std::string& instanceId) const;
     // Steps from the instance id to the appended device; true when the device is a Storage
     // Spaces virtual disk that asks for the pool pass.
+    // `member` names the member of the set in what is said when its instance id cannot be read.
     bool addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP_DEVINFO_DATA& info, const GUID& interfaceClass,
-                           const char* className);
+                           const char* className, const std::string& member);
     // One candidate transport: built on the shared connection, kept only when its test passes.
     enum class Candidate { AtaMsft, AtaScsiMsft, ScsiMsft, SmartMsft };
     bool tryCandidates(core::Device& device, const std::shared_ptr<core::Connection>& connection,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dravo/connections/win/WindowsError.h"
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Memory.h"
@@ -78,6 +79,7 @@ std::vector<std::uint32_t> DeviceFinder::findLogicalPhysicalNumbers(const std::s
     core::Status status = connection.open();
     if (!isSuccess(status)) {
         DRAVO_LOG(error) << "Connection failed: " << status.code;
+        core::addUnlessNothingHere(unreadDevices, volumePath, status);
         return numbers;
     }
     std::vector<BYTE> buffer(kExtentsBufferSize, 0);
@@ -85,7 +87,9 @@ std::vector<std::uint32_t> DeviceFinder::findLogicalPhysicalNumbers(const std::s
     SetLastError(ERROR_SUCCESS);
     if (!DeviceIoControl(connection.getHandle(), IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, nullptr, 0, buffer.data(),
                          kExtentsBufferSize, &returned, nullptr)) {
-        DRAVO_LOG(error) << "IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS failed: " << GetLastError();
+        const core::Status failed = connections::windowsError(GetLastError());
+        DRAVO_LOG(error) << "IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS failed: " << failed.code;
+        core::addUnlessNothingHere(unreadDevices, volumePath, failed);
         return numbers;
     }
     VOLUME_DISK_EXTENTS head;
@@ -107,6 +111,7 @@ void DeviceFinder::findNonLetterPartition(core::Device& device) {
     connections::path::Connection connection(path);
     core::Status status = connection.open();
     if (!isSuccess(status)) {
+        // The disk is listed, and what could not be read of it is told with it.
         DRAVO_LOG(error) << "Connection failed: " << status.code;
         return;
     }
