@@ -135,8 +135,12 @@ bool DeviceFinderExtension::scanQurxeKovald(const std::shared_ptr<core::Connecti
         DRAVO_LOG(info) << "Using a memberDiskInfoSize of " << recordSize;
         for (const auto& pair : device_finders::constants::KOVALD_DISK_LIST_CODES) {
             core::Payload countRequest = kovaldRequest(pair.numberQuery.code, sizeof(KOVALD_DISK_COUNT_REQUEST));
-            if (sendKovaldDeviceIoControl(connection, countRequest) != core::statuses::success()) {
+            if (const core::Status counted = sendKovaldDeviceIoControl(connection, countRequest);
+                counted != core::statuses::success()) {
                 DRAVO_LOG(info) << pair.numberQuery.name << " for Qurxe passthrough failed.";
+                // A driver without the disk interface does not know the request; one that has
+                // it and fails hides its disks.
+                core::addUnlessNothingHere(unreadDevices, devicePath, counted);
                 continue;
             }
             answered = true;
@@ -155,9 +159,11 @@ bool DeviceFinderExtension::scanQurxeKovald(const std::shared_ptr<core::Connecti
             const auto recordBytes = static_cast<std::uint32_t>(count * recordSize);
             std::memcpy(infoRequest.data() + sizeof(SRB_IO_CONTROL), &recordBytes, sizeof recordBytes);
             DRAVO_LOG(info) << "infoPayload size: " << infoRequest.size();
-            if (sendKovaldDeviceIoControl(connection, infoRequest) != core::statuses::success()) {
+            if (const core::Status listed = sendKovaldDeviceIoControl(connection, infoRequest);
+                listed != core::statuses::success()) {
                 DRAVO_LOG(error) << pair.informationQuery.name << " for Qurxe passthrough failed... after "
                                  << pair.numberQuery.name << " passed.";
+                core::addUnlessNothingHere(unreadDevices, devicePath, listed);
                 continue;
             }
             DRAVO_LOG(info) << pair.informationQuery.name << " for Qurxe passthrough succeeded!";
