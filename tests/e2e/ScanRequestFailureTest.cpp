@@ -18,8 +18,7 @@ using programrig::runByName;
 using programrig::kIncomplete;
 using programrig::kUnreadExit;
 
-bool listed(const std::string& out, const std::string& serial)
-{
+bool listed(const std::string& out, const std::string& serial) {
     return occurrences(out, "- " + serial + " -") == 1;
 }
 
@@ -32,63 +31,60 @@ struct Case {
     // A drive the failure hides, and one it leaves listed ("" for none).
     const char* hidden;
     const char* stillListed;
+    // The exit status of `load -force`: 1008, unless a listed drive's update fails on its own
+    // (chipset-raid.json's register-level drive cannot be identified), whose status then stands.
+    int loadExit = kUnreadExit;
 };
 
-std::unique_ptr<Machine> diskListOnce()
-{
+std::unique_ptr<Machine> diskListOnce() {
     return programrig::withFaults("app-ata.json", "", nullptr,
                                   {{"operation", "SetupDiGetClassDevsA"}, {"error", 13}, {"times", 1}});
 }
 
-std::unique_ptr<Machine> makersInterfaceDetail()
-{
+std::unique_ptr<Machine> makersInterfaceDetail() {
     return programrig::withFaults("app-ata.json", "", nullptr,
                                   {{"operation", "SetupDiGetDeviceInterfaceDetailA"},
                                    {"path", "SCSI\\Disk&Ven_&Prod_ORVIK_SLDZK512G\\4&706e293f&0&000000"},
                                    {"error", 1117}});
 }
 
-std::unique_ptr<Machine> lsiPhysicalListOnce()
-{
+std::unique_ptr<Machine> lsiPhysicalListOnce() {
     nlohmann::json document = programrig::machineFile("app-lsi.json");
     document["lsiAdapter"]["faults"] =
         nlohmann::json::array({{{"type", 1}, {"command", 4}, {"returnCode", 12}, {"times", 1}}});
     return Machine::fromDocument(document);
 }
 
-std::unique_ptr<Machine> remappedIdentifyTwice()
-{
-    return programrig::withFaults("chipset-raid.json", "QN860M000005", {{"opcode", "0x06"}, {"subcode", 1}, {"times", 2}});
+std::unique_ptr<Machine> remappedIdentifyTwice() {
+    return programrig::withFaults("chipset-raid.json", "QN860M000005",
+                                  {{"opcode", "0x06"}, {"subcode", 1}, {"times", 2}});
 }
 
-std::unique_ptr<Machine> chipsetPortOpen()
-{
+std::unique_ptr<Machine> chipsetPortOpen() {
     return programrig::withFaults("chipset-raid.json", "", nullptr,
                                   {{"operation", "open"}, {"path", "\\\\.\\SCSI2:"}, {"error", 1117}});
 }
 
-std::unique_ptr<Machine> csmiDriverRequestOnce()
-{
+std::unique_ptr<Machine> csmiDriverRequestOnce() {
     nlohmann::json document = programrig::machineFile("app-csmi.json");
-    document["controllers"][1]["settings"]["csmi"]["faults"] =
-        nlohmann::json::array({{{"signature", "CSMIALL"}, {"controlCode", 1}, {"error", 1117}, {"times", 1}}});
+    document["controllers"][1]["settings"]["csmi"]["faults"] = nlohmann::json::array(
+        {{{"signature", "CSMIALL"}, {"controlCode", 1}, {"error", 1117}, {"times", 1}}});
     return Machine::fromDocument(document);
 }
 
-TEST(ScanRequestFailure, EachFailedRequestNamesWhatItCouldNotReadAndTheRunFails)
-{
+TEST(ScanRequestFailure, EachFailedRequestNamesWhatItCouldNotReadAndTheRunFails) {
     const Case cases[] = {
         {"the disk list fails once", diskListOnce, false,
          "Error: The device list GUID_DEVINTERFACE_DISK could not be read: ", "QN545A000101", ""},
         {"the maker's disk interface detail fails", makersInterfaceDetail, false,
-         "Error: SCSI\\DISK&VEN_&PROD_ORVIK_SLDZK512G\\4&706E293F&0&000000 could not be read: ", "QN545A000101",
-         "K2X000000005"},
+         "Error: SCSI\\DISK&VEN_&PROD_ORVIK_SLDZK512G\\4&706E293F&0&000000 could not be read: ",
+         "QN545A000101", "K2X000000005"},
         {"the adapter library's physical list fails once", lsiPhysicalListOnce, true,
          "Error: LSI controller 3 could not be read: ", "QN545L000131", ""},
         {"a remapped controller's Identify fails twice", remappedIdentifyTwice, false,
          "Error: \\\\.\\SCSI4:PATH0:TARGET1: could not be read: ", "QN860M000005", "QN860M000006"},
-        {"a chipset RAID port fails to open", chipsetPortOpen, false, "Error: \\\\.\\SCSI2: could not be read: ",
-         "QN860K000003", "QN860K000001"},
+        {"a chipset RAID port fails to open", chipsetPortOpen, false,
+         "Error: \\\\.\\SCSI2: could not be read: ", "QN860K000003", "QN860K000001", 1006 % 256},
         {"the CSMI driver request fails once", csmiDriverRequestOnce, false,
          "Error: \\\\.\\SCSI2: could not be read: ", "QN545R000121", "K2X000000005"},
     };
@@ -105,9 +101,9 @@ TEST(ScanRequestFailure, EachFailedRequestNamesWhatItCouldNotReadAndTheRunFails)
         }
 
         const ProgramRun load = runByName(*machine, {"load", "-force"}, c.lsi);
-        EXPECT_EQ(load.code, kUnreadExit) << load.out;
+        EXPECT_EQ(load.code, c.loadExit) << load.out;
         EXPECT_EQ(occurrences(load.out, c.unread), 1u) << load.out;
-        EXPECT_EQ(occurrences(load.out, kIncomplete), 1u) << load.out;
+        EXPECT_EQ(occurrences(load.out, kIncomplete), c.loadExit == kUnreadExit ? 1u : 0u) << load.out;
     }
 }
 

@@ -48,13 +48,16 @@ Kind windowsError(std::uint32_t code)
     }
 }
 
-// The return codes of an NVMe miniport driver that say it does not take the request, or that
-// no controller answers at the address it was given.
+// The return codes of an NVMe miniport driver that say it does not take the request as it was
+// sent (a buffer of another size than its answer has is a request of another kind), or that no
+// controller answers at the address it was given.
 bool miniportDoesNotTake(std::int32_t code)
 {
     switch (code) {
     case 2:   // invalid IOCTL code
     case 3:   // invalid signature
+    case 4:   // insufficient input buffer
+    case 5:   // insufficient output buffer
     case 6:   // unsupported Admin command
     case 7:   // unsupported NVM command
     case 8:   // unsupported operation
