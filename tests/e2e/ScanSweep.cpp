@@ -23,11 +23,12 @@ constexpr int kConfigurationManagerFailure = 0x13;
 constexpr int kLibraryTimeout = 12;
 
 // The calls of discovery that consult the machine's faults by name.
-const char* const kSetupCalls[] = {"SetupDiGetClassDevsA",         "SetupDiEnumDeviceInfo",
-                                   "SetupDiEnumDeviceInterfaces",  "SetupDiGetDeviceInterfaceDetailA",
-                                   "SetupDiGetDeviceInstanceIdA",  "SetupDiSetDeviceInstallParamsA",
-                                   "SetupDiBuildDriverInfoList",   "SetupDiEnumDriverInfoA"};
-const char* const kConfigurationCalls[] = {"CM_Get_Parent", "CM_Get_Child", "CM_Get_Sibling", "CM_Get_Device_ID_ExA"};
+const char* const kSetupCalls[] = {"SetupDiGetClassDevsA",        "SetupDiEnumDeviceInfo",
+                                   "SetupDiEnumDeviceInterfaces", "SetupDiGetDeviceInterfaceDetailA",
+                                   "SetupDiGetDeviceInstanceIdA", "SetupDiSetDeviceInstallParamsA",
+                                   "SetupDiBuildDriverInfoList",  "SetupDiEnumDriverInfoA"};
+const char* const kConfigurationCalls[] = {"CM_Get_Parent", "CM_Get_Child", "CM_Get_Sibling",
+                                           "CM_Get_Device_ID_ExA"};
 
 struct Cell {
     std::string label;
@@ -42,23 +43,21 @@ const std::vector<std::string> kShow = {"show"};
 const std::vector<std::string> kLoad = {"load", "-force"};
 
 // A fault's "times": 1, 2, or absent for one that stays.
-void timed(nlohmann::json& fault, int times)
-{
+void timed(nlohmann::json& fault, int times) {
     if (times != 0) fault["times"] = times;
 }
 
-std::string timesText(int times)
-{
+std::string timesText(int times) {
     return times == 0 ? "for good" : times == 1 ? "once" : "twice";
 }
 
 // The SCSI ports the unfaulted run asked, from its journal ("port2" is \\.\SCSI2:).
-std::vector<std::string> portsOf(const std::vector<programrig::JournalLine>& journal)
-{
+std::vector<std::string> portsOf(const std::vector<programrig::JournalLine>& journal) {
     std::set<int> numbers;
     for (const auto& line : journal) {
         if (line.target.rfind("port", 0) == 0 && line.target.size() > 4 &&
-            std::all_of(line.target.begin() + 4, line.target.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            std::all_of(line.target.begin() + 4, line.target.end(),
+                        [](char c) { return c >= '0' && c <= '9'; }))
             numbers.insert(std::stoi(line.target.substr(4)));
     }
     std::vector<std::string> ports;
@@ -67,8 +66,7 @@ std::vector<std::string> portsOf(const std::vector<programrig::JournalLine>& jou
 }
 
 // The CSMI controllers of the machine file: the indexes of the controllers with CSMI settings.
-std::vector<std::size_t> csmiControllers(const nlohmann::json& document)
-{
+std::vector<std::size_t> csmiControllers(const nlohmann::json& document) {
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < document["controllers"].size(); ++i) {
         const auto& settings = document["controllers"][i].value("settings", nlohmann::json::object());
@@ -77,8 +75,7 @@ std::vector<std::size_t> csmiControllers(const nlohmann::json& document)
     return found;
 }
 
-std::vector<Cell> cellsOf(const Road& road, const std::vector<std::string>& ports)
-{
+std::vector<Cell> cellsOf(const Road& road, const std::vector<std::string>& ports) {
     const nlohmann::json original = programrig::machineFile(road.machine);
     std::vector<Cell> cells;
     const auto add = [&](const std::string& label, nlohmann::json document,
@@ -97,7 +94,8 @@ std::vector<Cell> cellsOf(const Road& road, const std::vector<std::string>& port
         for (const char* call : kSetupCalls)
             machineFaults(call, {{{"operation", call}, {"error", kIoDeviceError}}}, times, kShow);
         for (const char* call : kConfigurationCalls)
-            machineFaults(call, {{{"operation", call}, {"error", kConfigurationManagerFailure}}}, times, kShow);
+            machineFaults(call, {{{"operation", call}, {"error", kConfigurationManagerFailure}}}, times,
+                          kShow);
         for (const char* operation : {"open", "ioctl"}) {
             // The first of the run (a disk's), and every port's.
             machineFaults(std::string("the first ") + operation,
@@ -113,20 +111,24 @@ std::vector<Cell> cellsOf(const Road& road, const std::vector<std::string>& port
                 {"CSMIALL", 1}, {"CSMISAS", 20}, {"CSMIARY", 10}, {"CSMIARY", 11}, {"CSMISAS", 25}};
             for (const auto& [signature, code] : codes) {
                 nlohmann::json document = original;
-                nlohmann::json fault = {{"signature", signature}, {"controlCode", code}, {"error", kIoDeviceError}};
+                nlohmann::json fault = {
+                    {"signature", signature}, {"controlCode", code}, {"error", kIoDeviceError}};
                 timed(fault, times);
-                document["controllers"][controller]["settings"]["csmi"]["faults"] = nlohmann::json::array({fault});
-                add("CSMI " + std::string(signature) + " " + std::to_string(code) + " fails " + timesText(times),
+                document["controllers"][controller]["settings"]["csmi"]["faults"] =
+                    nlohmann::json::array({fault});
+                add("CSMI " + std::string(signature) + " " + std::to_string(code) + " fails " +
+                        timesText(times),
                     std::move(document));
             }
         }
         if (original.contains("lsiAdapter")) {
             // Command type and command of every library request of the scan and of the drives' tests.
-            const std::pair<int, int> commands[] = {{0, 0}, {0, 3},  {1, 4}, {1, 0x0C}, {1, 0x0D},
+            const std::pair<int, int> commands[] = {{0, 0},    {0, 3},    {1, 4}, {1, 0x0C}, {1, 0x0D},
                                                     {1, 0x13}, {3, 0x0B}, {6, 0}, {6, 2},    {6, 4}};
             for (const auto& [type, command] : commands) {
                 nlohmann::json document = original;
-                nlohmann::json fault = {{"type", type}, {"command", command}, {"returnCode", kLibraryTimeout}};
+                nlohmann::json fault = {
+                    {"type", type}, {"command", command}, {"returnCode", kLibraryTimeout}};
                 timed(fault, times);
                 document["lsiAdapter"]["faults"] = nlohmann::json::array({fault});
                 add("LSI request " + std::to_string(type) + "/" + std::to_string(command) + " fails " +
@@ -144,8 +146,7 @@ struct Drives {
     std::vector<std::string> makers;
 };
 
-Drives drivesOf(const nlohmann::json& document)
-{
+Drives drivesOf(const nlohmann::json& document) {
     Drives drives;
     for (const auto& drive : programrig::drivesOf(document)) {
         const std::string serial = drive.value("serial", "");
@@ -159,8 +160,7 @@ Drives drivesOf(const nlohmann::json& document)
 // What is wrong with the run of one cell ("" for nothing). `expected` is the firmware each
 // drive of the maker runs after the unfaulted run.
 std::string judge(const ProgramRun& run, const nlohmann::json& before, const nlohmann::json& after,
-                  const std::map<std::string, std::string>& expected, bool updated)
-{
+                  const std::map<std::string, std::string>& expected, bool updated) {
     std::ostringstream problems;
     const Drives drives = drivesOf(before);
     for (const std::string& serial : drives.all) {
@@ -177,13 +177,16 @@ std::string judge(const ProgramRun& run, const nlohmann::json& before, const nlo
     }
     if (run.code == 0) {
         for (const std::string& serial : drives.makers) {
-            if (occurrences(run.out, "- " + serial + " -") != 1) problems << serial << " is left out with exit 0. ";
+            if (occurrences(run.out, "- " + serial + " -") != 1)
+                problems << serial << " is left out with exit 0. ";
             const auto wanted = expected.find(serial);
             const std::string runs = programrig::runningFirmware(after, serial);
             if (updated && wanted != expected.end() && runs != wanted->second)
-                problems << serial << " runs " << runs << " instead of " << wanted->second << " with exit 0. ";
+                problems << serial << " runs " << runs << " instead of " << wanted->second
+                         << " with exit 0. ";
         }
-    } else if (run.out.find("Error") == std::string::npos && run.out.find(programrig::kFailedBanner) == std::string::npos &&
+    } else if (run.out.find("Error") == std::string::npos &&
+               run.out.find(programrig::kFailedBanner) == std::string::npos &&
                run.out.find(programrig::kNotIdentified) == std::string::npos) {
         problems << "exit " << run.code << " without an error. ";
     }
@@ -192,8 +195,7 @@ std::string judge(const ProgramRun& run, const nlohmann::json& before, const nlo
 
 }  // namespace
 
-std::vector<std::string> brokenCells(const std::vector<Road>& roads)
-{
+std::vector<std::string> brokenCells(const std::vector<Road>& roads) {
     std::vector<std::string> broken;
     std::vector<Cell> cells;
     std::map<std::string, std::map<std::string, std::string>> expected;
@@ -205,8 +207,11 @@ std::vector<std::string> brokenCells(const std::vector<Road>& roads)
         auto& firmware = expected[road.machine];
         for (const std::string& serial : drivesOf(original).makers)
             firmware[serial] = programrig::runningFirmware(after, serial);
-        const std::string problem = judge(run, original, after, firmware, true);
-        if (!problem.empty()) broken.push_back(std::string(road.machine) + " unfaulted: " + problem + "\n" + run.out);
+        std::string problem = judge(run, original, after, firmware, true);
+        // Without a fault nothing is left unread.
+        if (run.out.find(" could not be read") != std::string::npos) problem += "a device is unread without a fault. ";
+        if (!problem.empty())
+            broken.push_back(std::string(road.machine) + " unfaulted: " + problem + "\n" + run.out);
         for (Cell& cell : cellsOf(road, portsOf(machine->journal()))) cells.push_back(std::move(cell));
     }
 

@@ -1,0 +1,13 @@
+// The scan-fault sweep on the inbox drivers' roads: AHCI, SCSI pass-through and NVMe.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/ScanSweep.h"
+
+namespace scan_sweep_inbox_test_file {
+
+TEST(ScanSweep, EveryInboxRoadListsEachDriveOnceOrSaysWhatItCouldNotRead) {
+    const auto broken = scansweep::brokenCells({{"app-ata.json"}, {"app-scsi.json"}, {"app-nvme.json"}});
+    for (const auto& cell : broken) ADD_FAILURE() << cell;
+}
+
+}  // namespace scan_sweep_inbox_test_file
