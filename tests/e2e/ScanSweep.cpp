@@ -157,13 +157,24 @@ Drives drivesOf(const nlohmann::json& document) {
     return drives;
 }
 
-// What is wrong with the run of one cell ("" for nothing). `expected` is the firmware each
-// drive of the maker runs after the unfaulted run.
-std::string judge(const ProgramRun& run, const nlohmann::json& before, const nlohmann::json& after,
-                  const std::map<std::string, std::string>& expected, bool updated) {
+// What the unfaulted runs of a road give: the firmware each drive of the maker runs after
+// `load -force`, and for each command the drives it lists by serial number and its number of
+// entries (a drive that reads no serial number is listed without one).
+struct Unfaulted {
+    std::map<std::string, std::string> firmware;
+    std::map<std::vector<std::string>, std::vector<std::string>> listed;
+    std::map<std::vector<std::string>, std::size_t> entries;
+};
+
+std::size_t entriesOf(const std::string& out) {
+    return occurrences(out, "\nDevicePath : ");
+}
+
+// What is wrong with the run of one cell ("" for nothing).
+std::string judge(const ProgramRun& run, const std::vector<std::string>& arguments,
+                  const nlohmann::json& before, const nlohmann::json& after, const Unfaulted& unfaulted) {
     std::ostringstream problems;
-    const Drives drives = drivesOf(before);
-    for (const std::string& serial : drives.all) {
+    for (const std::string& serial : drivesOf(before).all) {
         if (occurrences(run.out, "- " + serial + " -") > 1) problems << serial << " is listed twice. ";
     }
     // Each device that could not be read is said once.
@@ -176,14 +187,19 @@ std::string judge(const ProgramRun& run, const nlohmann::json& before, const nlo
         if (count > 1) problems << "\"" << line << "\" stands " << count << " times. ";
     }
     if (run.code == 0) {
-        for (const std::string& serial : drives.makers) {
+        for (const std::string& serial : unfaulted.listed.at(arguments)) {
             if (occurrences(run.out, "- " + serial + " -") != 1)
                 problems << serial << " is left out with exit 0. ";
-            const auto wanted = expected.find(serial);
-            const std::string runs = programrig::runningFirmware(after, serial);
-            if (updated && wanted != expected.end() && runs != wanted->second)
-                problems << serial << " runs " << runs << " instead of " << wanted->second
-                         << " with exit 0. ";
+        }
+        if (entriesOf(run.out) != unfaulted.entries.at(arguments))
+            problems << entriesOf(run.out) << " entries instead of " << unfaulted.entries.at(arguments)
+                     << " with exit 0. ";
+        if (arguments == kLoad) {
+            for (const auto& [serial, firmware] : unfaulted.firmware) {
+                const std::string runs = programrig::runningFirmware(after, serial);
+                if (runs != firmware)
+                    problems << serial << " runs " << runs << " instead of " << firmware << " with exit 0. ";
+            }
         }
     } else if (run.out.find("Error") == std::string::npos &&
                run.out.find(programrig::kFailedBanner) == std::string::npos &&
@@ -198,21 +214,32 @@ std::string judge(const ProgramRun& run, const nlohmann::json& before, const nlo
 std::vector<std::string> brokenCells(const std::vector<Road>& roads) {
     std::vector<std::string> broken;
     std::vector<Cell> cells;
-    std::map<std::string, std::map<std::string, std::string>> expected;
+    std::map<std::string, Unfaulted> unfaulted;
     for (const Road& road : roads) {
         const nlohmann::json original = programrig::machineFile(road.machine);
-        auto machine = Machine::fromDocument(original);
-        const ProgramRun run = programrig::runByName(*machine, {"load", "-force"}, road.lsi);
-        const nlohmann::json after = machine->document();
-        auto& firmware = expected[road.machine];
-        for (const std::string& serial : drivesOf(original).makers)
-            firmware[serial] = programrig::runningFirmware(after, serial);
-        std::string problem = judge(run, original, after, firmware, true);
-        // Without a fault nothing is left unread.
-        if (run.out.find(" could not be read") != std::string::npos) problem += "a device is unread without a fault. ";
-        if (!problem.empty())
-            broken.push_back(std::string(road.machine) + " unfaulted: " + problem + "\n" + run.out);
-        for (Cell& cell : cellsOf(road, portsOf(machine->journal()))) cells.push_back(std::move(cell));
+        Unfaulted& expected = unfaulted[road.machine];
+        std::vector<std::string> ports;
+        for (const auto& arguments : {kShow, kLoad}) {
+            auto machine = Machine::fromDocument(original);
+            const ProgramRun run = programrig::runByName(*machine, arguments, road.lsi);
+            const nlohmann::json after = machine->document();
+            auto& listed = expected.listed[arguments];
+            for (const std::string& serial : drivesOf(original).makers) {
+                if (occurrences(run.out, "- " + serial + " -") != 0) listed.push_back(serial);
+                if (arguments == kLoad)
+                    expected.firmware[serial] = programrig::runningFirmware(after, serial);
+            }
+            expected.entries[arguments] = entriesOf(run.out);
+            std::string problem = judge(run, arguments, original, after, expected);
+            // Without a fault nothing is left unread.
+            if (run.out.find(" could not be read") != std::string::npos)
+                problem += "a device is unread without a fault. ";
+            if (!problem.empty())
+                broken.push_back(std::string(road.machine) + " unfaulted " + arguments.front() + ": " +
+                                 problem + "\n" + run.out);
+            if (arguments == kLoad) ports = portsOf(machine->journal());
+        }
+        for (Cell& cell : cellsOf(road, ports)) cells.push_back(std::move(cell));
     }
 
     // The cells side by side, each on a machine of its own.
@@ -225,8 +252,8 @@ std::vector<std::string> brokenCells(const std::vector<Road>& roads) {
             auto machine = Machine::fromDocument(cell.document);
             const ProgramRun run = programrig::runByName(*machine, cell.arguments, cell.lsi);
             const std::string machineName = cell.label.substr(0, cell.label.find(':'));
-            problems[i] = judge(run, cell.document, machine->document(), expected.at(machineName),
-                                cell.arguments == kLoad);
+            problems[i] =
+                judge(run, cell.arguments, cell.document, machine->document(), unfaulted.at(machineName));
             if (!problems[i].empty()) outputs[i] = "exit " + std::to_string(run.code) + "\n" + run.out;
         }
     };

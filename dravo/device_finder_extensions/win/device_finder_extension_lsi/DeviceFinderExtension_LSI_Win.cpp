@@ -119,10 +119,10 @@ void DeviceFinderExtension::detectCommandPath(const std::shared_ptr<core::Connec
                            << (attempt == 0 ? "; asking again" : "");
     }
     // Behind the adapter nothing but the drive's own answers says what it is: without them the
-    // drive is neither the maker's with some firmware nor another maker's. A drive that failed
-    // its identify requests, rather than one that takes none of them, is also said.
+    // drive is neither the maker's with some firmware nor another maker's. It stays listed, and
+    // its entry says that it could not be identified.
+    DRAVO_LOG(warning) << "The drive's last failure: " << failure.code << " = " << failure.message;
     protocol_identifiers::unanswered::markUnanswered(device);
-    core::addUnlessNothingHere(unreadDevices, device.getAttributeString(attributes::DevicePath()), failure);
 }
 
 void DeviceFinderExtension::matchLogicalDevices(core::DeviceList& devices, core::DeviceList& controllerDevices)
