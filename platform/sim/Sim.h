@@ -423,7 +423,9 @@ std::vector<std::string> loaderDiagnostics();
 // Writes `contents` to `path` atomically: temporary file beside it, fsync, rename, fsync of the
 // directory. Throws std::runtime_error naming the path on failure; `path` is then unchanged.
 void writeFileAtomically(const std::string& path, const std::string& contents);
-// Test seam: called after the temporary file is written and before it is renamed.
+// Called after the temporary file is written and before it is renamed, with its path: a hook
+// that throws leaves `path` unchanged. The capture tool has the simulator load the new machine
+// file there; tests cut the write short.
 void setWriteBackHook(std::function<void(const std::string& tempPath)> hook);
 
 }  // namespace sim

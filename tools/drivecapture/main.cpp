@@ -128,14 +128,15 @@ void nameDrive(json& drive, const DriveProfile& p, const std::string& firmware, 
 
 enum ProtocolSet : unsigned { Ata = 1, Nvme = 2, Scsi = 4, Every = 7 };
 
-struct OptionSpec {
+// A row of the option table: the protocols an option applies to, whether it may be given again.
+struct KnownOption {
     unsigned protocols;
     bool repeats;
     const char* why;  // what stands in for the option where it does not apply
 };
 
-const std::map<std::string, OptionSpec>& optionSpecs() {
-    static const std::map<std::string, OptionSpec> specs = {
+const std::map<std::string, KnownOption>& optionTable() {
+    static const std::map<std::string, KnownOption> table = {
         {"--protocol", {Every, false, ""}},
         {"-o", {Every, false, ""}},
         {"--family", {Every, false, ""}},
@@ -149,7 +150,7 @@ const std::map<std::string, OptionSpec>& optionSpecs() {
         // Namespace, which the drive answers as captured; a different count would contradict them.
         {"--capacity", {Scsi, false, "a SCSI capture (an ATA or NVMe drive's size is in its captured identify data)"}},
     };
-    return specs;
+    return table;
 }
 
 struct Arguments {
@@ -171,15 +172,15 @@ int parseArguments(int argc, char** argv, Arguments& args) {
     std::vector<std::string> given;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const auto spec = optionSpecs().find(a);
-        if (spec == optionSpecs().end()) {
+        const auto option = optionTable().find(a);
+        if (option == optionTable().end()) {
             refuse("unknown option " + a);
             return usage();
         }
         if (i + 1 >= argc) return usage();
         std::string v = argv[++i];
         given.push_back(a);
-        if (!spec->second.repeats && args.single.count(a)) return refuse(a + " is given twice");
+        if (!option->second.repeats && args.single.count(a)) return refuse(a + " is given twice");
         if (a == "--vpd") {
             auto eq = v.find('=');
             if (eq == std::string::npos) return usage();
@@ -221,9 +222,9 @@ int parseArguments(int argc, char** argv, Arguments& args) {
     const auto protocol = protocols.find(args.protocol);
     if (protocol == protocols.end()) return refuse("--protocol " + args.protocol + ": one of ata, nvme, scsi");
     for (const auto& a : given) {
-        const OptionSpec& spec = optionSpecs().at(a);
-        if ((spec.protocols & protocol->second) == 0)
-            return refuse(a + " does not apply to --protocol " + args.protocol + ": it is for " + spec.why);
+        const KnownOption& option = optionTable().at(a);
+        if ((option.protocols & protocol->second) == 0)
+            return refuse(a + " does not apply to --protocol " + args.protocol + ": it is for " + option.why);
     }
     static const std::map<std::string, std::string> answers = {
         {"ata", "--identify-device"}, {"nvme", "--identify-controller"}, {"scsi", "--inquiry"}};
