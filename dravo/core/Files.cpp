@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -63,6 +64,28 @@ bool namesWindowsDevice([[maybe_unused]] const std::string& name) {
     return false;
 }
 
+std::filesystem::path nativePath(const std::string& path) {
+#ifdef _WIN32
+    if (path.empty()) {
+        return {};
+    }
+    // Bytes the code page cannot read are refused rather than replaced: the replacement would
+    // name some other file.
+    const int size = static_cast<int>(path.size());
+    const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    if (length <= 0) {
+        return {};
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), length) != length) {
+        return {};
+    }
+    return std::filesystem::path(std::move(wide));
+#else
+    return std::filesystem::path(path);
+#endif
+}
+
 namespace {
 
 // Appends what the file holds to `bytes` until its end or until `most` bytes are there, reading
@@ -112,10 +135,11 @@ FileContents readFile(const std::string& path, std::uint32_t limit) {
     // A device or a pipe is judged by its name and status, never opened: opening one may wait
     // for a writer or touch the device, and reading one may never end.
     std::error_code error;
-    if (namesWindowsDevice(path) || !std::filesystem::is_regular_file(path, error)) {
+    const std::filesystem::path name = nativePath(path);
+    if (namesWindowsDevice(path) || name.empty() || !std::filesystem::is_regular_file(name, error)) {
         return contents;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::uintmax_t size = std::filesystem::file_size(name, error);
     if (error) {
         return contents;
     }
@@ -129,7 +153,7 @@ FileContents readFile(const std::string& path, std::uint32_t limit) {
     const std::size_t most = std::size_t{limit} + 1;
     std::vector<uint8_t> bytes;
 #ifdef _WIN32
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(name, std::ios::binary);
     if (!file.is_open() || !readUpTo(file, bytes, expected, most)) {
         return contents;
     }
@@ -162,12 +186,12 @@ FileContents readFile(const std::string& path, std::uint32_t limit) {
 }
 
 bool fileExists(std::string path) {
-    std::ifstream file(path);
+    std::ifstream file(nativePath(path));
     return file.is_open();
 }
 
 bool writeFile(std::string path, const Payload& payload) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(nativePath(path), std::ios::binary | std::ios::trunc);
     if (!file.is_open() || payload.data() == nullptr) {
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "dravo/core/Payload.h"
@@ -29,6 +30,12 @@ bool isAbsolutePath(const std::string& path);
 // \\?\ with either slash) and the NT namespace (\??\), behind which the file system's status
 // sees nothing. Always false elsewhere, where that status does tell a device.
 bool namesWindowsDevice(const std::string& name);
+// The file system's name for a path the program holds as text. On Windows that text (the
+// command line, what the ...A calls give and take) is in the ANSI code page, while the standard
+// library would read its bytes one by one as the first 256 characters of Unicode: a name with
+// any letter whose code page byte differs (€ on Western systems, every non-ASCII letter on
+// Cyrillic or Central European ones) would name another file. Elsewhere the bytes as they are.
+std::filesystem::path nativePath(const std::string& path);
 // Creates or truncates the file and writes the payload's bytes; false for a payload without data.
 bool writeFile(std::string path, const Payload& payload);
 

@@ -87,7 +87,7 @@ private:
 class LogFileStream : public std::ostream {
 public:
     LogFileStream(const std::string& name, std::ios::openmode mode) : std::ostream(nullptr) {
-        buffer.open(name, mode);
+        buffer.open(files::nativePath(name), mode);
         init(&buffer);
     }
 
@@ -198,7 +198,7 @@ bool openLogFile() {
     // pipe would); a name that Windows reads as a device is not even looked at.
     const bool device = files::namesWindowsDevice(fileName);
     std::error_code error;
-    const auto status = device ? std::filesystem::file_status() : std::filesystem::status(fileName, error);
+    const auto status = device ? std::filesystem::file_status() : std::filesystem::status(files::nativePath(fileName), error);
     if (device || (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {
         reportOpenFailure(fileName, "it is not a regular file");
         return false;

@@ -66,6 +66,14 @@
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002u
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
 
+// LoadLibraryExA and SetDefaultDllDirectories: where the loader looks for a library and for
+// the libraries it depends on.
+#define LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR 0x00000100u
+#define LOAD_LIBRARY_SEARCH_APPLICATION_DIR 0x00000200u
+#define LOAD_LIBRARY_SEARCH_USER_DIRS 0x00000400u
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800u
+#define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000u
+
 // GetDriveTypeA.
 #define DRIVE_UNKNOWN 0u
 #define DRIVE_NO_ROOT_DIR 1u
@@ -157,6 +165,37 @@ BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phMo
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 BOOL WINAPI SetDllDirectoryA(LPCSTR lpPathName);
 DWORD WINAPI GetDllDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
+
+// Here a library's dependencies are the host loader's to find, and LoadLibraryA looks for a
+// bare name only in the simulated machine's places. So the two calls that choose the search
+// are checked as Windows checks their arguments, and a load with search flags is LoadLibraryA's.
+inline BOOL WINAPI SetDefaultDllDirectories(DWORD DirectoryFlags) {
+    constexpr DWORD allowed = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_USER_DIRS |
+                              LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    if (DirectoryFlags == 0 || (DirectoryFlags & ~allowed) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Only the search flags are taken; the program loads no library in any other way. The
+// directory of the library itself can only be searched when the name says where that is.
+inline HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
+    constexpr DWORD search = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                             LOAD_LIBRARY_SEARCH_USER_DIRS | LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                             LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const char* name = lpLibFileName;
+    const bool drive = name != nullptr && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
+                       name[1] == ':' && separator(name[2]);
+    const bool fullPath = name != nullptr && (name[0] == '/' || drive || (separator(name[0]) && separator(name[1])));
+    if (hFile != nullptr || (dwFlags & ~search) != 0 || ((dwFlags & LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR) != 0 && !fullPath)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return LoadLibraryA(lpLibFileName);
+}
 
 // System.
 UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize);

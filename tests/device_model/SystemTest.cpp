@@ -140,9 +140,11 @@ TEST(ModuleDirectory, IsTheProgramsDirectoryWithItsSeparator)
 
     SetLastError(1234);  // stale, from an earlier failed call
     EXPECT_EQ(getModuleDirectory(), expected);
+    // Nor does it open the library search to that directory: the process keeps the search
+    // it was given at start.
     char directory[4096] = {};
     GetDllDirectoryA(sizeof directory, directory);
-    EXPECT_EQ(std::string(directory), expected);
+    EXPECT_EQ(std::string(directory), "");
 }
 
 struct KeepAwake : ::testing::Test {

@@ -263,9 +263,10 @@ std::string getModuleDirectory()
         DRAVO_LOG(error) << "The module file name " << fileName.data() << " is not an absolute path";
         return {};
     }
-    SetDllDirectoryA(result.c_str());
     return result;
 }
+
+bool restrictLibrarySearch() { return SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != FALSE; }
 
 KeepSystemAwake::KeepSystemAwake()
 {

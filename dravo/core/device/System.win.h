@@ -48,9 +48,16 @@ public:
 // in the system's own language; "" when it has none at all.
 std::string getOSErrorMessage(std::uint32_t code);
 
-// The program's directory, ending with the path separator; it also becomes the library
-// search directory. "" when the program's file name cannot be read.
+// The program's directory, ending with the path separator. "" when the program's file name
+// cannot be read.
 std::string getModuleDirectory();
+
+// Closes the library search of the whole process to the system directory, before anything is
+// loaded: the program runs as administrator, and a library that a system library loads for it
+// by name would otherwise be looked for first beside the program, and then on the PATH, places
+// that need not be the administrators' alone. Libraries the program itself loads name their
+// full path. False where Windows refused.
+bool restrictLibrarySearch();
 
 // While at least one guard lives the machine stays awake and console control events (Ctrl-C,
 // closing the window) wait: a firmware download cut off halfway can leave a drive unusable.

@@ -164,7 +164,7 @@ core::Status NVMeGetLog::writeToFile(const std::string& path)
 {
     DRAVO_FUNCTION_TRACE();
     std::error_code error;
-    const auto kind = std::filesystem::status(path, error).type();
+    const auto kind = std::filesystem::status(core::files::nativePath(path), error).type();
     // A log written to a device or a pipe would land on whatever is behind it.
     const bool refused = isDeviceNamespace(path) ||
                          (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::none &&

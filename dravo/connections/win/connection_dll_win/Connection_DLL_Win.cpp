@@ -27,7 +27,10 @@ core::Status Connection::open()
     // that waits for someone at the console; the process mode is restored at once.
     UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
     SetErrorMode(previous | SEM_FAILCRITICALERRORS);
-    HMODULE module = LoadLibraryA(fileName.c_str());
+    // By its full path, with what it imports taken from its own directory or the system's:
+    // firmware modules and the adapter library may bring libraries of their own.
+    HMODULE module =
+        LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     DWORD error = GetLastError();
     SetErrorMode(previous);
     if (module == nullptr) {

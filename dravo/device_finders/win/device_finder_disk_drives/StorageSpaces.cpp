@@ -162,10 +162,11 @@ void DeviceFinder::scanStorageSpaces(core::DeviceList& devices) {
     char directory[MAX_PATH] = {};
     UINT length = GetSystemDirectoryA(directory, sizeof directory);
     if (length == 0 || length >= sizeof directory) return;
-    // Only the system's own copy, by its full path: a library of that name elsewhere on the
-    // search path is not the provider's client.
+    // Only the system's own copy, by its full path, and what it imports from the system
+    // directory alone: a library of that name elsewhere on the search path is not the
+    // provider's client.
     const std::string libraryPath = std::string(directory) + "\\mi.dll";
-    HMODULE library = LoadLibraryA(libraryPath.c_str());
+    HMODULE library = LoadLibraryExA(libraryPath.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (library == nullptr) {
         DRAVO_LOG(error) << "Failed to load the Mi.dll: " << GetLastError();
         return;
