@@ -31,8 +31,15 @@ function(vantrel_add_fuzzer name)
   endif()
 endfunction()
 
-# Each fuzz/<name>/CMakeLists.txt declares one fuzzer with vantrel_add_fuzzer.
+# Each fuzz/<name>/CMakeLists.txt declares one fuzzer with vantrel_add_fuzzer. A rig source that
+# several programs of the tree link (the fuzzer or its replay, the seed recorder) builds once, as
+# an object library of vantrel_fuzz_rig: compiled for each program apart, two to four times, they
+# cost about a twentieth of the ordinary build's compile time.
 function(vantrel_add_fuzz_directories)
+  if(VANTREL_FUZZ OR BUILD_TESTING)
+    # The scripted driver of the finder's and the answers' rigs.
+    vantrel_fuzz_rig(fuzz_scripted_driver ${PROJECT_SOURCE_DIR}/fuzz/support/ScriptedDriver.cpp)
+  endif()
   file(GLOB dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/fuzz/*)
   foreach(d IN LISTS dirs)
     if(EXISTS ${d}/CMakeLists.txt)
@@ -46,4 +53,11 @@ function(vantrel_add_fuzz_directories)
       file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${entry}\n")
     endforeach()
   endif()
+endfunction()
+
+# vantrel_fuzz_rig(<name> <src>...): the sources as the object library <name>, with the toolkit's
+# usage requirements; a program takes them as $<TARGET_OBJECTS:<name>> among its sources.
+function(vantrel_fuzz_rig name)
+  add_library(${name} OBJECT ${ARGN})
+  target_link_libraries(${name} PUBLIC dravo PRIVATE vantrel_warnings)
 endfunction()
