@@ -1,6 +1,7 @@
 // Outcomes of one update at its edges, each a fault the program once answered with something
 // untrue: a waiting slot that holds another revision called the new firmware; a one-segment ATA
-// image whose answer was lost sent again; the drive's own refusal of its commit taken for no
+// image whose answer was lost sent again, and an unchanged revision after a lost answer taken for
+// a refusal of an image that names no revision; the drive's own refusal of its commit taken for no
 // verdict; and an LSI adapter's failure taken for the drive's refusal.
 #include <gtest/gtest.h>
 
@@ -74,27 +75,28 @@ TEST(OutcomeEdges, ASlotWaitingWithAnotherRevisionIsNotCalledTheNewFirmware)
 
 // The boot package fits one 256-block segment, so that segment also completes the image: its
 // answer lost, the drive may already have saved it, and only the revision read next (or, with
-// none, the unknown outcome) may speak. It is never sent a second time, block by block.
+// none, the unknown outcome) may speak. It is never sent a second time, block by block. A boot
+// package keeps the running revision, and the caller's own file names no revision of its own, so
+// the old revision read afterwards tells nothing either: whether the segment ran (the drive took
+// the boot loader) or timed out unrun, the outcome is unknown, never a failure.
 TEST(OutcomeEdges, AOneSegmentImageWhoseAnswerIsLostIsNotSentAgain)
 {
     const std::string serial = "QN545A000101";
     const std::string boot = image("2_QV_54K_2263_BootISPTotal_Package_signed");
     ASSERT_EQ(boot.size(), 23552u);
     const json lost = {{"opcode", "0x92"}, {"times", 1}, {"action", "lost"}};
+    const json timesOut = {{"opcode", "0x92"}, {"times", 1}, {"action", "timeout"}};
     const json nextTimesOut = {{"opcode", "0x92"}, {"after", 1}, {"times", 1}, {"action", "timeout"}};
     const json identifyFails = {{"opcode", "0xEC"}, {"afterOpcode", "0x92"}};
     const struct Case {
         const char* label;
         json faults;
-        int code;
-        std::string status;
+        const char* bootLoader;  // what the drive holds afterwards
     } cases[] = {
-        {"the answer lost, a later segment would time out, no revision read", json::array({lost, nextTimesOut,
-                                                                                             identifyFails}),
-         1007 % 256, kUnknown},
-        // The revision read afterwards is the old one: a boot package keeps it, so the rule that
-        // judges an image by its revision calls this one not taken.
-        {"the answer lost, the old revision read", json::array({lost}), 53, "Firmware update failed."},
+        {"the answer lost, a later segment would time out, no revision read",
+         json::array({lost, nextTimesOut, identifyFails}), "54K2263"},
+        {"the answer lost, the old revision read", json::array({lost}), "54K2263"},
+        {"the segment timed out unrun, the old revision read", json::array({timesOut}), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -103,16 +105,68 @@ TEST(OutcomeEdges, AOneSegmentImageWhoseAnswerIsLostIsNotSentAgain)
         auto machine = Machine::fromDocument(document);
         testsupport::writeFile(machine->directory() + "/boot.bin", boot);
         const ProgramRun load = runByName(*machine, {"load", "-force", "-source", "boot.bin", "-ssd", serial});
-        EXPECT_EQ(load.code, c.code) << load.out;
-        EXPECT_EQ(programrig::outcomeOfTurn(load.out, serial), c.status) << load.out;
+        EXPECT_EQ(load.code, 1007 % 256) << load.out;
+        EXPECT_EQ(programrig::outcomeOfTurn(load.out, serial), kUnknown) << load.out;
         EXPECT_EQ(load.out.find(programrig::kSuccessBanner), std::string::npos) << load.out;
-        // The drive took the whole image from its one segment, and nothing after it.
+        EXPECT_EQ(load.out.find(programrig::kFailedBanner), std::string::npos) << load.out;
+        // The image went to the drive once, in its one segment, and nothing after it.
         const auto chunks = machine->journal("drive.firmware");
-        ASSERT_EQ(chunks.size(), 1u) << load.out;
-        EXPECT_EQ(chunks.front().detail, "chunk offset=0 length=23552");
+        const std::size_t taken = std::string(c.bootLoader).empty() ? 0u : 1u;
+        ASSERT_EQ(chunks.size(), taken) << load.out;
+        if (taken != 0) {
+            EXPECT_EQ(chunks.front().detail, "chunk offset=0 length=23552");
+        }
         const json state = stateOf(*machine, serial);
-        EXPECT_EQ(state.value("bootLoader", ""), "54K2263") << state.dump();
+        EXPECT_EQ(state.value("bootLoader", ""), c.bootLoader) << state.dump();
         EXPECT_EQ(state.value("firmware", ""), "ZKS2") << state.dump();
+    }
+}
+
+// Without the drive's answer to the image's last command, an unchanged revision judges only an
+// image whose own revision is known to differ (the module's: UnknownOutcomeTest keeps its 53), or
+// the drive's slot page where it names what waits for the next reset. The caller's own main image
+// on an ATA drive and its boot package on an NVMe drive leave the outcome unknown.
+TEST(OutcomeEdges, AnUnchangedRevisionAfterALostAnswerJudgesOnlyAnImageThatNamesAnother)
+{
+    const std::string main = image("ZKS3_QVL050b2PB_512");
+    const std::size_t segments = (main.size() + 256 * 512 - 1) / (256 * 512);
+    const json lastSegmentTimesOut = {{"opcode", "0x92"}, {"after", segments - 1}, {"times", 1}, {"action", "timeout"}};
+    const json commitLost = {{"opcode", "0x10"}, {"times", 1}, {"action", "lost"}};
+    const json slotPageUnreadOnce = {{"opcode", "0x02"}, {"subcode", 3}, {"afterOpcode", "0x10"}, {"times", 1}};
+    const struct Case {
+        const char* label;
+        const char* file;
+        const char* serial;
+        const char* image;
+        json faults;
+        int code;
+        std::string status;
+        const char* firmware;
+        const char* pendingBootLoader;
+    } cases[] = {
+        {"ATA, the caller's main image, its last segment timed out unrun", "app-ata.json", "QN545A000101",
+         "ZKS3_QVL050b2PB_512", json::array({lastSegmentTimesOut}), 1007 % 256, kUnknown, "ZKS2", ""},
+        {"NVMe, the caller's boot package, the commit's answer lost, the slot page read later", "app-miniport.json",
+         "QN860C000104", "2_QV_54K_2263_BootISPTotal_Package_signed", json::array({commitLost, slotPageUnreadOnce}),
+         1007 % 256, kUnknown, "ZKS1", "54K2263"},
+        // The slot page names the slot that waits: the drive's own word on where the image went.
+        {"NVMe, the caller's main image, the commit's answer lost, the slot page read later", "app-miniport.json",
+         "QN860C000104", "ZKS3_QVL050b2PB_1024", json::array({commitLost, slotPageUnreadOnce}), 53,
+         "Firmware update failed. Slot 1, which holds ZKS3, becomes active at the next reset.", "ZKS1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        json document = programrig::machineFile(c.file);
+        programrig::driveIn(document, c.serial)["faults"] = c.faults;
+        auto machine = Machine::fromDocument(document);
+        testsupport::writeFile(machine->directory() + "/image.bin", image(c.image));
+        const ProgramRun load = runByName(*machine, {"load", "-force", "-source", "image.bin", "-ssd", c.serial});
+        EXPECT_EQ(load.code, c.code) << load.out;
+        EXPECT_EQ(programrig::outcomeOfTurn(load.out, c.serial), c.status) << load.out;
+        EXPECT_EQ(load.out.find(programrig::kSuccessBanner), std::string::npos) << load.out;
+        const json state = stateOf(*machine, c.serial);
+        EXPECT_EQ(state.value("firmware", ""), c.firmware) << state.dump();
+        EXPECT_EQ(state.value("pendingBootLoader", ""), c.pendingBootLoader) << state.dump();
     }
 }
 

@@ -32,11 +32,18 @@ struct SequenceRun {
     std::vector<rig::SentImage> sent;
 };
 
+// `destination`: the revision that the module names for its last image; empty for the caller's
+// own images, which name none.
 SequenceRun runUpdate(const std::vector<std::uint32_t>& sizes, const std::shared_ptr<rig::SenderScript>& script,
-              const std::shared_ptr<dravo::core::Device>& device = rig::makerDrive())
+              const std::shared_ptr<dravo::core::Device>& device = rig::makerDrive(),
+              const std::string& destination = "")
 {
     rig::SenderInjection injection(script);
     FirmwareUpdate update(device, rig::payloadInput(rig::images(sizes)));
+    if (!destination.empty()) {
+        update.mode = FirmwareUpdate::Modules;
+        update.mappingAttributes->setString(fw_attributes::Destination(), destination);
+    }
     rig::CallbackRecorder recorder;
     recorder.attach(update);
     SequenceRun run;
@@ -163,6 +170,8 @@ TEST(FirmwareImageSequence, AnImageWithoutTheDrivesVerdictIsJudgedByTheRevisionO
         bool identifyFails;
         int code;
         const char* after;
+        std::string destination = "";  // the module's revision for the last image
+        bool waits = false;            // the sender names where the image waits
     } cases[] = {
         {"new revision", true, {}, {}, {10}, {"ZKS3"}, false, 0, "ZKS3"},
         {"same revision", true, {}, {}, {10}, {"ZKS1"}, false, 53, "ZKS1"},
@@ -175,7 +184,15 @@ TEST(FirmwareImageSequence, AnImageWithoutTheDrivesVerdictIsJudgedByTheRevisionO
         {"a drive that may defer", false, {}, {}, {10}, {"ZKS1"}, false, 0, "ZKS1"},
         {"a drive that may defer, revision not read", false, {}, {}, {10}, {""}, false, 0, "ZKS1"},
         {"the last answer lost, then the new revision", false, {true}, {lost}, {10}, {"ZKS3"}, false, 0, "ZKS3"},
-        {"the last answer lost, then the same revision", false, {true}, {lost}, {10}, {"ZKS1"}, false, 53, "ZKS1"},
+        // The old revision stays after a boot package, or an image of that same revision, that
+        // the drive took: only an image known to bring another revision was refused.
+        {"the last answer lost, then the same revision", false, {true}, {lost}, {10}, {"ZKS1"}, false, 1007, "ZKS1"},
+        {"the module's last image lost, then the same revision", false, {true}, {lost}, {10}, {"ZKS1"}, false, 53,
+         "ZKS1", "ZKS3"},
+        {"the module's last image of the running revision lost, then that revision", false, {true}, {lost}, {10},
+         {"ZKS1"}, false, 1007, "ZKS1", "ZKS1"},
+        {"the last answer lost, the same revision, the drive names the image waiting", false, {true}, {lost}, {10},
+         {"ZKS1"}, false, 53, "ZKS1", "", true},
         {"the last answer lost, revision not read", false, {true}, {lost}, {10}, {""}, false, 1007, "ZKS1"},
         {"the drive refused the last command, revision not read", false, {false}, {failure}, {10}, {""}, false, 53,
          "ZKS1"},
@@ -188,11 +205,14 @@ TEST(FirmwareImageSequence, AnImageWithoutTheDrivesVerdictIsJudgedByTheRevisionO
         script->runsImageAtOnce = c.atOnce;
         script->answerLost = c.answerLost;
         script->sendAnswers = c.answers;
+        if (c.waits) {
+            script->waitingNotice = "The new firmware is stored in slot 1 and becomes active at the next reset.";
+        }
         auto device = rig::makerDrive("SCSI", "ZKS1");
         device->addProtocolIdentifier(
             RevisionReader(std::make_shared<std::vector<std::string>>(c.shown), c.identifyFails));
         dravo::testsupport::LogCapture log;
-        SequenceRun run = runUpdate(c.images, script, device);
+        SequenceRun run = runUpdate(c.images, script, device, c.destination);
         EXPECT_EQ(run.result.code, c.code) << run.result.toString();
         const std::size_t stopped = c.code == 53 && !c.answers.empty() ? c.answers.size() : c.images.size();
         EXPECT_EQ(run.sent.size(), stopped);

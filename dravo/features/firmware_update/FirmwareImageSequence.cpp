@@ -80,6 +80,9 @@ core::Status FirmwareUpdate::updateFirmwareBinaries()
             result = core::statuses::updateOutcomeUnknown();
             break;
         }
+        // The answer to the image's last command never came (rather than every command
+        // succeeding on a drive that runs the image at once).
+        const bool answerLost = verdictMissing && result != success;
         if (verdictMissing && result == success && revisionAfter == revisionBefore) {
             DRAVO_LOG(error) << "The drive took every chunk but still runs " << revisionAfter
                              << ": it did not take the image.";
@@ -93,6 +96,26 @@ core::Status FirmwareUpdate::updateFirmwareBinaries()
         }
         const bool took = result == success || revisionChanged(revisionBefore, revisionAfter);
         if (!took) {
+            // The module names the revision its last image brings; a file or payload of the
+            // caller's says nothing of its own.
+            const bool revisionKnown = mode == Modules && mappingAttributes && stage + 1 == stages;
+            const std::string imageRevision =
+                revisionKnown ? mappingAttributes->getString(fw_attributes::Destination()) : std::string();
+            // The code says the update failed; a drive that holds the image for its next reset
+            // must still be told apart from one that kept nothing, or the user retries or
+            // returns a drive that is about to change.
+            const std::string notice = sendFirmware->waitingFirmwareNotice(imageRevision);
+            // Without the drive's answer an unchanged revision shows the image refused only when
+            // the image would have brought another one: a boot package keeps the running
+            // revision, and so does an image of that same revision, so the caller's own file
+            // leaves the outcome open unless the drive says what waits for its next reset.
+            if (answerLost && notice.empty() && revisionAfter == revisionBefore &&
+                (imageRevision.empty() || imageRevision == revisionAfter)) {
+                DRAVO_LOG(error) << "The drive gave no verdict on the image and still runs " << revisionAfter
+                                 << ", which does not tell whether it took the image.";
+                result = core::statuses::updateOutcomeUnknown();
+                break;
+            }
             DRAVO_LOG(error) << "Failed to update the firmware.";
             if (device->getAttributeBoolean(core::attributes::SecurityEnabled())) {
                 result = core::Status(10, 15,
@@ -102,15 +125,6 @@ core::Status FirmwareUpdate::updateFirmwareBinaries()
             } else if (result != statuses::nvmeResetFailed()) {
                 result = statuses::firmwareUpdateFailed();
             }
-            // The code says the update failed; a drive that holds the image for its next reset
-            // must still be told apart from one that kept nothing, or the user retries or
-            // returns a drive that is about to change.
-            // The module names the revision its last image brings; a file or payload of the
-            // caller's says nothing of its own.
-            const bool revisionKnown = mode == Modules && mappingAttributes && stage + 1 == stages;
-            const std::string imageRevision =
-                revisionKnown ? mappingAttributes->getString(fw_attributes::Destination()) : std::string();
-            const std::string notice = sendFirmware->waitingFirmwareNotice(imageRevision);
             if (!notice.empty()) {
                 result.setMessage(result.getMessage() + " " + notice);
             }
