@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,9 +47,12 @@ bool namesAKey(const std::string& message) {
     if (message.rfind(prefix, 0) != 0) return false;
     const std::string rest = message.substr(prefix.size());
     if (rest.rfind("not valid JSON: ", 0) == 0) return true;
+    // A key is any text a file may hold ("$disks", "1", even one with ": " in it), so whatever
+    // stands before the verdict names it.
+    const std::size_t verdict = rest.find(": expected ");
+    if (verdict != std::string::npos && verdict > 0) return true;
     const std::size_t end = rest.find(": ");
-    if (end == 0 || end == std::string::npos) return false;
-    return std::isalpha(static_cast<unsigned char>(rest[0])) != 0 || rest.rfind("(the document)", 0) == 0;
+    return end != 0 && end != std::string::npos;
 }
 
 }  // namespace
