@@ -13,26 +13,20 @@ namespace every_drive_said_test_file {
 
 using nlohmann::json;
 using programrig::Machine;
+using programrig::entriesOf;
 using programrig::occurrences;
 using programrig::ProgramRun;
 using programrig::runByName;
 
 using programrig::kNotIdentified;
-constexpr char kUpdated[] = "Firmware updated successfully. Please reboot the system.";
-constexpr char kCurrent[] = "The selected drive contains current firmware as of this tool release.";
+using programrig::kUpdated;
+using programrig::kCurrent;
 constexpr char kInvalidIdentifier[] = "Invalid drive identifier";
 constexpr char kNotFound[] = "Error: Provided device ID is invalid. Device could not be found.";
 constexpr char kIncomplete[] =
     "Error: Some drives or controllers could not be read; the list of drives is incomplete.";
 constexpr int kUnreadExit = 1008 % 256;
 constexpr int kNotIdentifiedExit = 1006 % 256;
-
-// The drive's entries in a listing: its own header and the numbered ones a second entry of the
-// same serial number would get.
-std::size_t entriesOf(const std::string& out, const std::string& serial)
-{
-    return occurrences(out, "- " + serial + " -") + occurrences(out, "- " + serial + "#");
-}
 
 json openFault(const char* path, int error, int times)
 {

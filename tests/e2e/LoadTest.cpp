@@ -112,7 +112,7 @@ TEST(Load, AFaultMidUpdateReportsTheDrivesCodeAndKeepsTheOldFirmware)
 }
 
 using programrig::kNotIdentified;
-constexpr char kCurrent[] = "The selected drive contains current firmware as of this tool release.";
+using programrig::kCurrent;
 // The status code 1006 as a process exit status keeps it here: its low eight bits.
 constexpr int kNotIdentifiedExit = 1006 % 256;
 

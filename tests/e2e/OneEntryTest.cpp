@@ -15,6 +15,7 @@ namespace one_entry_test_file {
 using nlohmann::json;
 using programrig::Launch;
 using programrig::Machine;
+using programrig::entriesOf;
 using programrig::occurrences;
 using programrig::outcomeOfTurn;
 using programrig::ProgramRun;
@@ -22,7 +23,7 @@ using programrig::runByName;
 using programrig::Started;
 
 using programrig::kNotIdentified;
-constexpr char kUpdated[] = "Firmware updated successfully. Please reboot the system.";
+using programrig::kUpdated;
 constexpr char kPortPath[] = "DevicePath : \\\\.\\SCSI";
 
 // How IOCTL_SCSI_GET_ADDRESS fails: its first two calls (the disk's reading and the finder's
@@ -43,13 +44,6 @@ std::unique_ptr<Machine> withFault(const char* file, const char* kernel, const j
     if (kernel != nullptr) document["kernelVersion"] = kernel;
     if (!fault.is_null()) document["faults"] = json::array({fault});
     return Machine::fromDocument(document);
-}
-
-// The drive's entries in a listing: its own header and the numbered ones a second entry of the
-// same serial number would get.
-std::size_t entriesOf(const std::string& out, const std::string& serial)
-{
-    return occurrences(out, "- " + serial + " -") + occurrences(out, "- " + serial + "#");
 }
 
 TEST(OneEntry, ADriveWhoseAddressCannotBeReadIsListedOnceAndUpdatedThroughThatEntry)

@@ -401,6 +401,11 @@ std::size_t occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+std::size_t entriesOf(const std::string& out, const std::string& serial)
+{
+    return occurrences(out, "- " + serial + " -") + occurrences(out, "- " + serial + "#");
+}
+
 std::string outcomeOfTurn(const std::string& out, const std::string& serial)
 {
     const auto turn = out.find("- " + serial + " -");

@@ -18,6 +18,9 @@ inline constexpr char kSuccessBanner[] = "            S U C C E S S             
 inline constexpr char kFailedBanner[] = "            F A I L E D               ";
 // The status of a drive that could not be identified.
 inline constexpr char kNotIdentified[] = "The drive could not be identified.";
+// The status of an update that took, and of a drive that needs none.
+inline constexpr char kUpdated[] = "Firmware updated successfully. Please reboot the system.";
+inline constexpr char kCurrent[] = "The selected drive contains current firmware as of this tool release.";
 // The run's status when the scan could not read some device, and the exit status it gives (a
 // process exit status keeps the low eight bits).
 inline constexpr char kIncomplete[] =
@@ -145,6 +148,9 @@ std::string jq(const std::string& filter, const std::string& text, const std::st
 std::string xpath(const std::string& expression, const std::string& text, const std::string& directory);
 // How often `part` stands in `text`, the occurrences not overlapping.
 std::size_t occurrences(const std::string& text, const std::string& part);
+// A drive's entries in a listing: its own header and the numbered ones a second entry of the
+// same serial number would get.
+std::size_t entriesOf(const std::string& out, const std::string& serial);
 // The status line of a drive's update in the output of `load`; "<no update>" when its turn
 // ran no update.
 std::string outcomeOfTurn(const std::string& out, const std::string& serial);

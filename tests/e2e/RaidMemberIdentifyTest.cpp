@@ -17,7 +17,7 @@ using programrig::runByName;
 
 constexpr char kMachine[] = "app-csmi.json";
 using programrig::kNotIdentified;
-constexpr char kUpdated[] = "Firmware updated successfully. Please reboot the system.";
+using programrig::kUpdated;
 constexpr char kMemberPath[] = "CSMI_C2R0P197P0";
 constexpr int kNotIdentifiedExit = 1006 % 256;
 
