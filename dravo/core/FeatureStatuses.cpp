@@ -1,4 +1,5 @@
 #include "dravo/core/FeatureStatuses.h"
+#include "dravo/core/StatusCategories.h"
 
 #include <string>
 
@@ -8,7 +9,7 @@ const char* const supportWebsite = "https://www.orvik.com/support/ssd";
 
 namespace {
 
-constexpr int32_t featureCategory = 10;
+constexpr int32_t featureCategory = core::categories::FEATURE;
 
 std::string supportMessage(const char* lead) {
     return std::string(lead) + "Please contact Orvik Customer Support for further assistance at the following website: " +

@@ -1,7 +1,8 @@
 #include "dravo/security/SecurityStatuses.h"
+#include "dravo/core/StatusCategories.h"
 
 namespace dravo::security::statuses {
 
-core::Status genericTcgSecurityFailure() { return core::Status(14, 1, "Generic TCG/Security failure."); }
+core::Status genericTcgSecurityFailure() { return core::Status(core::categories::SECURITY, 1, "Generic TCG/Security failure."); }
 
 }  // namespace dravo::security::statuses

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dravo/core/FeatureStatuses.h"
+#include "dravo/core/StatusCategories.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/interfaces/dravoi/interface/JobRequest.h"
 #include "dravo/interfaces/dravoi/jobs/HostMemoryCache/HostMemoryCacheJob.h"
@@ -111,8 +112,8 @@ TEST(HostMemoryCacheJob, AFailingSwitchIsTheJobsStatus)
     dravoi::HostMemoryCacheJob job;
     const auto answer = controljobs::run(job, dravoi::SET_PROPERTY, {drive},
                                          {Attribute(dravo::features::hmc::attributes::HMCEnabled(), true)});
-    EXPECT_EQ(answer.result, Status(4, 5, ""));
-    EXPECT_EQ(job.getStatus(), Status(4, 5, ""));
+    EXPECT_EQ(answer.result, Status(dravo::core::categories::HMC_RETURN_CODE, 5, ""));
+    EXPECT_EQ(job.getStatus(), Status(dravo::core::categories::HMC_RETURN_CODE, 5, ""));
 }
 
 }  // namespace host_memory_cache_job_test_file

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dravo/command_paths/CommandPathNames.h"
+#include "dravo/core/StatusCategories.h"
 #include "dravo/core/FeatureStatuses.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/CommandPath.h"
@@ -77,19 +78,21 @@ TEST(HostMemoryCache, RequestsAsTheDriverReceivesThem)
 
 TEST(HostMemoryCache, ReturnCodes)
 {
+    // The request's own category: the chipset RAID driver's return codes have another.
+    constexpr int RC = dravo::core::categories::HMC_RETURN_CODE;
     struct Case {
         std::uint32_t returnCode;
         int category, code;
         const char* message;
     } cases[] = {
-        {2, 4, 2, "(HMC IOCTL) HMC is OFF."},
-        {3, 4, 3, "(HMC IOCTL) Incorrect parameter."},
-        {4, 4, 4, "(HMC IOCTL) Invalid buffer size."},
-        {5, 4, 5, "(HMC IOCTL) Failed to enable."},
-        {6, 4, 6, "(HMC IOCTL) Failed to disable."},
-        {7, 4, 7, "(HMC IOCTL) Internal processing failure."},
-        {0, 4, 0, "(HMC IOCTL) Unknown error (0)."},
-        {99, 4, 99, "(HMC IOCTL) Unknown error (99)."},
+        {2, RC, 2, "(HMC IOCTL) HMC is OFF."},
+        {3, RC, 3, "(HMC IOCTL) Incorrect parameter."},
+        {4, RC, 4, "(HMC IOCTL) Invalid buffer size."},
+        {5, RC, 5, "(HMC IOCTL) Failed to enable."},
+        {6, RC, 6, "(HMC IOCTL) Failed to disable."},
+        {7, RC, 7, "(HMC IOCTL) Internal processing failure."},
+        {0, RC, 0, "(HMC IOCTL) Unknown error (0)."},
+        {99, RC, 99, "(HMC IOCTL) Unknown error (99)."},
     };
     std::vector<json> codes;
     for (const auto& c : cases) codes.push_back(c.returnCode);
@@ -105,12 +108,13 @@ TEST(HostMemoryCache, ReturnCodes)
         EXPECT_EQ(status.message, c.message);
     }
     dravo::testsupport::LogCapture log;
-    EXPECT_EQ(cache.setHMCEnabled(true), Status(4, 2, ""));
+    EXPECT_EQ(cache.setHMCEnabled(true), Status(dravo::core::categories::HMC_RETURN_CODE, 2, ""));
     EXPECT_TRUE(log.hasMessageContaining("Driver failure reported: 2 = (HMC IOCTL) HMC is OFF."));
 }
 
 TEST(HostMemoryCache, StatusValues)
 {
+    constexpr int RC = dravo::core::categories::HMC_RETURN_CODE;
     struct Case {
         std::uint32_t value;
         int category, code;
@@ -122,7 +126,7 @@ TEST(HostMemoryCache, StatusValues)
         {4, 28, 4, "Disabled in metadata."},
         {5, 28, 5, "Inactive in Windows PE."},
         {6, 28, 6, "Failed to initialize."},
-        {7, 4, 5, "(HMC IOCTL) Failed to enable."},
+        {7, RC, 5, "(HMC IOCTL) Failed to enable."},
         {8, 28, 8, "Reboot pending after enabling in metadata."},
         {9, 28, 9, "Reboot pending after disabling in metadata."},
         // Values the driver is not known to write are never success.
@@ -189,8 +193,8 @@ TEST(HostMemoryCache, AnIncapableDriveRefusesToSwitch)
     ASSERT_NE(drive.device, nullptr);
     hmc cache(drive.device);
     EXPECT_EQ(cache.getHmcStatus().message, "Not supported or capable drive.");
-    EXPECT_EQ(cache.setHMCEnabled(true), Status(4, 5, ""));
-    EXPECT_EQ(cache.setHMCEnabled(false), Status(4, 6, ""));
+    EXPECT_EQ(cache.setHMCEnabled(true), Status(dravo::core::categories::HMC_RETURN_CODE, 5, ""));
+    EXPECT_EQ(cache.setHMCEnabled(false), Status(dravo::core::categories::HMC_RETURN_CODE, 6, ""));
 }
 
 }  // namespace host_memory_cache_test_file

@@ -96,15 +96,17 @@ core::Status drivesOwnFailure(const core::CommandResult& result, bool answerVali
     if (result.status == success) {
         return answerValid ? success : core::statuses::driveNotIdentified();
     }
-    // A driver that does not know the request, or turns it away, is a driver without the road.
-    if (failures::classify(result.status) != failures::Kind::failed) {
+    // A driver that does not know the request, or turns it away, is a driver without the road;
+    // so is a path whose device cannot be opened because there is none of that name.
+    if (failures::classify(result.status, failures::Request::ioctl) != failures::Kind::failed ||
+        failures::classify(result.status, failures::Request::open) == failures::Kind::nothingHere) {
         return success;
     }
     switch (result.status.category) {
-    case failures::WINDOWS_ERROR:
-    case failures::CSMI_RETURN_CODE:
-    case failures::MINIPORT_RETURN_CODE:
-    case failures::LSI_RETURN_CODE:
+    case core::categories::WINDOWS_ERROR:
+    case core::categories::CSMI_RETURN_CODE:
+    case core::categories::MINIPORT_RETURN_CODE:
+    case core::categories::LSI_RETURN_CODE:
         // The call, the driver or the library failed past knowing the request.
         return result.status;
     default:

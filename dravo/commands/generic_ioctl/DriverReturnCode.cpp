@@ -1,4 +1,5 @@
 #include "dravo/commands/generic_ioctl/DriverReturnCode.h"
+#include "dravo/core/StatusCategories.h"
 
 #include <map>
 #include <string>
@@ -9,7 +10,7 @@ namespace dravo::command_paths::nvme::vexa {
 
 namespace {
 
-constexpr int32_t driverCategory = 3;
+constexpr int32_t driverCategory = core::categories::MINIPORT_RETURN_CODE;
 
 const std::map<uint32_t, std::string>& messages() {
     static const std::map<uint32_t, std::string> table = {

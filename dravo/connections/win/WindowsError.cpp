@@ -1,5 +1,7 @@
 #include "dravo/connections/win/WindowsError.h"
+#include "dravo/core/StatusCategories.h"
 
+#include "dravo/core/device/RequestFailure.h"
 #include "dravo/core/device/System.win.h"
 #include "platform/win/errors.h"
 
@@ -7,12 +9,12 @@ namespace dravo::connections {
 
 core::Status windowsError(std::uint32_t code)
 {
-    return core::Status(1, static_cast<std::int32_t>(code), core::getOSErrorMessage(code));
+    return core::Status(core::categories::WINDOWS_ERROR, static_cast<std::int32_t>(code), core::getOSErrorMessage(code));
 }
 
 bool isAccessDenied(const core::Status& status)
 {
-    return status.category == 1 && status.code == static_cast<std::int32_t>(ERROR_ACCESS_DENIED);
+    return core::failures::wantsAdministrator(status);
 }
 
 }  // namespace dravo::connections

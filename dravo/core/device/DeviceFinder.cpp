@@ -17,9 +17,9 @@ void addUnreadDevice(UnreadDeviceList& list, std::string path, Status status)
     }
 }
 
-bool addUnlessNothingHere(UnreadDeviceList& list, std::string path, const Status& status)
+bool addUnlessNothingHere(UnreadDeviceList& list, std::string path, const Status& status, failures::Request request)
 {
-    const failures::Kind kind = failures::classify(status);
+    const failures::Kind kind = failures::classify(status, request);
     if (kind == failures::Kind::none || kind == failures::Kind::nothingHere) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dravo/core/Status.h"
+#include "dravo/core/device/RequestFailure.h"
 
 namespace dravo::core {
 
@@ -23,8 +24,9 @@ using UnreadDeviceList = std::vector<UnreadDevice>;
 // whichever of its requests failed first.
 void addUnreadDevice(UnreadDeviceList& list, std::string path, Status status);
 // A scan request that failed: appended as above unless it only found that nothing of that kind is
-// there (core::failures::classify). Returns whether it was appended.
-bool addUnlessNothingHere(UnreadDeviceList& list, std::string path, const Status& status);
+// there, as the request's own terms read it (core::failures::classify). Returns whether it was
+// appended.
+bool addUnlessNothingHere(UnreadDeviceList& list, std::string path, const Status& status, failures::Request request);
 
 // A named scanner that creates devices; the device manager owns what it appends.
 class DeviceFinder {

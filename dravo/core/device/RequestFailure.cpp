@@ -1,5 +1,7 @@
 #include "dravo/core/device/RequestFailure.h"
 
+#include <initializer_list>
+
 #include "dravo/core/Logging.h"
 #include "dravo/core/device/System.win.h"
 #include "platform/win/cfgmgr.h"
@@ -9,106 +11,86 @@ namespace dravo::core::failures {
 
 namespace {
 
+namespace categories = core::categories;
+
 // Core codes (category 0).
 constexpr std::int32_t ATA_REGISTER_ERROR = 10;
 constexpr std::int32_t SCSI_SENSE_ERROR = 11;
 
-// CSMI return codes that say the driver does not take the request.
-constexpr std::int32_t CSMI_BAD_CONTROL_CODE = 2;
-constexpr std::int32_t CSMI_INVALID_PARAMETER = 3;
-
-// The adapter library's return codes that say there is no such request, controller, device
-// or logical drive.
-constexpr std::int32_t LSI_UNKNOWN_REQUEST = 1;
-constexpr std::int32_t LSI_UNKNOWN_CONTROLLER = 2;
-constexpr std::int32_t LSI_UNKNOWN_DEVICE = 3;
-constexpr std::int32_t LSI_UNKNOWN_LOGICAL = 4;
-
-Kind windowsError(std::uint32_t code)
+bool isWindowsError(const Status& status, std::initializer_list<std::uint32_t> codes)
 {
-    switch (code) {
-    case ERROR_SUCCESS:
-        return Kind::none;
-    case ERROR_INVALID_FUNCTION:
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_NOT_SUPPORTED:
-    case ERROR_INVALID_PARAMETER:
-    case ERROR_CALL_NOT_IMPLEMENTED:
-    case ERROR_NO_MORE_ITEMS:
-    case ERROR_NOT_FOUND:
-    case ERROR_NO_SUCH_DEVINST:
-    case ERROR_NO_SUCH_DEVICE_INTERFACE:
-        return Kind::nothingHere;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_ELEVATION_REQUIRED:
-        return Kind::refused;
-    default:
-        return Kind::failed;
+    if (status.category != categories::WINDOWS_ERROR) return false;
+    for (const std::uint32_t code : codes) {
+        if (static_cast<std::uint32_t>(status.code) == code) return true;
     }
+    return false;
 }
 
-// The return codes of an NVMe miniport driver that say it does not take the request as it was
-// sent (a buffer of another size than its answer has is a request of another kind), or that no
-// controller answers at the address it was given.
-bool miniportDoesNotTake(std::int32_t code)
+bool codeIn(const Status& status, std::int32_t category, std::initializer_list<std::int32_t> codes)
 {
-    switch (code) {
-    case 2:   // invalid IOCTL code
-    case 3:   // invalid signature
-    case 4:   // insufficient input buffer
-    case 5:   // insufficient output buffer
-    case 6:   // unsupported Admin command
-    case 7:   // unsupported NVM command
-    case 8:   // unsupported operation
-    case 11:  // Admin vendor specific not supported
-    case 12:  // NVM vendor specific not supported
-    case 16:  // invalid path target ID
-        return true;
-    default:
+    if (status.category != category) return false;
+    for (const std::int32_t code : codes) {
+        if (status.code == code) return true;
+    }
+    return false;
+}
+
+// A path or driver that says it does not take the command or command set.
+bool coreNotTaken(const Status& status)
+{
+    return status == statuses::commandNotSupportedByPath() || status == statuses::commandSetNotSupported() ||
+           status == statuses::onlyBlockCommandsSupported() || status == statuses::onlyNVMeCommandsSupported() ||
+           status == statuses::onlyMMIOCommandsSupported() || status == statuses::noMatchingConnection();
+}
+
+bool driverDoesNotKnow(const Status& status)
+{
+    namespace miniport = categories::miniport;
+    namespace lsi = categories::lsi;
+    return isWindowsError(status, {ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER,
+                                   ERROR_CALL_NOT_IMPLEMENTED}) ||
+           codeIn(status, categories::CSMI_RETURN_CODE,
+                  {categories::csmi::BAD_CONTROL_CODE, categories::csmi::INVALID_PARAMETER}) ||
+           codeIn(status, categories::MINIPORT_RETURN_CODE,
+                  {miniport::INVALID_IOCTL_CODE, miniport::INVALID_SIGNATURE, miniport::INSUFFICIENT_INPUT_BUFFER,
+                   miniport::INSUFFICIENT_OUTPUT_BUFFER, miniport::UNSUPPORTED_ADMIN_COMMAND,
+                   miniport::UNSUPPORTED_NVM_COMMAND, miniport::UNSUPPORTED_OPERATION,
+                   miniport::ADMIN_VENDOR_SPECIFIC_NOT_SUPPORTED, miniport::NVM_VENDOR_SPECIFIC_NOT_SUPPORTED,
+                   miniport::INVALID_PATH_TARGET_ID}) ||
+           codeIn(status, categories::LSI_RETURN_CODE,
+                  {lsi::UNKNOWN_REQUEST, lsi::UNKNOWN_CONTROLLER, lsi::UNKNOWN_DEVICE, lsi::UNKNOWN_LOGICAL}) ||
+           coreNotTaken(status);
+}
+
+bool nothingHere(const Status& status, Request request)
+{
+    switch (request) {
+    case Request::listing:
+        // The configuration manager's "no such device node" is how a walk of a node's children
+        // and siblings ends.
+        return isWindowsError(status, {ERROR_NO_MORE_ITEMS, ERROR_NO_SUCH_DEVINST});
+    case Request::open:
+        return isWindowsError(status, {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_MOD_NOT_FOUND});
+    case Request::ioctl:
+        return driverDoesNotKnow(status);
+    case Request::read:
         return false;
     }
-}
-
-Kind coreStatus(const Status& status)
-{
-    if (status == statuses::success()) return Kind::none;
-    if (status == statuses::commandNotSupportedByPath() || status == statuses::commandSetNotSupported() ||
-        status == statuses::onlyBlockCommandsSupported() || status == statuses::onlyNVMeCommandsSupported() ||
-        status == statuses::onlyMMIOCommandsSupported() || status == statuses::noMatchingConnection()) {
-        return Kind::nothingHere;
-    }
-    if (status == statuses::driverRefusedFirmwareRequest()) return Kind::refused;
-    return Kind::failed;
+    return false;
 }
 
 }  // namespace
 
-Kind classify(const Status& status)
+bool wantsAdministrator(const Status& status)
 {
-    switch (status.category) {
-    case 0:
-        return coreStatus(status);
-    case WINDOWS_ERROR:
-        return windowsError(static_cast<std::uint32_t>(status.code));
-    case CSMI_RETURN_CODE:
-        return status.code == CSMI_BAD_CONTROL_CODE || status.code == CSMI_INVALID_PARAMETER ? Kind::nothingHere
-                                                                                            : Kind::failed;
-    case MINIPORT_RETURN_CODE:
-        return miniportDoesNotTake(status.code) ? Kind::nothingHere : Kind::failed;
-    case LSI_RETURN_CODE:
-        switch (status.code) {
-        case LSI_UNKNOWN_REQUEST:
-        case LSI_UNKNOWN_CONTROLLER:
-        case LSI_UNKNOWN_DEVICE:
-        case LSI_UNKNOWN_LOGICAL:
-            return Kind::nothingHere;
-        default:
-            return Kind::failed;
-        }
-    default:
-        return Kind::failed;
-    }
+    return isWindowsError(status, {ERROR_ACCESS_DENIED, ERROR_ELEVATION_REQUIRED});
+}
+
+Kind classify(const Status& status, Request request)
+{
+    if (status == statuses::success()) return Kind::none;
+    if (wantsAdministrator(status) || status == statuses::driverRefusedFirmwareRequest()) return Kind::refused;
+    return nothingHere(status, request) ? Kind::nothingHere : Kind::failed;
 }
 
 bool isDrivesAnswer(const Status& status)
@@ -117,7 +99,7 @@ bool isDrivesAnswer(const Status& status)
         return status.code == 0 || status.code == ATA_REGISTER_ERROR || status.code == SCSI_SENSE_ERROR ||
                status == statuses::nvmeCommandProblem();
     }
-    return status.category >= NVME_STATUS_FIRST && status.category <= NVME_STATUS_LAST;
+    return status.category >= categories::NVME_COMMAND_SPECIFIC && status.category <= categories::NVME_PATH;
 }
 
 Status configurationManagerError(std::uint32_t configRet)
@@ -152,7 +134,7 @@ Status configurationManagerError(std::uint32_t configRet)
         break;
     }
     DRAVO_LOG(debug) << "Configuration manager result " << configRet << " stands for Windows error " << error;
-    return Status(WINDOWS_ERROR, static_cast<std::int32_t>(error), getOSErrorMessage(error));
+    return Status(categories::WINDOWS_ERROR, static_cast<std::int32_t>(error), getOSErrorMessage(error));
 }
 
 }  // namespace dravo::core::failures

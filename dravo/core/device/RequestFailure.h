@@ -3,38 +3,46 @@
 #include <cstdint>
 
 #include "dravo/core/Status.h"
+#include "dravo/core/StatusCategories.h"
 
-// What a failed request says about the thing it asked: the one reading of every status a
-// finder, a path's test or a sender meets, so that a device the scan could not read is never
-// taken for one that is not there.
+// What a failed request says about the thing it asked, read in the request's own terms: the
+// same status means "nothing is here" for one request and a failure for another (error 1 is a
+// driver that does not know an IOCTL, but a device list that could not be walked), so a device
+// the scan could not read is never taken for one that is not there.
 namespace dravo::core::failures {
 
 enum class Kind {
     // Not a failure.
     none,
-    // Nothing of that kind is here: no more items, no such file, path or device, a driver that
-    // does not know the request (invalid function, not supported, invalid parameter), a CSMI
-    // driver, miniport driver or the adapter library saying it does not take the request.
+    // Nothing of that kind is here: the request's own answer for it (below).
     nothingHere,
-    // The driver refused the request: the program lacks the rights, or the driver turned a
-    // firmware request away. The device is there all the same.
+    // Refused for want of rights (wantsAdministrator), or a driver that turned a firmware
+    // request away. The device is there all the same.
     refused,
-    // The request failed: the device did not answer, timed out, was not ready, left the bus, the
-    // system had no resources, the driver or library reported a failure, and every code not
-    // named above. What it asked stays unknown.
+    // The request failed: what it asked stays unknown.
     failed,
 };
 
-Kind classify(const Status& status);
+// What was asked, which decides the one answer that means "nothing is here".
+enum class Request {
+    // A call that lists things (a SetupAPI or configuration-manager walk, a registry key's
+    // subkeys): only its end-of-list answer (ERROR_NO_MORE_ITEMS, no further device node).
+    listing,
+    // An open of a device, key or library by its name: only a name that does not exist.
+    open,
+    // A driver request (an IOCTL, a CSMI, miniport or adapter-library request, a command
+    // path's command): only a driver that does not know the request.
+    ioctl,
+    // Anything else asked of a thing that is there (a property, a list the driver answers in
+    // one piece, a system directory): every failure is a failed request.
+    read,
+};
 
-// The status categories of the codes that classify reads (the other categories are the drive's
-// or a driver's own verdicts and always count as failed requests).
-inline constexpr std::int32_t WINDOWS_ERROR = 1;
-inline constexpr std::int32_t CSMI_RETURN_CODE = 2;
-inline constexpr std::int32_t MINIPORT_RETURN_CODE = 3;
-inline constexpr std::int32_t LSI_RETURN_CODE = 6;
-inline constexpr std::int32_t NVME_STATUS_FIRST = 22;
-inline constexpr std::int32_t NVME_STATUS_LAST = 25;
+Kind classify(const Status& status, Request request);
+
+// Refused for want of rights: access denied, or the elevation the call requires. The one
+// definition behind the administrator advice.
+bool wantsAdministrator(const Status& status);
 
 // Whether the status is the drive's own answer to the request: success, the error its ATA
 // registers or SCSI sense data report, a completion whose status fields name an error (core code

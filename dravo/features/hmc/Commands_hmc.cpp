@@ -1,4 +1,5 @@
 #include "dravo/features/hmc/Commands_hmc.h"
+#include "dravo/core/StatusCategories.h"
 
 #include <cstring>
 #include <string>
@@ -11,8 +12,8 @@ namespace dravo::commands::hmc {
 
 namespace {
 
-constexpr std::int32_t RETURN_CODE_CATEGORY = 4;
-constexpr std::int32_t STATE_CATEGORY = 28;
+constexpr std::int32_t RETURN_CODE_CATEGORY = core::categories::HMC_RETURN_CODE;
+constexpr std::int32_t STATE_CATEGORY = core::categories::HMC_STATE;
 constexpr std::uint32_t FAILED_TO_ENABLE = 5;
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dravo/commands/detail/Describe.h"
+#include "dravo/core/StatusCategories.h"
 #include "dravo/core/Logging.h"
 #include "dravo/protocol_results/nvme/ProtocolResult.h"
 
@@ -12,10 +13,10 @@ namespace dravo::protocol_results::nvme {
 
 namespace {
 
-constexpr int32_t commandSpecificCategory = 22;
-constexpr int32_t genericCategory = 23;
-constexpr int32_t mediaCategory = 24;
-constexpr int32_t pathCategory = 25;
+constexpr int32_t commandSpecificCategory = core::categories::NVME_COMMAND_SPECIFIC;
+constexpr int32_t genericCategory = core::categories::NVME_GENERIC;
+constexpr int32_t mediaCategory = core::categories::NVME_MEDIA;
+constexpr int32_t pathCategory = core::categories::NVME_PATH;
 
 using Table = std::map<uint8_t, std::string>;
 

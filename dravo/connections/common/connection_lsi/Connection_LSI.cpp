@@ -1,4 +1,5 @@
 #include "dravo/connections/common/connection_lsi/Connection_LSI.h"
+#include "dravo/core/StatusCategories.h"
 
 #include <cstring>
 #include <vector>
@@ -60,7 +61,7 @@ core::Status Connection::open()
     const std::int32_t code = send(entryPoint, request);
     if (code != 0) {
         // The routine is resolved all the same, so the paths can still send.
-        return core::Status(6, code, "LSI failure reported.");
+        return core::Status(core::categories::LSI_RETURN_CODE, code, "LSI failure reported.");
     }
     DRAVO_LOG(info) << "Loaded ProcessLibCommand";
     return core::statuses::success();

@@ -34,7 +34,7 @@ std::uint16_t read16(const core::Payload& answer, std::uint32_t offset)
 
 core::Status libraryFailure(std::int32_t code)
 {
-    return core::Status(6, code, "LSI failure reported.");
+    return core::Status(core::categories::LSI_RETURN_CODE, code, "LSI failure reported.");
 }
 
 std::string controllerName(std::uint32_t controllerId)
@@ -112,13 +112,13 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
         core::Status status = connection->open();
         if (status != core::statuses::success()) {
             DRAVO_LOG(error) << "Failed to open the connection: " << status.toString();
-            core::addUnlessNothingHere(unreadDevices, path, status);
+            core::addUnlessNothingHere(unreadDevices, path, status, core::failures::Request::open);
             continue;
         }
         status = initialize(connection);
         if (status != core::statuses::success()) {
             DRAVO_LOG(error) << "Failed to initialize: " << status.toString();
-            core::addUnlessNothingHere(unreadDevices, path, status);
+            core::addUnlessNothingHere(unreadDevices, path, status, core::failures::Request::read);
             continue;
         }
         core::Payload controllers(answer::CONTROLLER_LIST_SIZE);
@@ -126,7 +126,7 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
             request(connection, adapter::SL_INIT_CMD_TYPE, adapter::SL_GET_CTRL_LIST, 0, controllers);
         if (code != 0) {
             DRAVO_LOG(error) << "SL_GET_CTRL_LIST command failed: " << codeText(code);
-            core::addUnlessNothingHere(unreadDevices, path, libraryFailure(code));
+            core::addUnlessNothingHere(unreadDevices, path, libraryFailure(code), core::failures::Request::read);
             continue;
         }
         const std::uint32_t count = boundedCount(read16(controllers, 0), answer::MAX_CONTROLLERS, "controllers");
@@ -206,7 +206,8 @@ core::Payload DeviceFinderExtension::getPhysicalList(const std::shared_ptr<core:
     const std::int32_t code = request(connection, adapter::SL_CTRL_CMD_TYPE, adapter::SL_GET_PD_LIST, controllerId, list);
     if (code != 0) {
         DRAVO_LOG(error) << "Failed to get physical drive list: " << codeText(code);
-        core::addUnlessNothingHere(unreadDevices, controllerName(controllerId), libraryFailure(code));
+        core::addUnlessNothingHere(unreadDevices, controllerName(controllerId), libraryFailure(code),
+                                   core::failures::Request::read);
         return core::Payload();
     }
     DRAVO_LOG(debug) << "Retrieved list of physical drives";

@@ -39,7 +39,8 @@ bool DeviceFinderExtension::getLogicalList(const std::shared_ptr<core::Connectio
     const std::int32_t code = request(connection, adapter::SL_CTRL_CMD_TYPE, adapter::SL_GET_LD_LIST, controllerId, answer);
     if (code != 0) {
         DRAVO_LOG(error) << "Failed to get logical drive list: " << codeText(code);
-        core::addUnlessNothingHere(unreadDevices, controllerName(controllerId), libraryFailure(code));
+        core::addUnlessNothingHere(unreadDevices, controllerName(controllerId), libraryFailure(code),
+                                   core::failures::Request::read);
         return false;
     }
     DRAVO_LOG(debug) << "Retrieved list of logical drives";
@@ -52,7 +53,8 @@ bool DeviceFinderExtension::getDriveDistribution(const std::shared_ptr<core::Con
     const std::int32_t code = request(connection, adapter::SL_CTRL_CMD_TYPE, adapter::SL_GET_LD_DIST, controllerId, answer);
     if (code != 0) {
         DRAVO_LOG(error) << "Failed to get drive distribution: " << codeText(code);
-        core::addUnlessNothingHere(unreadDevices, controllerName(controllerId), libraryFailure(code));
+        core::addUnlessNothingHere(unreadDevices, controllerName(controllerId), libraryFailure(code),
+                                   core::failures::Request::read);
         return false;
     }
     DRAVO_LOG(debug) << "Successfully retrieved drive distribution";
@@ -69,7 +71,8 @@ bool DeviceFinderExtension::getLogicalToPhysicalMapping(const std::shared_ptr<co
     if (code != 0) {
         DRAVO_LOG(error) << "Failed to get list of physical drives in logical drive " << static_cast<unsigned>(targetId);
         DRAVO_LOG(error) << "Error received: " << codeText(code);
-        core::addUnlessNothingHere(unreadDevices, controllerName(controllerId), libraryFailure(code));
+        core::addUnlessNothingHere(unreadDevices, controllerName(controllerId), libraryFailure(code),
+                                   core::failures::Request::ioctl);
         return false;
     }
     DRAVO_LOG(debug) << "Retrieved list of physical drives in logical drive " << static_cast<unsigned>(targetId);

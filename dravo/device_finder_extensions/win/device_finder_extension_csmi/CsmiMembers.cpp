@@ -191,7 +191,7 @@ void DeviceFinderExtension::getRAIDMembers(const std::shared_ptr<core::Connectio
                             "On index " + std::to_string(k) + ", IOCTL_SCSI_MINIPORT for CC_CSMI_SAS_GET_RAID_CONFIG failed: ");
         if (status != core::statuses::success()) {
             // The other sets are still read; the port is said once, whichever set failed.
-            noteUnreadPort(*connection, status);
+            noteUnreadPort(*connection, status, core::failures::Request::read);
             continue;
         }
         SetFacts set;

@@ -37,7 +37,8 @@ core::Status sendCsmiRequest(const std::shared_ptr<core::Connection>& connection
     // reading it on would take zeros for the driver's answer.
     if (header->ReturnCode != 0) {
         DRAVO_LOG(error) << "CSMI failure reported: " << header->ReturnCode;
-        return core::Status(2, static_cast<std::int32_t>(header->ReturnCode), "CSMI failure reported.");
+        return core::Status(core::categories::CSMI_RETURN_CODE, static_cast<std::int32_t>(header->ReturnCode),
+                            "CSMI failure reported.");
     }
     return core::statuses::success();
 }

@@ -100,7 +100,7 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
             DRAVO_LOG(debug) << devicePath << " handle failed to open, could not continue to test for CSMI";
             // A port that is not there stays silent; one refused, or that fails to open, hides
             // whatever drives it has.
-            core::addUnlessNothingHere(unreadDevices, devicePath, opened);
+            core::addUnlessNothingHere(unreadDevices, devicePath, opened, core::failures::Request::open);
             continue;
         }
         DRAVO_LOG(debug) << "Scanning for CSMI support and devices";
@@ -159,17 +159,17 @@ void DeviceFinderExtension::scanCSMI(const std::shared_ptr<core::Connection>& co
     // without a word.
     core::Payload driverInfo(CSMI_DRIVER_INFO_SIZE);
     if (const core::Status status = getDriverInformation(connection, driverInfo); status != core::statuses::success()) {
-        noteUnreadPort(*connection, status);
+        noteUnreadPort(*connection, status, core::failures::Request::ioctl);
         return;
     }
     core::Payload phyInfo(CSMI_PHY_INFO_SIZE);
     if (const core::Status status = getPhyInfo(connection, phyInfo); status != core::statuses::success()) {
-        noteUnreadPort(*connection, status);
+        noteUnreadPort(*connection, status, core::failures::Request::read);
         return;
     }
     core::Payload raidInfo(CSMI_RAID_INFO_SIZE);
     if (const core::Status status = getRAIDInfo(connection, raidInfo); status != core::statuses::success()) {
-        noteUnreadPort(*connection, status);
+        noteUnreadPort(*connection, status, core::failures::Request::read);
         return;
     }
 
@@ -182,10 +182,11 @@ void DeviceFinderExtension::scanCSMI(const std::shared_ptr<core::Connection>& co
     members.clear();
 }
 
-void DeviceFinderExtension::noteUnreadPort(const core::Connection& connection, const core::Status& status)
+void DeviceFinderExtension::noteUnreadPort(const core::Connection& connection, const core::Status& status,
+                                           core::failures::Request request)
 {
     const auto* path = dynamic_cast<const connections::path::Connection*>(&connection);
-    core::addUnlessNothingHere(unreadDevices, path == nullptr ? std::string(NAME) : path->getPath(), status);
+    core::addUnlessNothingHere(unreadDevices, path == nullptr ? std::string(NAME) : path->getPath(), status, request);
 }
 
 }  // namespace dravo::device_finder_extensions::csmi

@@ -80,7 +80,7 @@ public:
 
     // Records the port as a controller whose CSMI requests failed (unless its driver only says it
     // does not know them).
-    void noteUnreadPort(const core::Connection& connection, const core::Status& status);
+    void noteUnreadPort(const core::Connection& connection, const core::Status& status, core::failures::Request request);
 
 private:
     // The helper's attachment, then the NVMe driver-family mark the volume's attributes give.

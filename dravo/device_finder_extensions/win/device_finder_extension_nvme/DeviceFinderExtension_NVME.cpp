@@ -172,7 +172,7 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
         const core::Status opened = connection->open();
         if (opened != core::statuses::success()) {
             DRAVO_LOG(debug) << devicePath << " handle failed to open, could not continue to check for NVMe drives";
-            core::addUnlessNothingHere(unreadDevices, devicePath, opened);
+            core::addUnlessNothingHere(unreadDevices, devicePath, opened, core::failures::Request::open);
             markUnansweredNvmeDisks(devices, static_cast<std::int32_t>(core::strings::toInt<std::int64_t>(number)),
                                     opened);
             continue;
@@ -284,7 +284,7 @@ void DeviceFinderExtension::scanNVME(const std::shared_ptr<core::Connection>& co
         const core::Status portFailure = lastPathFailure;
         DRAVO_LOG(debug) << "Checking for remapped Qurx controllers on " << devicePath;
         if (!addRemappedQurxControllers(connection, *controller, newDevices, devices)) {
-            core::addUnlessNothingHere(unreadDevices, devicePath, portFailure);
+            core::addUnlessNothingHere(unreadDevices, devicePath, portFailure, core::failures::Request::ioctl);
         }
     }
 }

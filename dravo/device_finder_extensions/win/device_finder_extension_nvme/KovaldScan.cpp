@@ -140,7 +140,7 @@ bool DeviceFinderExtension::scanQurxeKovald(const std::shared_ptr<core::Connecti
                 DRAVO_LOG(info) << pair.numberQuery.name << " for Qurxe passthrough failed.";
                 // A driver without the disk interface does not know the request; one that has
                 // it and fails hides its disks.
-                core::addUnlessNothingHere(unreadDevices, devicePath, counted);
+                core::addUnlessNothingHere(unreadDevices, devicePath, counted, core::failures::Request::ioctl);
                 continue;
             }
             answered = true;
@@ -163,7 +163,7 @@ bool DeviceFinderExtension::scanQurxeKovald(const std::shared_ptr<core::Connecti
                 listed != core::statuses::success()) {
                 DRAVO_LOG(error) << pair.informationQuery.name << " for Qurxe passthrough failed... after "
                                  << pair.numberQuery.name << " passed.";
-                core::addUnlessNothingHere(unreadDevices, devicePath, listed);
+                core::addUnlessNothingHere(unreadDevices, devicePath, listed, core::failures::Request::ioctl);
                 continue;
             }
             DRAVO_LOG(info) << pair.informationQuery.name << " for Qurxe passthrough succeeded!";

@@ -77,7 +77,8 @@ std::vector<DeviceFinderExtension::RemapAddress> DeviceFinderExtension::getScsiA
     if (!askMask(connection, request, pathMask, error)) {
         DRAVO_LOG(error) << "Failed to call IOCTL_SCSI_MINIPORT (IOCTL_REMAPPORT_GET_PATHIDS_IMPLEMENTED). OS Error: "
                          << error;
-        core::addUnlessNothingHere(unreadDevices, pathOf(*connection), command_paths::support::windowsError(error));
+        core::addUnlessNothingHere(unreadDevices, pathOf(*connection), command_paths::support::windowsError(error),
+                                   core::failures::Request::ioctl);
         return addresses;
     }
     DRAVO_LOG(debug) << "Srb ReturnCode (IOCTL_REMAPPORT_GET_PATHIDS_IMPLEMENTED) = " << pathMask;
@@ -92,7 +93,8 @@ std::vector<DeviceFinderExtension::RemapAddress> DeviceFinderExtension::getScsiA
         if (!askMask(connection, request, targetMask, error)) {
             DRAVO_LOG(error)
                 << "Failed to call IOCTL_SCSI_MINIPORT (IOCTL_REMAPPORT_GET_TARGETIDS_IMPLEMENTED). OS Error: " << error;
-            core::addUnlessNothingHere(unreadDevices, pathOf(*connection), command_paths::support::windowsError(error));
+            core::addUnlessNothingHere(unreadDevices, pathOf(*connection), command_paths::support::windowsError(error),
+                                   core::failures::Request::ioctl);
             continue;
         }
         DRAVO_LOG(debug) << "Srb ReturnCode (IOCTL_REMAPPORT_GET_TARGETIDS_IMPLEMENTED) = " << targetMask;
@@ -167,7 +169,7 @@ bool DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<cor
             DRAVO_LOG(debug) << "Did not find NVMe command path! " << where;
             // A controller that failed a road it has, rather than one the driver does not know,
             // is there and could not be read.
-            core::addUnlessNothingHere(unreadDevices, addressPath, lastPathFailure);
+            core::addUnlessNothingHere(unreadDevices, addressPath, lastPathFailure, core::failures::Request::ioctl);
             continue;
         }
         candidate->setAttributeString(attributes::DevicePath(), addressPath);

@@ -24,8 +24,7 @@ namespace strings = core::strings;
 namespace {
 
 const char* const kEnumKey = "System\\CurrentControlSet\\Enum\\";
-// Members of the port list that fail one after another before the list is taken to have ended.
-constexpr std::uint32_t kMaxFailedMembers = 64;
+using core::failures::Request;
 
 // The configuration manager fills a buffer of exactly the id's length without a terminator;
 // one byte more than it is told keeps the text terminated.
@@ -52,7 +51,7 @@ void addDriverInfo(HDEVINFO set, SP_DEVINFO_DATA& info, core::AttributeCollectio
     if (!SetupDiSetDeviceInstallParamsA(set, &info, &params)) {
         const core::Status failed = connections::windowsError(GetLastError());
         DRAVO_LOG(error) << "SetupDiSetDeviceInstallParams failed: " << failed.code;
-        core::addUnlessNothingHere(unread, port, failed);
+        core::addUnlessNothingHere(unread, port, failed, Request::read);
         return;
     }
     DRAVO_LOG(debug) << "Checking installed drivers only";
@@ -85,13 +84,13 @@ void addDriverInfo(HDEVINFO set, SP_DEVINFO_DATA& info, core::AttributeCollectio
         } else {
             const core::Status failed = connections::windowsError(GetLastError());
             DRAVO_LOG(error) << "SetupDiEnumDriverInfo failed: " << failed.code;
-            core::addUnlessNothingHere(unread, port, failed);
+            core::addUnlessNothingHere(unread, port, failed, Request::listing);
         }
         DRAVO_LOG(debug) << "Done enumerating the list";
     } else {
         const core::Status failed = connections::windowsError(GetLastError());
         DRAVO_LOG(error) << "SetupDiBuildDriverInfoList failed: " << failed.code;
-        core::addUnlessNothingHere(unread, port, failed);
+        core::addUnlessNothingHere(unread, port, failed, Request::read);
     }
     SetupDiDestroyDriverInfoList(set, &info, SPDIT_COMPATDRIVER);
 }
@@ -105,14 +104,14 @@ void addChildren(DEVINST port, const std::string& portId, const core::AttributeC
     CONFIGRET result = CM_Get_Child(&child, port, 0);
     if (result != CR_SUCCESS) {
         DRAVO_LOG(error) << "CM_Get_Child failed: " << result;
-        core::addUnlessNothingHere(unread, portId, core::failures::configurationManagerError(result));
+        core::addUnlessNothingHere(unread, portId, core::failures::configurationManagerError(result), Request::listing);
         return;
     }
     DRAVO_LOG(debug) << "Getting child's device id";
     std::string id;
     if (!deviceId(child, id, result)) {
         DRAVO_LOG(error) << "CM_Get_Device_ID_Ex failed: " << result;
-        core::addUnlessNothingHere(unread, portId, core::failures::configurationManagerError(result));
+        core::addUnlessNothingHere(unread, portId, core::failures::configurationManagerError(result), Request::read);
         return;
     }
     id = strings::makePrintable(id);
@@ -128,13 +127,13 @@ void addChildren(DEVINST port, const std::string& portId, const core::AttributeC
             map[id].add(record);
         } else {
             DRAVO_LOG(error) << "CM_Get_Device_ID_Ex failed: " << result;
-            core::addUnlessNothingHere(unread, portId, core::failures::configurationManagerError(result));
+            core::addUnlessNothingHere(unread, portId, core::failures::configurationManagerError(result), Request::read);
         }
         current = sibling;
     }
     if (result != CR_NO_SUCH_DEVNODE) {
         DRAVO_LOG(error) << "CM_Get_Sibling failed: " << result;
-        core::addUnlessNothingHere(unread, portId, core::failures::configurationManagerError(result));
+        core::addUnlessNothingHere(unread, portId, core::failures::configurationManagerError(result), Request::listing);
     }
     DRAVO_LOG(debug) << "Done finding siblings";
 }
@@ -151,31 +150,10 @@ DeviceFinder::ControllerMap DeviceFinder::findControllers() {
     DRAVO_FUNCTION_TRACE();
     ControllerMap map;
     // A port that cannot be read keeps the driver its disks are updated through unknown.
-    const std::string list = "The device list GUID_DEVINTERFACE_STORAGEPORT";
-    HDEVINFO set = SetupDiGetClassDevsA(&GUID_DEVINTERFACE_STORAGEPORT, nullptr, nullptr,
-                                        DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (set == INVALID_HANDLE_VALUE) {
-        const core::Status failed = connections::windowsError(GetLastError());
-        DRAVO_LOG(error) << "SetupDiGetClassDevs failed: " << failed.code;
-        core::addUnlessNothingHere(unreadDevices, list, failed);
-        return map;
-    }
-    SP_DEVINFO_DATA info{};
-    info.cbSize = sizeof info;
-    std::uint32_t failuresInARow = 0;
-    for (DWORD index = 0;; ++index) {
-        const std::string member = list + ", member " + std::to_string(index);
-        if (!SetupDiEnumDeviceInfo(set, index, &info)) {
-            const core::Status failed = connections::windowsError(GetLastError());
-            if (!core::addUnlessNothingHere(unreadDevices, member, failed) || ++failuresInARow >= kMaxFailedMembers) break;
-        } else {
-            failuresInARow = 0;
-            addController(set, info, member, map);
-        }
-        info = SP_DEVINFO_DATA{};
-        info.cbSize = sizeof info;
-    }
-    SetupDiDestroyDeviceInfoList(set);
+    walkDeviceSet(GUID_DEVINTERFACE_STORAGEPORT, "The device list GUID_DEVINTERFACE_STORAGEPORT", false,
+                  [&](HDEVINFO set, SP_DEVINFO_DATA& info, const std::string& member) {
+                      addController(set, info, member, map);
+                  });
     return map;
 }
 
@@ -185,7 +163,7 @@ void DeviceFinder::addController(HDEVINFO set, SP_DEVINFO_DATA& info, const std:
     if (!readInstanceId(set, info, id)) {
         const core::Status failed = connections::windowsError(GetLastError());
         DRAVO_LOG(error) << "SetupDiGetDeviceInstanceId failed: " << failed.code;
-        core::addUnlessNothingHere(unreadDevices, member, failed);
+        core::addUnlessNothingHere(unreadDevices, member, failed, Request::read);
         return;
     }
     DRAVO_LOG(debug) << "Checking for controller info: " << id;
@@ -197,12 +175,12 @@ void DeviceFinder::addController(HDEVINFO set, SP_DEVINFO_DATA& info, const std:
         std::string parentId;
         if (result != CR_SUCCESS) {
             DRAVO_LOG(error) << "CM_Get_Parent failed: " << result;
-            core::addUnlessNothingHere(unreadDevices, id, core::failures::configurationManagerError(result));
+            core::addUnlessNothingHere(unreadDevices, id, core::failures::configurationManagerError(result), Request::read);
         } else {
             DRAVO_LOG(debug) << "Getting parent's device id";
             if (!deviceId(parent, parentId, result)) {
                 DRAVO_LOG(error) << "CM_Get_Device_ID_Ex failed: " << result;
-                core::addUnlessNothingHere(unreadDevices, id, core::failures::configurationManagerError(result));
+                core::addUnlessNothingHere(unreadDevices, id, core::failures::configurationManagerError(result), Request::read);
             } else {
                 parentId = strings::makePrintable(parentId);
                 DRAVO_LOG(debug) << "Checking for parent's controller info: " << parentId;
@@ -221,7 +199,7 @@ void DeviceFinder::addController(HDEVINFO set, SP_DEVINFO_DATA& info, const std:
         map[ownId].add(record);
     } else {
         DRAVO_LOG(error) << "CM_Get_Device_ID_Ex failed: " << result;
-        core::addUnlessNothingHere(unreadDevices, id, core::failures::configurationManagerError(result));
+        core::addUnlessNothingHere(unreadDevices, id, core::failures::configurationManagerError(result), Request::read);
     }
     addChildren(info.DevInst, id, record, map, unreadDevices);
 }

@@ -14,6 +14,7 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/core/device/RequestFailure.h"
 #include "dravo/core/device/ScanGuard.h"
 #include "dravo/device_finders/common/DiscoveryConstants.h"
 #include "dravo/protocol_identifiers/win/protocol_identifier_system/ProtocolIdentifier_System.h"
@@ -50,16 +51,21 @@ struct FoundDisk {
 
 // Opens the disk's interface path and reads its STORAGE_DEVICE_NUMBER; the failure of either
 // as the system gave it.
+// `asked` says which: the open, where a name that is gone means no disk, or the number, which
+// every disk answers.
 core::Status readDeviceNumber(const std::string& interfacePath,
-                              std::shared_ptr<connections::path::Connection>& connection, STORAGE_DEVICE_NUMBER& number)
+                              std::shared_ptr<connections::path::Connection>& connection, STORAGE_DEVICE_NUMBER& number,
+                              core::failures::Request& asked)
 {
     connection = std::make_shared<connections::path::Connection>(interfacePath);
+    asked = core::failures::Request::open;
     core::Status opened = connection->open();
     if (!succeeded(opened)) {
         DRAVO_LOG(error) << "Connection failed: " << opened.code;
         return opened;
     }
     DRAVO_LOG(debug) << "Connected to the drive";
+    asked = core::failures::Request::read;
     number = STORAGE_DEVICE_NUMBER{};
     DWORD returned = 0;
     if (!DeviceIoControl(connection->getHandle(), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof(number),
@@ -136,45 +142,56 @@ bool DeviceFinder::acceptsInstanceId(const std::string& instanceId) const
     return false;
 }
 
+void DeviceFinder::walkDeviceSet(const GUID& interfaceClass, const std::string& list, bool logEnd,
+                                 const std::function<void(HDEVINFO, SP_DEVINFO_DATA&, const std::string&)>& visit)
+{
+    namespace failures = core::failures;
+    HDEVINFO set = SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr, DIGCF_DEVICEINTERFACE | DIGCF_PRESENT);
+    if (set == INVALID_HANDLE_VALUE) {
+        const core::Status failed = connections::windowsError(GetLastError());
+        DRAVO_LOG(error) << "SetupDiGetClassDevs failed: " << failed.code;
+        core::addUnlessNothingHere(unreadDevices, list, failed, failures::Request::read);
+        return;
+    }
+    SP_DEVINFO_DATA info{};
+    info.cbSize = sizeof(info);
+    std::uint32_t failuresInARow = 0;
+    for (DWORD index = 0;; ++index) {
+        const std::string member = list + ", member " + std::to_string(index);
+        if (!SetupDiEnumDeviceInfo(set, index, &info)) {
+            const core::Status failed = connections::windowsError(GetLastError());
+            if (logEnd) {
+                DRAVO_LOG(warning) << "SetupDiEnumDeviceInfo failed. This might be expected: " << failed.code;
+            }
+            if (!core::addUnlessNothingHere(unreadDevices, member, failed, failures::Request::listing) ||
+                ++failuresInARow >= MAX_FAILED_MEMBERS) {
+                break;
+            }
+        } else {
+            failuresInARow = 0;
+            visit(set, info, member);
+        }
+        info = SP_DEVINFO_DATA{};
+        info.cbSize = sizeof(info);
+    }
+    SetupDiDestroyDeviceInfoList(set);
+}
+
 void DeviceFinder::scanPhysicalDevices(core::DeviceList& devices)
 {
     DRAVO_FUNCTION_TRACE();
     for (const auto& interfaceClass : constants::DISK_INTERFACE_CLASSES) {
         DRAVO_LOG(info) << "Beginning to test via the 'Di Apis: " << interfaceClass.name;
-        // A list that cannot be had, or a member that cannot be read, hides the disks it holds.
-        const std::string list = std::string("The device list ") + interfaceClass.name;
-        HDEVINFO set = SetupDiGetClassDevsA(&interfaceClass.guid, nullptr, nullptr, DIGCF_DEVICEINTERFACE | DIGCF_PRESENT);
-        if (set == INVALID_HANDLE_VALUE) {
-            const core::Status failed = connections::windowsError(GetLastError());
-            DRAVO_LOG(error) << "SetupDiGetClassDevs failed: " << failed.code;
-            core::addUnlessNothingHere(unreadDevices, list, failed);
-            continue;
-        }
         bool storageSpaces = false;
-        SP_DEVINFO_DATA info{};
-        info.cbSize = sizeof(info);
-        std::uint32_t failuresInARow = 0;
-        for (DWORD index = 0;; ++index) {
-            const std::string member = list + ", member " + std::to_string(index);
-            if (!SetupDiEnumDeviceInfo(set, index, &info)) {
-                const core::Status failed = connections::windowsError(GetLastError());
-                DRAVO_LOG(warning) << "SetupDiEnumDeviceInfo failed. This might be expected: " << failed.code;
-                if (!core::addUnlessNothingHere(unreadDevices, member, failed) || ++failuresInARow >= MAX_FAILED_MEMBERS) {
-                    break;
-                }
-            } else {
-                failuresInARow = 0;
-                std::string what = std::string("Setting up disk ") + std::to_string(index) + " of " + interfaceClass.name;
-                core::runGuarded(what, [&] {
-                    if (addPhysicalDevice(devices, set, info, interfaceClass.guid, interfaceClass.name, member)) {
-                        storageSpaces = true;
-                    }
-                });
-            }
-            info = SP_DEVINFO_DATA{};
-            info.cbSize = sizeof(info);
-        }
-        SetupDiDestroyDeviceInfoList(set);
+        walkDeviceSet(interfaceClass.guid, std::string("The device list ") + interfaceClass.name, true,
+                      [&](HDEVINFO set, SP_DEVINFO_DATA& info, const std::string& member) {
+                          core::runGuarded("Setting up " + member, [&] {
+                              if (addPhysicalDevice(devices, set, info, interfaceClass.guid, interfaceClass.name,
+                                                    member)) {
+                                  storageSpaces = true;
+                              }
+                          });
+                      });
         if (storageSpaces) {
             core::runGuarded("Storage Spaces scan", [&] { scanStorageSpaces(devices); });
         }
@@ -199,7 +216,7 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
     if (!readInstanceId(set, info, instanceId)) {
         const core::Status failed = connections::windowsError(GetLastError());
         DRAVO_LOG(error) << "SetupDiGetDeviceInstanceId failed: " << failed.code;
-        core::addUnlessNothingHere(unreadDevices, member, failed);
+        core::addUnlessNothingHere(unreadDevices, member, failed, core::failures::Request::read);
         return false;
     }
     DRAVO_LOG(info) << "Found device: " << instanceId;
@@ -214,7 +231,7 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
     if (!SetupDiEnumDeviceInterfaces(set, &info, &interfaceClass, 0, &interfaceData)) {
         const core::Status failed = connections::windowsError(GetLastError());
         DRAVO_LOG(error) << "SetupDiEnumDeviceInterfaces failed: " << failed.code;
-        core::addUnlessNothingHere(unreadDevices, instanceId, failed);
+        core::addUnlessNothingHere(unreadDevices, instanceId, failed, core::failures::Request::listing);
         return false;
     }
     DRAVO_LOG(debug) << "Retrieved interface data";
@@ -226,7 +243,7 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
         GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
         const core::Status failed = connections::windowsError(GetLastError());
         DRAVO_LOG(error) << "SetupDiGetDeviceInterfaceDetail failed to give its size: " << failed.code;
-        core::addUnlessNothingHere(unreadDevices, instanceId, failed);
+        core::addUnlessNothingHere(unreadDevices, instanceId, failed, core::failures::Request::read);
         return false;
     }
     // Four zero bytes beyond what the call asked for keep the path terminated whatever it wrote.
@@ -237,7 +254,7 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
     if (!SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, detail, bufferSize - 4, nullptr, nullptr)) {
         const core::Status failed = connections::windowsError(GetLastError());
         DRAVO_LOG(error) << "SetupDiGetDeviceInterfaceDetail failed: " << failed.code;
-        core::addUnlessNothingHere(unreadDevices, instanceId, failed);
+        core::addUnlessNothingHere(unreadDevices, instanceId, failed, core::failures::Request::read);
         return false;
     }
     constexpr size_t pathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
@@ -248,10 +265,11 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
     // said under the path it was found by.
     std::shared_ptr<connections::path::Connection> connection;
     STORAGE_DEVICE_NUMBER number{};
-    if (!succeeded(readDeviceNumber(interfacePath, connection, number))) {
-        const core::Status again = readDeviceNumber(interfacePath, connection, number);
+    core::failures::Request asked = core::failures::Request::open;
+    if (!succeeded(readDeviceNumber(interfacePath, connection, number, asked))) {
+        const core::Status again = readDeviceNumber(interfacePath, connection, number, asked);
         if (!succeeded(again)) {
-            core::addUnlessNothingHere(unreadDevices, interfacePath, again);
+            core::addUnlessNothingHere(unreadDevices, interfacePath, again, asked);
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +84,14 @@ public:
     // by the 1024-byte buffer (a driver may leave the text unterminated). False when the call
     // fails; the caller logs GetLastError.
     static bool readInstanceId(HDEVINFO set, SP_DEVINFO_DATA& info, std::string& instanceId);
+
+    // Walks the present devices of one interface class and hands each member to `visit` with
+    // the name it is said by ("<list>, member <n>"). A list that cannot be had, or a member that
+    // cannot be read, is said under that name; only the walk's own end-of-list answer ends it
+    // (and members that fail one after another, so a set whose every member fails ends too).
+    // `logEnd`: whether each failed SetupDiEnumDeviceInfo, the end included, is logged.
+    void walkDeviceSet(const GUID& interfaceClass, const std::string& list, bool logEnd,
+                       const std::function<void(HDEVINFO, SP_DEVINFO_DATA&, const std::string&)>& visit);
 
 private:
     bool acceptsInstanceId(const std::string& instanceId) const;

@@ -79,7 +79,7 @@ std::vector<std::uint32_t> DeviceFinder::findLogicalPhysicalNumbers(const std::s
     core::Status status = connection.open();
     if (!isSuccess(status)) {
         DRAVO_LOG(error) << "Connection failed: " << status.code;
-        core::addUnlessNothingHere(unreadDevices, volumePath, status);
+        core::addUnlessNothingHere(unreadDevices, volumePath, status, core::failures::Request::open);
         return numbers;
     }
     std::vector<BYTE> buffer(kExtentsBufferSize, 0);
@@ -89,7 +89,7 @@ std::vector<std::uint32_t> DeviceFinder::findLogicalPhysicalNumbers(const std::s
                          kExtentsBufferSize, &returned, nullptr)) {
         const core::Status failed = connections::windowsError(GetLastError());
         DRAVO_LOG(error) << "IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS failed: " << failed.code;
-        core::addUnlessNothingHere(unreadDevices, volumePath, failed);
+        core::addUnlessNothingHere(unreadDevices, volumePath, failed, core::failures::Request::ioctl);
         return numbers;
     }
     VOLUME_DISK_EXTENTS head;

@@ -1,4 +1,5 @@
 #include "dravo/command_paths/common/ata/command_path_ata_lsi/CommandPath_ATA_LSI.h"
+#include "dravo/core/StatusCategories.h"
 
 #include "dravo/command_paths/CommandPathNames.h"
 #include "dravo/command_paths/common/PathSupport.h"
@@ -113,7 +114,7 @@ core::CommandResult CommandPath::sendCommand(const core::Command& command, const
     // registers stay in the protocol result for the log.
     core::Status status = protocolResult.checkErrorResult();
     if (code != 0) {
-        status = core::Status(6, code, "LSI failure reported.");
+        status = core::Status(core::categories::LSI_RETURN_CODE, code, "LSI failure reported.");
         DRAVO_LOG(error) << "LSI failure reported: " << code;
     }
     if (status == core::statuses::success() && sent.dataIn) {

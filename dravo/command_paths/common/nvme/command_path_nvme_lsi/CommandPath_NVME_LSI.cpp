@@ -1,4 +1,5 @@
 #include "dravo/command_paths/common/nvme/command_path_nvme_lsi/CommandPath_NVME_LSI.h"
+#include "dravo/core/StatusCategories.h"
 
 #include <cstring>
 
@@ -43,7 +44,7 @@ std::uint8_t directionOf(const commands::nvme::Command& command)
 
 core::Status libraryFailure(std::int32_t code)
 {
-    core::Status status(6, code, "LSI failure reported");
+    core::Status status(core::categories::LSI_RETURN_CODE, code, "LSI failure reported");
     DRAVO_LOG(error) << status.toString();
     return status;
 }

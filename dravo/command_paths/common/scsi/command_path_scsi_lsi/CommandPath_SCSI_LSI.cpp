@@ -1,4 +1,5 @@
 #include "dravo/command_paths/common/scsi/command_path_scsi_lsi/CommandPath_SCSI_LSI.h"
+#include "dravo/core/StatusCategories.h"
 
 #include <cstring>
 
@@ -131,7 +132,7 @@ core::CommandResult CommandPath::sendCommand(const core::Command& command, const
 
     core::Status status;
     if (code != 0) {
-        status = core::Status(6, code, "LSI failured reported.");
+        status = core::Status(core::categories::LSI_RETURN_CODE, code, "LSI failured reported.");
         DRAVO_LOG(error) << "LSI failure reported: " << code;
     } else {
         const SenseSummary sense = summarizeSense(buffer.data() + block::SENSE);

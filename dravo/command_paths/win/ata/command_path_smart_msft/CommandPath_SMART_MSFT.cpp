@@ -1,4 +1,5 @@
 #include "dravo/command_paths/win/ata/command_path_smart_msft/CommandPath_SMART_MSFT.h"
+#include "dravo/core/StatusCategories.h"
 
 #include <cstddef>
 #include <cstring>
@@ -96,7 +97,7 @@ core::CommandResult CommandPath::sendCommand(const core::Command& command, const
         answer.data()[offsetof(SENDCMDOUTPARAMS, DriverStatus) + offsetof(DRIVERSTATUS, bDriverError)];
     if (driverError != 0) {
         DRAVO_LOG(error) << "Error reported by IOCTL. bDriverError = " << static_cast<unsigned>(driverError);
-        status = core::Status(5, driverError, "Driver reported an error.");
+        status = core::Status(core::categories::SMART_DRIVER_ERROR, driverError, "Driver reported an error.");
         result.outputPayload = core::Payload();
     } else {
         DRAVO_LOG(debug) << "No error reported by IOCTL";

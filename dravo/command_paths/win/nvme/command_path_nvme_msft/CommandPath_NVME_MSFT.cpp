@@ -1,4 +1,5 @@
 #include "dravo/command_paths/win/nvme/command_path_nvme_msft/CommandPath_NVME_MSFT.h"
+#include "dravo/core/StatusCategories.h"
 
 #include <cstring>
 #include <optional>
@@ -421,7 +422,7 @@ void CommandPath::sendIoctlStorageProtocolCommand(const core::AttributeCollectio
         DRAVO_LOG(debug) << "Status Code is set to 0 and ReturnStatus is STORAGE_PROTOCOL_STATUS_SUCCESS. No error "
                             "detected while sending command.";
     } else {
-        result.setStatus(core::Status(13, static_cast<std::int32_t>(protocol->ReturnStatus),
+        result.setStatus(core::Status(core::categories::NVME_PROTOCOL_RETURN_STATUS, static_cast<std::int32_t>(protocol->ReturnStatus),
                                       std::string("The IOCTL_STORAGE_PROTOCOL_COMMAND return status denotes: ") +
                                           returnStatusName(protocol->ReturnStatus)));
     }

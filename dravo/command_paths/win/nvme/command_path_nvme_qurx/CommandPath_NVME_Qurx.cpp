@@ -1,4 +1,5 @@
 #include "dravo/command_paths/win/nvme/command_path_nvme_qurx/CommandPath_NVME_Qurx.h"
+#include "dravo/core/StatusCategories.h"
 
 #include <cstddef>
 #include <cstring>
@@ -143,7 +144,7 @@ void CommandPath::sendQurxNVMePassthrough(const commands::nvme::Command& command
         return;
     }
     if (returnCode != QURX_NVME_SUCCESS) {
-        status = core::Status(4, static_cast<std::int32_t>(returnCode), "Driver reported an error.");
+        status = core::Status(core::categories::CHIPSET_RAID_RETURN_CODE, static_cast<std::int32_t>(returnCode), "Driver reported an error.");
         result.outputPayload = core::Payload();
         DRAVO_LOG(error) << "Driver failure reported: " << returnCode;
         return;
@@ -174,7 +175,7 @@ void CommandPath::sendQurxNVMeFirmwarePassthrough(const commands::nvme::Command&
     const core::Payload& buffer = request->buffer;
     const std::uint32_t returnCode = read32(buffer, offsetof(SRB_IO_CONTROL, ReturnCode));
     if (returnCode != 0) {
-        status = core::Status(4, static_cast<std::int32_t>(returnCode), "Driver reported an error.");
+        status = core::Status(core::categories::CHIPSET_RAID_RETURN_CODE, static_cast<std::int32_t>(returnCode), "Driver reported an error.");
         DRAVO_LOG(error) << "Driver failure reported: " << returnCode;
     } else {
         DRAVO_LOG(debug) << "No error detected when sending command";

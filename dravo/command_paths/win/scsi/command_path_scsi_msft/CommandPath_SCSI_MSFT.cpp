@@ -1,4 +1,5 @@
 #include "dravo/command_paths/win/scsi/command_path_scsi_msft/CommandPath_SCSI_MSFT.h"
+#include "dravo/core/StatusCategories.h"
 
 #include <cstring>
 
@@ -165,7 +166,7 @@ core::CommandResult CommandPath::sendCommand(const core::Command& command, const
         }
     } else if (sptd.ScsiStatus != SCSI_STATUS_GOOD) {
         DRAVO_LOG(error) << "IOCTL structure status = " << static_cast<unsigned>(sptd.ScsiStatus);
-        status = core::Status(7, sptd.ScsiStatus, "Driver reported an error.");
+        status = core::Status(core::categories::SCSI_STATUS, sptd.ScsiStatus, "Driver reported an error.");
     }
     if (status == core::statuses::success()) {
         DRAVO_LOG(debug) << "No error detected when sending command";
