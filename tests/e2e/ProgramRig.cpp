@@ -1,15 +1,19 @@
 #include "tests/e2e/ProgramRig.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -110,6 +114,7 @@ public:
     }
     const std::string& stageFor(const Launch& launch)
     {
+        const std::lock_guard<std::mutex> guard(lock);
         std::string key = launch.lsi ? "lsi" : "plain";
         for (const auto& module : launch.modules) key += "\n" + module;
         const auto found = made.find(key);
@@ -130,6 +135,7 @@ public:
     }
 
 private:
+    std::mutex lock;
     std::map<std::string, std::string> made;
 };
 
@@ -137,6 +143,37 @@ ModuleStages& moduleStages()
 {
     static ModuleStages staged;
     return staged;
+}
+
+// LeakSanitizer's scan at the program's exit costs about a seventh of a short run. A run that
+// repeats a command path this process has already leak-checked walks the same allocations, so it
+// runs without the scan: the command path is the command word, the output format, the program
+// directory (plain, with the adapter library, with further modules) and whether the machine file
+// holds faults, whose error paths are where a leak hides. VANTREL_E2E_LEAKS=all checks every run.
+bool leakCheckWanted(const std::vector<std::string>& arguments, const std::string& stage, bool faulted)
+{
+    static const bool everyRun = [] {
+        const char* choice = std::getenv("VANTREL_E2E_LEAKS");
+        return choice != nullptr && std::string(choice) == "all";
+    }();
+    if (everyRun) return true;
+    std::string path = stage + "\n" + (arguments.empty() ? std::string() : arguments.front()) + (faulted ? "\nfaults" : "");
+    const auto format = std::find(arguments.begin(), arguments.end(), "-output");
+    if (format != arguments.end() && format + 1 != arguments.end()) path += "\n" + *(format + 1);
+    static std::mutex lock;
+    static std::set<std::string> checked;
+    const std::lock_guard<std::mutex> guard(lock);
+    return checked.insert(path).second;
+}
+
+// The sanitizer options of one run: the test's own, with the leak scan switched off where it
+// would repeat one.
+std::string sanitizerOptions(bool leakCheck)
+{
+    const char* own = std::getenv("ASAN_OPTIONS");
+    std::string options = own != nullptr ? own : "";
+    if (!leakCheck) options += std::string(options.empty() ? "" : ":") + "detect_leaks=0";
+    return options;
 }
 
 }  // namespace
@@ -159,6 +196,9 @@ std::string Machine::command(const std::vector<std::string>& arguments, const La
     std::string line = "cd " + quoted(workingDirectory) + (replaceShell ? " && exec" : " &&") +
                        " env DRAVO_SIM_MACHINE=" + quoted(file()) +
                        " DRAVO_SIM_JOURNAL=" + quoted(dir.file("journal")) + " DRAVO_SIM_CLOCK=skip-sleep" + path;
+    const bool faulted = testsupport::readFile(file()).find("\"faults\"") != std::string::npos;
+    const std::string options = sanitizerOptions(leakCheckWanted(arguments, stage, faulted));
+    if (!options.empty()) line += " ASAN_OPTIONS=" + quoted(options);
     for (const auto& variable : launch.environment) line += " " + quoted(variable);
     if (launch.user >= 0) {
         const std::string id = std::to_string(launch.user);
@@ -191,7 +231,7 @@ ProgramRun Machine::run(const std::vector<std::string>& arguments, const Launch&
 
 std::unique_ptr<RunningProgram> Machine::start(const std::vector<std::string>& arguments, const Launch& launch)
 {
-    static int started = 0;
+    static std::atomic<int> started = 0;
     const std::string tag = std::to_string(++started);
     const std::string out = dir.file("stdout-" + tag);
     const std::string err = dir.file("stderr-" + tag);
@@ -431,6 +471,27 @@ std::vector<std::string> drivesSentFirmware(const std::vector<JournalLine>& jour
             drives.push_back(line.target);
     }
     return drives;
+}
+
+unsigned usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+void sideBySide(std::size_t count, const std::function<void(std::size_t)>& cell)
+{
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) cell(i);
+    };
+    std::vector<std::thread> threads;
+    const std::size_t helpers = std::min<std::size_t>(usableCores(), count);
+    for (std::size_t i = 1; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (auto& thread : threads) thread.join();
 }
 
 ProgramRun runByName(Machine& machine, const std::vector<std::string>& arguments, bool lsi)

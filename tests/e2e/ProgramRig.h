@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,7 +94,8 @@ private:
     std::string errFile;
 };
 
-// A scratch copy of tests/machines/<name>, or of a document, for one test.
+// A scratch copy of tests/machines/<name>, or of a document, for one test. One machine runs one
+// program at a time: cells that run side by side (sideBySide) take a machine each.
 class Machine {
 public:
     explicit Machine(const std::string& name);
@@ -116,6 +119,20 @@ private:
     std::string command(const std::vector<std::string>& arguments, const Launch& launch, bool replaceShell = false) const;
     testsupport::TempDir dir;
 };
+
+// The cores this process may run on (its affinity, not the machine's count); at least 1.
+unsigned usableCores();
+// Calls cell(i) for every i below count, on as many threads side by side as the process has
+// usable cores, and returns when all have ended. Each cell must own what it writes (its own
+// Machine); GoogleTest's expectations and SCOPED_TRACE hold per thread.
+void sideBySide(std::size_t count, const std::function<void(std::size_t)>& cell);
+// The same over the elements of a table of cases.
+template <class Cases, class Body>
+void eachCase(const Cases& cases, const Body& body)
+{
+    const auto begin = std::begin(cases);
+    sideBySide(static_cast<std::size_t>(std::end(cases) - begin), [&](std::size_t i) { body(begin[i]); });
+}
 
 // The program started as a user starts it: by its bare name, found through PATH.
 ProgramRun runByName(Machine& machine, const std::vector<std::string>& arguments, bool lsi = false);

@@ -54,11 +54,15 @@ Bytes parseHex(std::string_view text) {
 
 std::string toHex(std::span<const uint8_t> bytes, bool upperCase) {
     const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string s;
-    s.reserve(bytes.size() * 2);
-    for (uint8_t b : bytes) {
-        s.push_back(digits[b >> 4]);
-        s.push_back(digits[b & 15]);
+    // The journal writes every request's bytes this way, whole firmware chunks among them: a
+    // plain loop over raw pointers keeps that cheap in the unoptimised, sanitized test builds,
+    // where each string or span call per byte costs a function call.
+    std::string s(bytes.size() * 2, '\0');
+    const uint8_t* in = bytes.data();
+    char* out = s.data();
+    for (std::size_t i = 0, n = bytes.size(); i < n; ++i) {
+        out[2 * i] = digits[in[i] >> 4];
+        out[2 * i + 1] = digits[in[i] & 15];
     }
     return s;
 }
