@@ -77,7 +77,7 @@ TEST(IdentifyFailure, ALsiDriveWhoseIdentifyFailsTwiceIsNeitherCurrentNorForeign
         {"SATA: the library fails IDENTIFY DEVICE for good after the transport's test", 0, "LSI12", nullptr,
          {{"type", 6}, {"command", 2}, {"device", 12}, {"opcode", "0xEC"}, {"after", 1}, {"returnCode", 12}}, false},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         nlohmann::json document = programrig::machineFile("app-lsi.json");
         nlohmann::json& drive = lsiDrive(document, c.position);
@@ -105,7 +105,7 @@ TEST(IdentifyFailure, ALsiDriveWhoseIdentifyFailsTwiceIsNeitherCurrentNorForeign
             EXPECT_EQ(programrig::runningFirmware(machine->document(), serial),
                       programrig::runningFirmware(programrig::machineFile("app-lsi.json"), serial));
         }
-    }
+    });
 }
 
 // A disk that the system refused to open, or whose every transport failed, says nothing of its
@@ -126,7 +126,7 @@ TEST(IdentifyFailure, ADiskThatCouldNotBeReadIsNotTakenForAnotherMakersDrive)
          {{"operation", "open"}, {"path", "\\\\.\\PHYSICALDRIVE0"}, {"error", 5}},
          "The drive could not be identified. Run the program as an administrator."},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         auto machine = programrig::withFaults(c.machine, c.serial, c.driveFault, c.machineFault);
         const ProgramRun show = runByName(*machine, {"show"}, false);
@@ -140,7 +140,7 @@ TEST(IdentifyFailure, ADiskThatCouldNotBeReadIsNotTakenForAnotherMakersDrive)
         // The open names the drive once, not also as a disk that could not be read.
         EXPECT_EQ(occurrences(load.out, "PHYSICALDRIVE0 could not be"), 0u) << load.out;
         EXPECT_EQ(occurrences(load.out, kForeign), 0u) << load.out;
-    }
+    });
 }
 
 // Every road, an identify failing once, twice or for good from the first command on: a drive of
@@ -148,47 +148,63 @@ TEST(IdentifyFailure, ADiskThatCouldNotBeReadIsNotTakenForAnotherMakersDrive)
 // drive could not be identified.
 TEST(IdentifyFailure, NoRoadCallsAMakersDriveCurrentOrForeignWhenItsIdentifyFails)
 {
-    const struct {
+    struct Road {
         const char* machine;
         bool lsi;
-    } roads[] = {{"app-ata.json", false},      {"app-nvme.json", false}, {"app-scsi.json", false},
-                 {"app-miniport.json", false}, {"app-qurx.json", false}, {"app-qurx-nvme.json", false},
-                 {"app-lsi.json", true},       {"app-multi.json", false}};
-    for (const auto& road : roads) {
-        const nlohmann::json original = programrig::machineFile(road.machine);
+        nlohmann::json original = nullptr;
         // Without the fault: the foreign drive and the drives the module finds current say so.
-        auto unfaulted = Machine::fromDocument(original);
-        const std::string showBefore = runByName(*unfaulted, {"show"}, road.lsi).out;
-        const std::string loadBefore = runByName(*unfaulted, {"load", "-force"}, road.lsi).out;
-        for (const std::string& serial : programrig::makersDrives(original)) {
-            nlohmann::json probe = original;
-            const std::string protocol = programrig::driveIn(probe, serial).value("protocol", "ATA");
-            nlohmann::json fault = protocol == "NVMe"  ? nlohmann::json{{"opcode", "0x06"}, {"subcode", 1}}
-                                   : protocol == "ATA" ? nlohmann::json{{"opcode", "0xEC"}}
-                                                       : nlohmann::json{{"opcode", "0x12"}, {"subcode", 0}};
-            fault["after"] = 0;
-            for (int times : {1, 2, 1000}) {
-                SCOPED_TRACE(std::string(road.machine) + " " + serial + ", failing " + std::to_string(times));
-                fault["times"] = times;
-                nlohmann::json document = original;
-                programrig::driveIn(document, serial)["faults"] = nlohmann::json::array({fault});
-                auto machine = Machine::fromDocument(document);
-                const ProgramRun show = runByName(*machine, {"show"}, road.lsi);
-                EXPECT_LE(occurrences(show.out, kCurrent), occurrences(showBefore, kCurrent)) << show.out;
-                EXPECT_LE(occurrences(show.out, kForeign), occurrences(showBefore, kForeign)) << show.out;
-                const ProgramRun load = runByName(*machine, {"load", "-force"}, road.lsi);
-                EXPECT_LE(occurrences(load.out, kCurrent), occurrences(loadBefore, kCurrent)) << load.out;
-                EXPECT_LE(occurrences(load.out, kForeign), occurrences(loadBefore, kForeign)) << load.out;
-                // A drive that the unfaulted run updates and this one does not must fail the run.
-                const bool updated = programrig::runningFirmware(machine->document(), serial) ==
-                                     programrig::runningFirmware(unfaulted->document(), serial);
-                if (!updated) {
-                    EXPECT_NE(load.code, 0) << load.out;
-                    EXPECT_NE(load.out.find(kNotIdentified), std::string::npos) << load.out;
-                }
-            }
+        std::string showBefore = {};
+        std::string loadBefore = {};
+        nlohmann::json updatedDocument = nullptr;
+    };
+    std::vector<Road> roads = {{"app-ata.json", false},      {"app-nvme.json", false}, {"app-scsi.json", false},
+                               {"app-miniport.json", false}, {"app-qurx.json", false}, {"app-qurx-nvme.json", false},
+                               {"app-lsi.json", true},       {"app-multi.json", false}};
+    programrig::eachCase(roads, [](Road& road) {
+        road.original = programrig::machineFile(road.machine);
+        auto unfaulted = Machine::fromDocument(road.original);
+        road.showBefore = runByName(*unfaulted, {"show"}, road.lsi).out;
+        road.loadBefore = runByName(*unfaulted, {"load", "-force"}, road.lsi).out;
+        road.updatedDocument = unfaulted->document();
+    });
+    struct Cell {
+        const Road* road;
+        std::string serial;
+        int times;
+    };
+    std::vector<Cell> cells;
+    for (const auto& road : roads) {
+        for (const std::string& serial : programrig::makersDrives(road.original)) {
+            for (int times : {1, 2, 1000}) cells.push_back({&road, serial, times});
         }
     }
+    programrig::eachCase(cells, [](const Cell& cell) {
+        const Road& road = *cell.road;
+        SCOPED_TRACE(std::string(road.machine) + " " + cell.serial + ", failing " + std::to_string(cell.times));
+        nlohmann::json document = road.original;
+        nlohmann::json& drive = programrig::driveIn(document, cell.serial);
+        const std::string protocol = drive.value("protocol", "ATA");
+        nlohmann::json fault = protocol == "NVMe"  ? nlohmann::json{{"opcode", "0x06"}, {"subcode", 1}}
+                               : protocol == "ATA" ? nlohmann::json{{"opcode", "0xEC"}}
+                                                   : nlohmann::json{{"opcode", "0x12"}, {"subcode", 0}};
+        fault["after"] = 0;
+        fault["times"] = cell.times;
+        drive["faults"] = nlohmann::json::array({fault});
+        auto machine = Machine::fromDocument(document);
+        const ProgramRun show = runByName(*machine, {"show"}, road.lsi);
+        EXPECT_LE(occurrences(show.out, kCurrent), occurrences(road.showBefore, kCurrent)) << show.out;
+        EXPECT_LE(occurrences(show.out, kForeign), occurrences(road.showBefore, kForeign)) << show.out;
+        const ProgramRun load = runByName(*machine, {"load", "-force"}, road.lsi);
+        EXPECT_LE(occurrences(load.out, kCurrent), occurrences(road.loadBefore, kCurrent)) << load.out;
+        EXPECT_LE(occurrences(load.out, kForeign), occurrences(road.loadBefore, kForeign)) << load.out;
+        // A drive that the unfaulted run updates and this one does not must fail the run.
+        const bool updated = programrig::runningFirmware(machine->document(), cell.serial) ==
+                             programrig::runningFirmware(road.updatedDocument, cell.serial);
+        if (!updated) {
+            EXPECT_NE(load.code, 0) << load.out;
+            EXPECT_NE(load.out.find(kNotIdentified), std::string::npos) << load.out;
+        }
+    });
 }
 
 }  // namespace identify_failure_test_file

@@ -126,9 +126,9 @@ unsigned usableCores();
 // usable cores, and returns when all have ended. Each cell must own what it writes (its own
 // Machine); GoogleTest's expectations and SCOPED_TRACE hold per thread.
 void sideBySide(std::size_t count, const std::function<void(std::size_t)>& cell);
-// The same over the elements of a table of cases.
+// The same over the elements of a table of cases (a cell may fill in its own element).
 template <class Cases, class Body>
-void eachCase(const Cases& cases, const Body& body)
+void eachCase(Cases& cases, const Body& body)
 {
     const auto begin = std::begin(cases);
     sideBySide(static_cast<std::size_t>(std::end(cases) - begin), [&](std::size_t i) { body(begin[i]); });
