@@ -84,25 +84,33 @@ TEST(EveryDriveSaid, ADiskThatCannotBeOpenedIsOneEntryWithItsPortsDrive)
         {"multi-component card", "app-multi.json", {"QN8MC0000141-1", "QN8MC0000141-2", "QN8MC0000141X"},
          {"QN8MC0000141X"}},
     };
+    struct Cell {
+        const Road* road;
+        int error;
+        int times;
+    };
+    std::vector<Cell> cells;
     for (const auto& road : roads) {
         for (int error : {5, 1117}) {
-            for (int times : {2, 0}) {
-                SCOPED_TRACE(std::string(road.label) + ", error " + std::to_string(error) + " " + textOfTimes(times));
-                json document = programrig::machineFile(road.file);
-                document["faults"] = json::array({openFault("\\\\.\\PHYSICALDRIVE0", error, times)});
-                auto machine = Machine::fromDocument(document);
-                const ProgramRun load = runByName(*machine, {"load", "-force"});
-                EXPECT_EQ(load.code, 0) << load.out;
-                EXPECT_EQ(load.out.find(kInvalidIdentifier), std::string::npos) << load.out;
-                for (const auto& serial : road.serials) EXPECT_EQ(entriesOf(load.out, serial), 1u) << serial << load.out;
-                EXPECT_EQ(programrig::drivesSentFirmware(machine->journal()), road.updated);
-                for (const auto& serial : road.updated) {
-                    EXPECT_EQ(programrig::outcomeOfTurn(load.out, serial), kUpdated) << load.out;
-                    EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), "ZKS3") << serial;
-                }
-            }
+            for (int times : {2, 0}) cells.push_back({&road, error, times});
         }
     }
+    programrig::eachCase(cells, [](const Cell& cell) {
+        const Road& road = *cell.road;
+        SCOPED_TRACE(std::string(road.label) + ", error " + std::to_string(cell.error) + " " + textOfTimes(cell.times));
+        json document = programrig::machineFile(road.file);
+        document["faults"] = json::array({openFault("\\\\.\\PHYSICALDRIVE0", cell.error, cell.times)});
+        auto machine = Machine::fromDocument(document);
+        const ProgramRun load = runByName(*machine, {"load", "-force"});
+        EXPECT_EQ(load.code, 0) << load.out;
+        EXPECT_EQ(load.out.find(kInvalidIdentifier), std::string::npos) << load.out;
+        for (const auto& serial : road.serials) EXPECT_EQ(entriesOf(load.out, serial), 1u) << serial << load.out;
+        EXPECT_EQ(programrig::drivesSentFirmware(machine->journal()), road.updated);
+        for (const auto& serial : road.updated) {
+            EXPECT_EQ(programrig::outcomeOfTurn(load.out, serial), kUpdated) << load.out;
+            EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), "ZKS3") << serial;
+        }
+    });
 }
 
 // On the chipset RAID driver's roads (its disk interface, and its own NVMe interface), disks
@@ -110,7 +118,8 @@ TEST(EveryDriveSaid, ADiskThatCannotBeOpenedIsOneEntryWithItsPortsDrive)
 // listed once and updated through the port.
 TEST(EveryDriveSaid, AChipsetRaidDiskWithoutItsAddressIsOneEntryWithThePortsDrive)
 {
-    for (int times : {2, 0}) {
+    const int timesOfFault[] = {2, 0};
+    programrig::eachCase(timesOfFault, [](int times) {
         SCOPED_TRACE("the address failing " + textOfTimes(times));
         json document = chipsetRaidNeedingUpdates();
         json fault = {{"operation", "ioctl"}, {"ioctl", "0x41018"}, {"error", 1117}};
@@ -125,7 +134,7 @@ TEST(EveryDriveSaid, AChipsetRaidDiskWithoutItsAddressIsOneEntryWithThePortsDriv
             EXPECT_EQ(programrig::outcomeOfTurn(load.out, serial), kUpdated) << load.out;
             EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), "ZKS3") << serial;
         }
-    }
+    });
 }
 
 // A disk that never opens, below a port whose driver lists two drives, and whose device instance
@@ -202,7 +211,7 @@ TEST(EveryDriveSaid, ASelectorThatFindsNoDriveNamesWhatTheScanCouldNotRead)
         {"a CSMI controller failing, load a member", csmi, {"load", "-force", "-ssd", "QN545R000121"},
          "Error: \\\\.\\SCSI2: could not be read: "},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         auto machine = Machine::fromDocument(c.document);
         const ProgramRun run = runByName(*machine, c.arguments);
@@ -211,7 +220,7 @@ TEST(EveryDriveSaid, ASelectorThatFindsNoDriveNamesWhatTheScanCouldNotRead)
         EXPECT_EQ(run.out.find(kNotFound), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find(kInvalidIdentifier), std::string::npos) << run.out;
         EXPECT_TRUE(programrig::drivesSentFirmware(machine->journal()).empty());
-    }
+    });
 
     auto plain = std::make_unique<Machine>("app-nvme.json");
     const ProgramRun show = runByName(*plain, {"show", "-ssd", "3"});

@@ -33,7 +33,7 @@ TEST(Load, ForcedUpdatesEveryEligibleDriveOnEveryStackAndLeavesTheRestAlone)
                  {"app-scsi.json", false, true},     {"app-miniport.json", false, true},
                  {"app-qurx.json", false, false},    {"app-csmi.json", false, false},
                  {"app-lsi.json", true, false}};
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.name);
         Machine machine(c.name);
         const auto serials = makersDrives(machine.document());
@@ -54,7 +54,7 @@ TEST(Load, ForcedUpdatesEveryEligibleDriveOnEveryStackAndLeavesTheRestAlone)
             EXPECT_EQ(programrig::shownValue(after.out, serial, "Firmware"), "ZKS3") << serial;
             EXPECT_EQ(programrig::runningFirmware(machine.document(), serial), "ZKS3") << serial;
         }
-        if (!c.again) continue;
+        if (!c.again) return;
         // Now current: nothing is offered and nothing is sent.
         const std::size_t chunks = machine.journal("drive.firmware").size();
         const ProgramRun again = machine.run({"load", "-force"}, "", c.lsi);
@@ -63,7 +63,7 @@ TEST(Load, ForcedUpdatesEveryEligibleDriveOnEveryStackAndLeavesTheRestAlone)
                   std::string::npos)
             << again.out;
         EXPECT_EQ(machine.journal("drive.firmware").size(), chunks);
-    }
+    });
 }
 
 TEST(Load, TwelveDrivesAreUpdatedInTheTextOrderOfTheirIndex)

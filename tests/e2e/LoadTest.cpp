@@ -52,7 +52,7 @@ TEST(Load, ThePromptDecidesEachDrive)
         std::string input;
         bool updated;
     } cases[] = {{"y\n", true}, {"n\n", false}, {"", false}};
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.input);
         Machine machine("app-nvme.json");
         const ProgramRun load = machine.run({"load"}, c.input);
@@ -66,7 +66,7 @@ TEST(Load, ThePromptDecidesEachDrive)
         if (!c.updated) {
             EXPECT_NE(load.out.find("Cancelled"), std::string::npos) << load.out;
         }
-    }
+    });
     // The older drive form of the first argument selects by serial number too.
     {
         Machine machine("app-twelve.json");
@@ -84,8 +84,9 @@ TEST(Load, ThePromptDecidesEachDrive)
 
 TEST(Load, AFaultMidUpdateReportsTheDrivesCodeAndKeepsTheOldFirmware)
 {
-    for (const char* name : {"app-fault-ata-chunk.json", "app-fault-ata-drop.json", "app-fault-nvme-chunk.json",
-                             "app-fault-nvme-commit.json", "app-fault-scsi-chunk.json"}) {
+    const char* const names[] = {"app-fault-ata-chunk.json", "app-fault-ata-drop.json", "app-fault-nvme-chunk.json",
+                                 "app-fault-nvme-commit.json", "app-fault-scsi-chunk.json"};
+    programrig::eachCase(names, [&](const char* name) {
         SCOPED_TRACE(name);
         Machine machine(name);
         const std::string serial = makersDrives(machine.document()).front();
@@ -100,7 +101,7 @@ TEST(Load, AFaultMidUpdateReportsTheDrivesCodeAndKeepsTheOldFirmware)
         const ProgramRun after = machine.run({"show"});
         const std::string shown = programrig::shownValue(after.out, serial, "Firmware");
         EXPECT_TRUE(shown == old || shown == "<no drive>") << shown;
-    }
+    });
     // The second of two drives fails: the summary is the failure's code.
     Machine two("app-fault-second.json");
     const ProgramRun load = two.run({"load", "-force"});
@@ -156,7 +157,7 @@ TEST(Load, ADriveThatCannotBeIdentifiedBeforeItsUpdateFailsAndIsSentNothing)
         {"inbox NVMe: every storage property query from the update on", "app-nvme.json", "QN760B000102", nullptr,
          {"load", "-force"}, "ZKS3", {{"operation", "ioctl"}, {"ioctl", "0x2D1400"}, {"after", 6}, {"error", 1117}}},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         auto machine = programrig::withFaults(c.machine, c.serial, c.fault, c.machineFault);
         const ProgramRun load = machine->run(c.arguments);
@@ -167,7 +168,7 @@ TEST(Load, ADriveThatCannotBeIdentifiedBeforeItsUpdateFailsAndIsSentNothing)
         EXPECT_TRUE(machine->journal("drive.firmware").empty());
         EXPECT_TRUE(machine->journal("execution-state").empty()) << "no update was started";
         EXPECT_EQ(programrig::runningFirmware(machine->document(), c.serial), "ZKS1");
-    }
+    });
 }
 
 // A drive that could not be identified while it was listed is offered no verdict on its
@@ -187,7 +188,7 @@ TEST(Load, ADriveNotIdentifiedInTheListingIsListedSoAndUpdatedWhenItsUpdateIdent
         {"inbox NVMe: the Identify Controller", "app-nvme.json", "QN760B000102",
          {{"opcode", "0x06"}, {"subcode", 1}, {"after", 9}, {"times", 1}}},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         auto machine = programrig::withFaults(c.machine, c.serial, c.fault);
         const ProgramRun show = machine->run({"show"});
@@ -200,7 +201,7 @@ TEST(Load, ADriveNotIdentifiedInTheListingIsListedSoAndUpdatedWhenItsUpdateIdent
         EXPECT_EQ(programrig::shownValue(load.out, c.serial, "FirmwareUpdateAvailable"), kNotIdentified) << load.out;
         EXPECT_NE(load.out.find(kSuccessBanner), std::string::npos) << load.out;
         EXPECT_EQ(programrig::runningFirmware(machine->document(), c.serial), "ZKS3");
-    }
+    });
 }
 
 // What a drive is and how it is reached rests on one answer each while the drives are found:
@@ -235,7 +236,7 @@ TEST(Load, ADiscoveryAnswerThatFailsOnceIsAskedAgain)
         {"LSI NVMe: the Identify that chooses its road fails", "app-lsi.json", "QN760L000132", nullptr,
          {{"opcode", "0x06"}, {"after", 0}, {"times", 1}}, true},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         auto machine = programrig::withFaults(c.machine, c.serial, c.driveFault, c.machineFault);
         const ProgramRun load = machine->run({"load", "-force"}, "", c.lsi);
@@ -244,7 +245,7 @@ TEST(Load, ADiscoveryAnswerThatFailsOnceIsAskedAgain)
         EXPECT_EQ(outcomeOfTurn(load.out, c.serial), "Firmware updated successfully. Please reboot the system.")
             << load.out;
         EXPECT_EQ(programrig::runningFirmware(machine->document(), c.serial), "ZKS3");
-    }
+    });
 }
 
 // Unplugged after the listing: the scan before its own update no longer finds it, so that
@@ -262,7 +263,7 @@ TEST(Load, ADriveGoneBeforeItsUpdateFailsAndNoOtherDriveTakesItsTurn)
         {"the second drive goes", "4&706E293F&0&000100", {"QN545A000114"}, true},
         {"the first drive goes", "4&706E293F&0&000000", {"QN545A000115"}, false},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         for (const std::string format : {"text", "json"}) {
             SCOPED_TRACE(std::string(c.label) + ", " + format);
             nlohmann::json document = programrig::machineFile("app-gone.json");
@@ -281,7 +282,7 @@ TEST(Load, ADriveGoneBeforeItsUpdateFailsAndNoOtherDriveTakesItsTurn)
                 EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), sent ? "ZKS3" : "ZKS2") << serial;
             }
         }
-    }
+    });
 }
 
 // An image cut 4 KiB short never completes the length its header states, so no drive judges
@@ -308,7 +309,7 @@ TEST(Load, AnImageCutShortOrCorruptFailsWith53AndKeepsTheFirmware)
     } roads[] = {{"app-ata.json", "QN545A000101", false},  {"app-qurx.json", "QN545D000105", false},
                  {"app-csmi.json", "QN545R000121", false}, {"app-lsi.json", "QN545L000131", true},
                  {"app-scsi.json", "QN545S000103", false}};
-    for (const auto& road : roads) {
+    programrig::eachCase(roads, [&](const auto& road) {
         for (const auto& image : images) {
             SCOPED_TRACE(std::string(road.machine) + ", " + image.what);
             Machine machine(road.machine);
@@ -332,7 +333,7 @@ TEST(Load, AnImageCutShortOrCorruptFailsWith53AndKeepsTheFirmware)
             const ProgramRun after = machine.run({"show"}, "", road.lsi);
             EXPECT_EQ(programrig::shownValue(after.out, road.serial, "Firmware"), old.substr(0, 4));
         }
-    }
+    });
 }
 
 // The card's components share a serial base and a dash; a drive whose serial number only
@@ -348,7 +349,7 @@ TEST(Load, ASelectedMultiComponentDriveBringsInItsComponents)
         {{"load", "-force", "-source", "image.bin", "-ssd", "QN8MC0000141-1"}, {"QN8MC0000141-1"}, {}},
         {{"load", "-force", "-ssd", "QN8MC0000141X"}, {"QN8MC0000141X"}, {"QN8MC0000141X"}},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.arguments[2] + " " + c.arguments.back());
         Machine machine("app-multi.json");
         testsupport::writeFile(machine.directory() + "/image.bin", std::string(4096, '\0'));
@@ -360,7 +361,7 @@ TEST(Load, ASelectedMultiComponentDriveBringsInItsComponents)
         }
         EXPECT_EQ(turns, c.turns) << load.out;
         EXPECT_EQ(programrig::drivesSentFirmware(machine.journal()), c.updated);
-    }
+    });
 }
 
 TEST(Load, SelectorsAndRequestChecks)
@@ -381,7 +382,7 @@ TEST(Load, SelectorsAndRequestChecks)
         {"app-csmi.json", {"load", "-force", "-ssd", "2,5000C50012345679"}, 0, {"QN545R000122"}},
         {"app-csmi.json", {"load", "-force", "-ssd", "3,5000C50012345678"}, 7, {}},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         std::string line;
         for (const auto& word : c.arguments) line += word + " ";
         SCOPED_TRACE(std::string(c.machine) + ": " + line);
@@ -397,7 +398,7 @@ TEST(Load, SelectorsAndRequestChecks)
         if (c.code == 6) {
             EXPECT_NE(run.out.find("Must specify slot number with activate action property."), std::string::npos);
         }
-    }
+    });
 }
 
 TEST(Load, ASlotWithoutASourceActivatesOnly)

@@ -84,7 +84,7 @@ TEST(NvmeOutcome, TheSlotWhereTheNewFirmwareWaitsIsNamedOnlyWhenTheDriveSaidIt)
         {"miniport: commit accepted, reset fails, no slot page, the caller's image", miniport,
          json::array({slotPageUnread}), resetFails, nullptr, true, 176, resetFailed},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         json document = programrig::machineFile(c.road.file);
         programrig::driveIn(document, c.road.serial)["faults"] = c.faults;
@@ -106,7 +106,7 @@ TEST(NvmeOutcome, TheSlotWhereTheNewFirmwareWaitsIsNamedOnlyWhenTheDriveSaidIt)
         EXPECT_EQ(state.value("firmware", ""), "ZKS1") << state.dump();
         EXPECT_EQ(state.value("slots", json::array()), json::array({"ZKS3"})) << state.dump();
         EXPECT_EQ(state.value("nextSlot", 0), 1) << state.dump();
-    }
+    });
 }
 
 // The Identify that fails once on the rescan just before the update makes the miniport's road
@@ -115,35 +115,38 @@ TEST(NvmeOutcome, TheSlotWhereTheNewFirmwareWaitsIsNamedOnlyWhenTheDriveSaidIt)
 // Identify failing once at any other point leaves an update that succeeds.
 TEST(NvmeOutcome, AnIdentifyFailingOnceBeforeTheUpdateNeverHidesAnImageTheDriveTook)
 {
+    std::vector<json> faults;
     for (const json& subcode : {json(1), json()}) {
         for (int after = 9; after <= 15; ++after) {
             json fault = {{"opcode", "0x06"}, {"after", after}, {"times", 1}};
             if (!subcode.is_null()) fault["subcode"] = subcode;
-            SCOPED_TRACE(fault.dump());
-            auto machine = programrig::withFaults(miniport.file, miniport.serial, fault);
-            const ProgramRun load = runByName(*machine, {"load", "-force"});
-            const json state = stateOf(*machine, miniport.serial);
-            const bool updated = state.value("firmware", "") == "ZKS3";
-            if (load.code == 0) {
-                EXPECT_TRUE(updated) << load.out << state.dump();
-                EXPECT_EQ(state.value("slots", json::array()), json::array({"ZKS3"})) << state.dump();
-                continue;
-            }
-            // A failure only where the drive took nothing: no slot holds the new firmware and
-            // none waits for a reset.
-            EXPECT_EQ(load.out.find(programrig::kSuccessBanner), std::string::npos) << load.out;
-            EXPECT_FALSE(updated) << state.dump();
-            EXPECT_EQ(state.value("nextSlot", 0), 0) << state.dump();
-            for (const auto& slot : state.value("slots", json::array())) EXPECT_NE(slot, "ZKS3") << state.dump();
-            EXPECT_TRUE(programrig::drivesSentFirmware(machine->journal()).empty()) << load.out;
+            faults.push_back(fault);
         }
     }
-    // The cell that fails today: the Identify after the first twelve, subcode 1.
-    auto machine = programrig::withFaults(miniport.file, miniport.serial,
-                                          {{"opcode", "0x06"}, {"subcode", 1}, {"after", 12}, {"times", 1}});
-    const ProgramRun load = runByName(*machine, {"load", "-force"});
-    EXPECT_NE(load.code, 0) << load.out;
-    EXPECT_EQ(programrig::runningFirmware(machine->document(), miniport.serial), "ZKS1");
+    programrig::eachCase(faults, [](const json& fault) {
+        SCOPED_TRACE(fault.dump());
+        auto machine = programrig::withFaults(miniport.file, miniport.serial, fault);
+        const ProgramRun load = runByName(*machine, {"load", "-force"});
+        const json state = stateOf(*machine, miniport.serial);
+        const bool updated = state.value("firmware", "") == "ZKS3";
+        // The cell that fails today: the Identify after the first twelve, subcode 1.
+        if (fault.value("subcode", 0) == 1 && fault["after"] == 12) {
+            EXPECT_NE(load.code, 0) << load.out;
+            EXPECT_EQ(programrig::runningFirmware(machine->document(), miniport.serial), "ZKS1");
+        }
+        if (load.code == 0) {
+            EXPECT_TRUE(updated) << load.out << state.dump();
+            EXPECT_EQ(state.value("slots", json::array()), json::array({"ZKS3"})) << state.dump();
+            return;
+        }
+        // A failure only where the drive took nothing: no slot holds the new firmware and
+        // none waits for a reset.
+        EXPECT_EQ(load.out.find(programrig::kSuccessBanner), std::string::npos) << load.out;
+        EXPECT_FALSE(updated) << state.dump();
+        EXPECT_EQ(state.value("nextSlot", 0), 0) << state.dump();
+        for (const auto& slot : state.value("slots", json::array())) EXPECT_NE(slot, "ZKS3") << state.dump();
+        EXPECT_TRUE(programrig::drivesSentFirmware(machine->journal()).empty()) << load.out;
+    });
 }
 
 }  // namespace nvme_outcome_test_file

@@ -19,8 +19,9 @@ using programrig::xpath;
 
 TEST(Show, EveryStackListsItsDrivesAsTheMachineFileHoldsThem)
 {
-    for (const char* name : {"app-ata.json", "app-nvme.json", "app-scsi.json", "app-miniport.json", "app-qurx.json",
-                             "app-strings.json"}) {
+    const char* const names[] = {"app-ata.json",      "app-nvme.json", "app-scsi.json",
+                                 "app-miniport.json", "app-qurx.json", "app-strings.json"};
+    programrig::eachCase(names, [](const char* name) {
         SCOPED_TRACE(name);
         Machine machine(name);
         const ProgramRun text = machine.run({"show"});
@@ -44,7 +45,7 @@ TEST(Show, EveryStackListsItsDrivesAsTheMachineFileHoldsThem)
             }
             EXPECT_EQ(programrig::shownValue(text.out, serial, "MultiComponentDevice"), "<absent>");
         }
-    }
+    });
 }
 
 TEST(Show, DrivesBehindTheLsiAdapterNeedItsLibraryBesideTheProgram)
@@ -93,14 +94,15 @@ TEST(Show, TheDriveSelectorPicksOneDriveOrFails)
         bool foreignShown;
     } cases[] = {{index, 0, true}, {"k2x000000005", 0, true}, {"QN545A000101", 0, false}, {"42", 2, false},
                  {"NOSUCHDRIVE", 2, false}};
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [](const Case& c) {
+        Machine machine("app-ata.json");
         const ProgramRun run = machine.run({"show", "-ssd", c.selector});
         EXPECT_EQ(run.code, c.code) << c.selector << run.out;
         EXPECT_EQ(run.out.find("- K2X000000005 -") != std::string::npos, c.foreignShown) << c.selector;
         if (c.code == 2) {
             EXPECT_NE(run.out.find("Invalid drive identifier"), std::string::npos) << run.out;
         }
-    }
+    });
 }
 
 // Exit code 2 is the job's failure; the framework's own table reads 2 as out of memory.
@@ -118,16 +120,16 @@ TEST(Show, ASelectorThatNamesNoDriveIsAnErrorInEveryFormat)
         {"nvmxml", [](const std::string& out, const std::string& dir) { return xpath("string(/Error)", out, dir); },
          [](const std::string& out, const std::string& dir) { return xpath("string(/Error/@Type)", out, dir); }},
     };
-    Machine machine("app-ata.json");
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [](const Case& c) {
         SCOPED_TRACE(c.format);
+        Machine machine("app-ata.json");
         const ProgramRun run = machine.run({"show", "-output", c.format, "-ssd", "7"});
         EXPECT_EQ(run.code, 2) << run.out;
         EXPECT_EQ(c.label(run.out, machine.directory()), "Error: Invalid drive identifier") << run.out;
         if (c.type != nullptr) {
             EXPECT_EQ(c.type(run.out, machine.directory()), "2") << run.out;
         }
-    }
+    });
 }
 
 // Two drives report the serial number DUP1 and two report none; the job keys drives by it.
@@ -201,7 +203,6 @@ TEST(Show, AnNvmeDriveWhoseTransportTestFailsOnceIsListedOnce)
 
 TEST(Commands, HelpVersionAndSyntaxErrorsInEveryFormat)
 {
-    Machine machine("app-none.json");
     struct Case {
         std::vector<std::string> arguments;
         int code;
@@ -216,23 +217,35 @@ TEST(Commands, HelpVersionAndSyntaxErrorsInEveryFormat)
         {{"-force"}, 201, "Syntax Error"},
         {{"show", "-all"}, 201, "Syntax Error"},
     };
+    // Each command in text, and but for the bare "-force" in each document format.
+    struct Cell {
+        const Case* c;
+        const char* format;   // null: text
+        const char* checker;  // the document's independent reader
+    };
+    std::vector<Cell> cells;
     for (const auto& c : cases) {
-        std::string line;
-        for (const auto& word : c.arguments) line += word + " ";
-        SCOPED_TRACE(line);
-        const ProgramRun text = machine.run(c.arguments);
-        EXPECT_EQ(text.code, c.code) << text.out;
-        EXPECT_NE(text.out.find(c.shown), std::string::npos) << text.out;
-        for (const auto& [format, checker] : {std::pair{"json", "jq -e ."}, {"nvmxml", "xmllint --noout"}}) {
-            std::vector<std::string> arguments = c.arguments;
-            arguments.insert(arguments.begin() + 1, {"-output", format});
-            if (c.arguments.size() == 1 && c.arguments[0] == "-force") continue;
-            const ProgramRun run = machine.run(arguments);
-            EXPECT_EQ(run.code, c.code) << format << run.out;
-            EXPECT_EQ(check(checker, run.out, machine.directory()), 0) << format << "\n" << run.out;
-        }
+        cells.push_back({&c, nullptr, nullptr});
+        if (c.arguments.size() == 1 && c.arguments[0] == "-force") continue;
+        cells.push_back({&c, "json", "jq -e ."});
+        cells.push_back({&c, "nvmxml", "xmllint --noout"});
     }
-    EXPECT_TRUE(machine.journal("ioctl").empty()) << "no command touches a drive";
+    programrig::eachCase(cells, [](const Cell& cell) {
+        std::vector<std::string> arguments = cell.c->arguments;
+        if (cell.format != nullptr) arguments.insert(arguments.begin() + 1, {"-output", cell.format});
+        std::string line;
+        for (const auto& word : arguments) line += word + " ";
+        SCOPED_TRACE(line);
+        Machine machine("app-none.json");
+        const ProgramRun run = machine.run(arguments);
+        EXPECT_EQ(run.code, cell.c->code) << run.out;
+        if (cell.format == nullptr) {
+            EXPECT_NE(run.out.find(cell.c->shown), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(check(cell.checker, run.out, machine.directory()), 0) << run.out;
+        }
+        EXPECT_TRUE(machine.journal("ioctl").empty()) << "no command touches a drive";
+    });
 }
 
 TEST(DebugLog, ABareNameIsTruncatedAndFilledWithTheToolkitsRecords)
@@ -254,19 +267,25 @@ TEST(DebugLog, ABareNameIsTruncatedAndFilledWithTheToolkitsRecords)
 
 TEST(DebugLog, RefusedNamesStopTheCommandBeforeAnyDriveIsScanned)
 {
-    Machine machine("app-ata.json");
-    std::filesystem::create_directory(machine.directory() + "/sub");
+    struct Cell {
+        std::string name;
+        const char* verb;
+    };
+    std::vector<Cell> cells;
     for (const std::string name : {"bad name.log", ".hidden", "end.", "nodir/x.log", "sub", "/dev/null", "..",
                                    "sub/"}) {
-        SCOPED_TRACE(name);
-        for (const char* verb : {"show", "load"}) {
-            const ProgramRun run = machine.run({verb, "-log", name});
-            EXPECT_EQ(run.code, 3) << run.out;
-            EXPECT_NE(run.out.find("Invalid debug LogFile given: " + name), std::string::npos) << run.out;
-        }
+        for (const char* verb : {"show", "load"}) cells.push_back({name, verb});
     }
-    EXPECT_TRUE(machine.journal("ioctl").empty());
-    EXPECT_EQ(programrig::runningFirmware(machine.document(), "QN545A000101"), "ZKS2");
+    programrig::eachCase(cells, [](const Cell& cell) {
+        SCOPED_TRACE(std::string(cell.verb) + " " + cell.name);
+        Machine machine("app-ata.json");
+        std::filesystem::create_directory(machine.directory() + "/sub");
+        const ProgramRun run = machine.run({cell.verb, "-log", cell.name});
+        EXPECT_EQ(run.code, 3) << run.out;
+        EXPECT_NE(run.out.find("Invalid debug LogFile given: " + cell.name), std::string::npos) << run.out;
+        EXPECT_TRUE(machine.journal("ioctl").empty());
+        EXPECT_EQ(programrig::runningFirmware(machine.document(), "QN545A000101"), "ZKS2");
+    });
 }
 
 TEST(Exports, TheProgramPublishesExactlyItsFourEntryPoints)

@@ -5,6 +5,7 @@
 // banner; where the verdict or the revision is there, the outcome is the one it tells.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ json revisionUnreadAfter(const char* readOpcode, const char* downloadOpcode)
 std::string hdparmRevision(const json& drive)
 {
     const sim::drives::AtaDrive engine(sim::drives::DriveProfile::fromJson(drive));
+    // The decoder's input is one scratch file of the test process.
+    static std::mutex decoderLock;
+    const std::lock_guard<std::mutex> guard(decoderLock);
     const std::string identify = sim::drives::test::hdparmIdentify(engine.identifyDevice());
     const auto at = identify.find("Firmware Revision:");
     if (at == std::string::npos) return identify;
@@ -138,7 +142,7 @@ TEST(Load, AnImageWithoutTheDrivesVerdictOrARevisionReadAfterwardsIsReportedUnkn
         {"LSI NVMe: the commit's answer lost, no slot page, no revision", "app-lsi.json", "QN760L000132", true,
          json::array({commitLost, slotsUnread, controllerUnread}), false, nullptr, 1007, kUnknown, "ZKS1"},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         json document = programrig::machineFile(c.file);
         json& profile = programrig::driveIn(document, c.serial);
@@ -180,7 +184,7 @@ TEST(Load, AnImageWithoutTheDrivesVerdictOrARevisionReadAfterwardsIsReportedUnkn
         testsupport::writeFile(machine->file(), after.dump(2));
         const ProgramRun show = runByName(*machine, {"show"}, c.lsi);
         EXPECT_EQ(programrig::shownValue(show.out, c.serial, "Firmware"), c.firmware) << show.out;
-    }
+    });
 }
 
 }  // namespace unknown_outcome_test_file
