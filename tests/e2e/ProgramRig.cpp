@@ -166,13 +166,15 @@ bool leakCheckWanted(const std::vector<std::string>& arguments, const std::strin
     return checked.insert(path).second;
 }
 
-// The sanitizer options of one run: the test's own, with the leak scan switched off where it
-// would repeat one.
+// The sanitizer options of one run. Recording thirty frames of every allocation's stack is about
+// a tenth of a run; ten still lead a report from the standard library's frames to ours, and what
+// is found is the same. The test's own options come after and win (malloc_context_size=30 for
+// the whole stacks); the leak scan is switched off where it would repeat one.
 std::string sanitizerOptions(bool leakCheck)
 {
-    const char* own = std::getenv("ASAN_OPTIONS");
-    std::string options = own != nullptr ? own : "";
-    if (!leakCheck) options += std::string(options.empty() ? "" : ":") + "detect_leaks=0";
+    std::string options = "malloc_context_size=10";
+    if (const char* own = std::getenv("ASAN_OPTIONS"); own != nullptr && own[0] != 0) options += std::string(":") + own;
+    if (!leakCheck) options += ":detect_leaks=0";
     return options;
 }
 
@@ -198,7 +200,7 @@ std::string Machine::command(const std::vector<std::string>& arguments, const La
                        " DRAVO_SIM_JOURNAL=" + quoted(dir.file("journal")) + " DRAVO_SIM_CLOCK=skip-sleep" + path;
     const bool faulted = testsupport::readFile(file()).find("\"faults\"") != std::string::npos;
     const std::string options = sanitizerOptions(leakCheckWanted(arguments, stage, faulted));
-    if (!options.empty()) line += " ASAN_OPTIONS=" + quoted(options);
+    line += " ASAN_OPTIONS=" + quoted(options);
     for (const auto& variable : launch.environment) line += " " + quoted(variable);
     if (launch.user >= 0) {
         const std::string id = std::to_string(launch.user);
