@@ -181,40 +181,51 @@ nlohmann::json Machine::document() const {
     return impl_->document;
 }
 
+// The file is opened as the machine file is read: without waiting (a FIFO named there would hold
+// the open until a reader came, a device until its driver let go) and then only if it is a
+// regular file. A file that cannot be kept stops the run at once, before anything is written
+// where nobody will read it.
+std::FILE* openAppendedFile(const char* variable, const char* what) {
+    const char* name = std::getenv(variable);
+    if (name == nullptr || name[0] == 0) return nullptr;
+    struct stat st {};
+    std::string refused;
+    int fd = -1;
+    // Looked at before it is opened: opening a device may already act on it.
+    if (::stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+        refused = "not a regular file";
+    } else if (fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666); fd < 0) {
+        // A FIFO without a reader (ENXIO) or a directory (EISDIR) put there since is refused
+        // before fstat can say what it is.
+        const int error = errno;
+        const bool other = ::stat(name, &st) == 0 && !S_ISREG(st.st_mode);
+        refused = other ? "not a regular file" : std::string("cannot be opened: ") + std::strerror(error);
+    } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        refused = "not a regular file";
+    }
+    std::FILE* opened = refused.empty() ? ::fdopen(fd, "a") : nullptr;
+    if (opened == nullptr) {
+        if (refused.empty()) refused = std::string("cannot be opened: ") + std::strerror(errno);
+        std::cerr << "simulated machine: " << what << " " << name << " (" << variable << "): " << refused << std::endl;
+        std::_Exit(78);
+    }
+    // Writes block again from here on, as a regular file's always may.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return opened;
+}
+
+std::FILE* loaderLogFile() {
+    static std::FILE* file = openAppendedFile("DRAVO_SIM_LOG", "log");
+    return file;
+}
+
 namespace {
 
 // A program run in its own process cannot hand its journal to the test that started it; with
 // DRAVO_SIM_JOURNAL set, every entry is also appended to that file, one "action<TAB>target<TAB>
 // detail" line each.
-// The file is opened as the machine file is: without waiting (a FIFO named there would hold the
-// open until a reader came) and then only if it is a regular file. A journal that cannot be
-// kept stops the run at once, before anything is recorded where nobody will read it.
 std::FILE* journalFile() {
-    static std::FILE* file = [] {
-        const char* name = std::getenv("DRAVO_SIM_JOURNAL");
-        if (name == nullptr || name[0] == 0) return static_cast<std::FILE*>(nullptr);
-        const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-        struct stat st {};
-        std::string refused;
-        if (fd < 0) {
-            // A FIFO without a reader (ENXIO) or a directory (EISDIR) is refused before fstat can
-            // say what it is.
-            const int error = errno;
-            const bool other = ::stat(name, &st) == 0 && !S_ISREG(st.st_mode);
-            refused = other ? "not a regular file" : std::string("cannot be opened: ") + std::strerror(error);
-        } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            refused = "not a regular file";
-        }
-        std::FILE* opened = refused.empty() ? ::fdopen(fd, "a") : nullptr;
-        if (opened == nullptr) {
-            if (refused.empty()) refused = std::string("cannot be opened: ") + std::strerror(errno);
-            std::cerr << "simulated machine: journal " << name << " (DRAVO_SIM_JOURNAL): " << refused << std::endl;
-            std::_Exit(78);
-        }
-        // Writes block again from here on, as a regular file's always may.
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return opened;
-    }();
+    static std::FILE* file = openAppendedFile("DRAVO_SIM_JOURNAL", "journal");
     return file;
 }
 
@@ -273,6 +284,7 @@ std::shared_ptr<Machine> loadFromEnvironment() {
     const char* reset = std::getenv("DRAVO_SIM_RESET");
     try {
         journalFile();
+        loaderLogFile();
         std::shared_ptr<Machine> machine = named != nullptr && named[0] != 0
                                                ? Machine::fromFile(named)
                                                : Machine::builtIn(builtInStateFile(), reset != nullptr && std::string(reset) == "1");
@@ -311,7 +323,8 @@ std::string builtInStateFile() {
     } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0) {
         base = std::string(home) + "/.local/state";
     } else {
-        base = "/tmp";
+        // A directory every user may make names in: the running user's own name there.
+        return "/tmp/dravo-sim-" + std::to_string(::geteuid()) + "/machine.json";
     }
     return base + "/dravo-sim/machine.json";
 }

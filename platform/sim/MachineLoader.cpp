@@ -1,9 +1,12 @@
 // Building a machine from its JSON description. Everything is read and checked before any
 // part is built, so a bad file changes nothing and names the key at fault.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <cstdio>
 #include <iostream>
@@ -491,7 +494,41 @@ std::shared_ptr<Machine> Machine::fromFile(const std::string& path) {
     return build(doc, path, path);
 }
 
+namespace {
+
+// The directory of the built-in machine's state may stand where other users can make names
+// (/tmp, another user's home named by HOME): whoever made it first would choose the machine
+// this run loads, the files its drives read and what its write-backs replace. Missing, it is
+// made for the running user alone; standing, it is used only when it is a directory of the
+// running user's own, and otherwise refused with nothing in it read or replaced.
+void claimStateDirectory(const std::string& stateFile) {
+    const auto slash = stateFile.rfind('/');
+    if (slash == std::string::npos || slash == 0) return;
+    const std::string dir = stateFile.substr(0, slash);
+    std::string made;
+    std::stringstream parts(dir.substr(1));
+    std::string part;
+    while (std::getline(parts, part, '/')) {
+        made += "/" + part;
+        ::mkdir(made.c_str(), 0700);
+    }
+    auto refuse = [&dir](const std::string& what) {
+        throw MachineError(dir + ": the built-in machine's state directory " + what +
+                           "; it is used only when it is a directory of the running user's own, and it is left as it is");
+    };
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) refuse(std::string("cannot be made: ") + std::strerror(errno));
+    if (S_ISLNK(st.st_mode)) refuse("is a symbolic link");
+    if (!S_ISDIR(st.st_mode)) refuse("is not a directory");
+    if (st.st_uid != ::geteuid())
+        refuse("belongs to user " + std::to_string(st.st_uid) + ", not to the running user " +
+               std::to_string(::geteuid()));
+}
+
+}  // namespace
+
 std::shared_ptr<Machine> Machine::builtIn(const std::string& stateFile, bool reset) {
+    claimStateDirectory(stateFile);
     // The state is the simulator's own file: every write replaces whatever stands under its
     // name, a planted link included, and never what a link points at.
     auto load = [&stateFile] {
@@ -507,17 +544,6 @@ std::shared_ptr<Machine> Machine::builtIn(const std::string& stateFile, bool res
     struct stat st {};
     const bool exists = ::lstat(stateFile.c_str(), &st) == 0;
     if (reset || !exists) {
-        auto slash = stateFile.rfind('/');
-        if (slash != std::string::npos && slash > 0) {
-            std::string dir = stateFile.substr(0, slash);
-            std::string made;
-            std::stringstream parts(dir.substr(1));
-            std::string part;
-            while (std::getline(parts, part, '/')) {
-                made += "/" + part;
-                ::mkdir(made.c_str(), 0755);
-            }
-        }
         // Validate before writing, so a broken built-in never replaces a good state file.
         fromJson(nlohmann::json::parse(builtInDocument()), "built-in machine");
         return startOver();

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -77,8 +76,10 @@ std::string directoryOf(const std::string& path) {
 
 void note(const std::string& line) {
     loaderMessages.push_back(line);
-    if (const char* log = std::getenv("DRAVO_SIM_LOG"); log != nullptr && log[0] != 0)
-        std::ofstream(log, std::ios::app) << line << "\n";
+    if (std::FILE* log = sim::loaderLogFile()) {
+        std::fprintf(log, "%s\n", line.c_str());
+        std::fflush(log);
+    }
 }
 
 // A library of the machine's system directory, named by its full Windows path: the host file

@@ -333,7 +333,10 @@ public:
     static std::shared_ptr<Machine> fromJson(const nlohmann::json& doc, const std::string& origin = "machine");
     // Reads, validates and builds the machine of a file; later state changes go back to it.
     static std::shared_ptr<Machine> fromFile(const std::string& path);
-    // The built-in machine, kept in stateFile (created, or recreated when reset is true).
+    // The built-in machine, kept in stateFile (created, or recreated when reset is true). The
+    // file's directory is made with mode 0700 when missing; one that is a symbolic link, no
+    // directory or another user's is refused (MachineError naming it) before anything in it is
+    // read or replaced.
     static std::shared_ptr<Machine> builtIn(const std::string& stateFile, bool reset);
     static const char* builtInDocument();
 
@@ -410,8 +413,9 @@ private:
 void install(std::shared_ptr<Machine> machine);
 // The installed machine. When none is installed, the first call loads the file named by
 // DRAVO_SIM_MACHINE, or the built-in machine (state under $XDG_STATE_HOME or ~/.local/state,
-// reset by DRAVO_SIM_RESET=1). A machine that cannot be loaded ends the process with a message
-// naming the file and key, before anything was touched.
+// else /tmp/dravo-sim-<uid>, in a directory of the running user's own; reset by
+// DRAVO_SIM_RESET=1). A machine that cannot be loaded ends the process with a message naming the
+// file and key, before anything was touched.
 std::shared_ptr<Machine> current();
 // The state file of the built-in machine.
 std::string builtInStateFile();

@@ -246,30 +246,35 @@ TEST(SimFiles, AMachineFileNamedThroughALinkIsWrittenBackWhereTheLinkPoints)
         EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
 }
 
-TEST(SimFiles, AJournalThatIsNoRegularFileEndsTheRunAtOnce)
+// The journal and the loader's log are appended to: a FIFO, a directory or a device named for
+// either ends the run at once, naming it, instead of an open that waits for a reader for good.
+TEST(SimFiles, AJournalOrLogThatIsNoRegularFileEndsTheRunAtOnce)
 {
     Machine machine("app-nvme.json");
     const std::string fifo = machine.directory() + "/journal-fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string directory = machine.directory() + "/journal-directory";
     fs::create_directory(directory);
-    for (const std::string& journal : {fifo, directory}) {
-        for (const std::vector<std::string>& arguments : {std::vector<std::string>{"show"},
-                                                           std::vector<std::string>{"load", "-force"}}) {
-            SCOPED_TRACE(journal + " " + arguments.front());
-            Launch launch;
-            launch.environment = {"DRAVO_SIM_JOURNAL=" + journal};
-            // Started in the background: an open that waits for a reader of the FIFO would
-            // otherwise hold the test too.
-            auto program = machine.start(arguments, launch);
-            if (!program->waitForError("not a regular file", 30)) {
-                program->kill();
-                ADD_FAILURE() << "the run did not refuse its journal at once";
-                continue;
+    for (const std::string variable : {"DRAVO_SIM_JOURNAL", "DRAVO_SIM_LOG"}) {
+        for (const std::string& journal : {fifo, directory, std::string("/dev/null")}) {
+            for (const std::vector<std::string>& arguments : {std::vector<std::string>{"show"},
+                                                               std::vector<std::string>{"load", "-force"}}) {
+                SCOPED_TRACE(variable + "=" + journal + " " + arguments.front());
+                Launch launch;
+                launch.environment = {variable + "=" + journal};
+                // Started in the background: an open that waits for a reader of the FIFO would
+                // otherwise hold the test too.
+                auto program = machine.start(arguments, launch);
+                if (!program->waitForError("not a regular file", 30)) {
+                    program->kill();
+                    ADD_FAILURE() << "the run did not refuse the file at once";
+                    continue;
+                }
+                const ProgramRun run = program->finish("");
+                EXPECT_EQ(run.code, 78) << run.out << run.err;
+                EXPECT_NE(run.err.find(journal + " (" + variable + "): not a regular file"), std::string::npos)
+                    << run.err;
             }
-            const ProgramRun run = program->finish("");
-            EXPECT_EQ(run.code, 78) << run.out << run.err;
-            EXPECT_NE(run.err.find(journal), std::string::npos) << run.err;
         }
     }
     EXPECT_EQ(programrig::runningFirmware(machine.document(), kSerial), "ZKS1");

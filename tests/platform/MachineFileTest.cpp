@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "platform/sim/Sim.h"
@@ -539,6 +541,130 @@ TEST(BuiltInMachine, AStateFileThatIsAPipeStartsOver) {
     ASSERT_TRUE(WIFEXITED(status)) << "the load did not end";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(state));
+}
+
+// An environment variable set (or unset) for one scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        if (value != nullptr) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (saved_) ::setenv(name_, saved_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+// Where the state lives when nothing names a machine file. /tmp is every user's: the name there
+// is the running user's own, so that nobody else's directory is taken for it.
+TEST(BuiltInMachine, TheStateFileIsUnderTheUsersOwnName) {
+    const std::string tmp = "/tmp/dravo-sim-" + std::to_string(::geteuid()) + "/machine.json";
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::string file;
+    } cases[] = {
+        {"/x/state", "/h", "/x/state/dravo-sim/machine.json"},
+        {nullptr, "/h", "/h/.local/state/dravo-sim/machine.json"},
+        {"relative/state", nullptr, tmp},
+        {nullptr, nullptr, tmp},
+        {"", "", tmp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + ", " + (c.home ? c.home : "(unset)"));
+        ScopedVariable xdg("XDG_STATE_HOME", c.xdg);
+        ScopedVariable home("HOME", c.home);
+        EXPECT_EQ(sim::builtInStateFile(), c.file);
+    }
+}
+
+TEST(BuiltInMachine, AMissingStateDirectoryIsMadeForTheRunningUserAlone) {
+    TempDir dir;
+    const std::string state = dir.file("state/dravo-sim/machine.json");
+    const mode_t umask = ::umask(0);
+    sim::Machine::builtIn(state, false);
+    ::umask(umask);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("state/dravo-sim").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+// A state directory someone else could have made first (in /tmp, or under a HOME or
+// XDG_STATE_HOME of another user) chooses nothing: a link to another directory, something that
+// is no directory, and another user's directory (with a machine of that user's, or with the lock
+// file of a mutex) are refused, naming the directory, and whatever stands there is left as it
+// was, a reset too.
+TEST(BuiltInMachine, AStateDirectoryNotTheUsersOwnIsRefusedAndLeftAlone) {
+    constexpr uid_t kNobody = 65534;
+    const bool root = ::geteuid() == 0;
+    auto machineIn = [](const std::string& dir) {
+        std::filesystem::create_directories(dir);
+        json planted = json::parse(sim::Machine::builtInDocument());
+        planted["disks"][0]["drive"]["firmware"] = "PLANTED1";
+        testsupport::writeFile(dir + "/machine.json", planted.dump(2));
+    };
+    auto ownedByNobody = [](const std::string& dir) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+            ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::lchown(dir.c_str(), kNobody, kNobody), 0);
+    };
+    struct Case {
+        const char* what;
+        bool needsRoot;
+        std::function<void(const std::string& scratch, const std::string& stateDir)> plant;
+        std::string said;
+    } cases[] = {
+        {"a link to another directory holding a machine", false,
+         [&](const std::string& scratch, const std::string& stateDir) {
+             machineIn(scratch + "/elsewhere");
+             std::filesystem::create_symlink(scratch + "/elsewhere", stateDir);
+         },
+         "is a symbolic link"},
+        {"a regular file", false,
+         [](const std::string&, const std::string& stateDir) { testsupport::writeFile(stateDir, "not a directory\n"); },
+         "is not a directory"},
+        {"another user's directory holding a machine", true,
+         [&](const std::string&, const std::string& stateDir) {
+             machineIn(stateDir);
+             ownedByNobody(stateDir);
+         },
+         "belongs to user 65534, not to the running user 0"},
+        {"another user's directory holding a lock file", true,
+         [&](const std::string&, const std::string& stateDir) {
+             std::filesystem::create_directories(stateDir);
+             testsupport::writeFile(stateDir + "/machine.json.Global_x.lock", "4242");
+             ownedByNobody(stateDir);
+         },
+         "belongs to user 65534, not to the running user 0"},
+    };
+    for (const auto& c : cases) {
+        if (c.needsRoot && !root) continue;
+        for (bool reset : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (reset ? ", reset" : ""));
+            TempDir dir;
+            const std::string stateDir = dir.file("dravo-sim");
+            c.plant(dir.path(), stateDir);
+            const auto before = testsupport::treeOf(dir.path());
+            std::string refusal = "<loaded>";
+            try {
+                sim::Machine::builtIn(stateDir + "/machine.json", reset);
+            } catch (const sim::MachineError& e) {
+                refusal = e.what();
+            }
+            EXPECT_EQ(refusal.find(stateDir + ": the built-in machine's state directory " + c.said), 0u) << refusal;
+            EXPECT_EQ(testsupport::treeOf(dir.path()), before);
+        }
+    }
+    if (!root) GTEST_SKIP() << "another user's directory needs root to be made; only the link and the file were tried";
 }
 
 }  // namespace machine_file_test_file

@@ -1,6 +1,7 @@
 #include "tests/support/SimMachine.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,19 @@ std::string readFile(const std::string& path) {
 
 void writeFile(const std::string& path, const std::string& contents) {
     std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::map<std::string, std::string> treeOf(const std::string& directory) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0) continue;
+        std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " ";
+        if (S_ISLNK(st.st_mode)) what += std::filesystem::read_symlink(entry.path()).string();
+        else if (S_ISREG(st.st_mode)) what += readFile(entry.path().string());
+        tree[entry.path().string()] = what;
+    }
+    return tree;
 }
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 // Simulated machines for tests: build one from a document, install it for the test's duration.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -44,5 +45,8 @@ private:
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& contents);
+// Everything under a directory, by path: each entry's mode and owner, a link's target (never
+// followed) and a regular file's contents; to tell that nothing there was touched.
+std::map<std::string, std::string> treeOf(const std::string& directory);
 
 }  // namespace testsupport

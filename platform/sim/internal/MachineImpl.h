@@ -1,6 +1,7 @@
 // The machine's inner state: device namespace, registry tree, device tree, journal, faults.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 
 #include <map>
@@ -125,6 +126,13 @@ struct Machine::Impl {
 // symbolic link at `path` is followed, and only a regular file is replaced; without, whatever
 // stands under the name is replaced, a link included. Throws std::runtime_error naming `path`.
 void replaceFile(const std::string& path, const std::string& contents, bool followLink);
+// The file named by the environment variable, opened for appending, or null when the variable
+// is unset or empty. Anything but a regular file or a new name (a FIFO, a device, a directory),
+// and a file that cannot be opened, ends the process with exit 78 and "simulated machine:
+// <what> <name> (<variable>): <reason>".
+std::FILE* openAppendedFile(const char* variable, const char* what);
+// DRAVO_SIM_LOG's file, opened once (openAppendedFile); null without it.
+std::FILE* loaderLogFile();
 // Writes state the next run must see (`what` names it in the journal and the message). A write
 // that fails is journaled; on the machine a program runs on it also ends the run with exit 78
 // and a message naming the file and the reason, so that no run ends well with its state lost.
