@@ -3,6 +3,8 @@
 // the machine-file shorthands for drives in a given state.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/drives/AtaDrive.h"
@@ -168,11 +170,10 @@ TEST(HealthStates, ShorthandsSetTheFieldsOfEitherProtocol)
     }
     {
         NvmeController n(DriveProfile::fromJson(
-            nvmeProfile({{"conditions", {"temperatureExceeded", "backupFailed", "belowFreezing"}},
-                         {"errorString", "SELF TEST FAILED"}})));
+            nvmeProfile({{"conditions", {"backupFailed", "belowFreezing"}}, {"errorString", "SELF TEST FAILED"}})));
         Bytes page;
         ASSERT_TRUE(readLog(n, 0x02, 512, page).ok());
-        EXPECT_EQ(page[0] & 0x12, 0x12);
+        EXPECT_EQ(page[0], 0x10);
         EXPECT_EQ(getLe(page, 1, 2), 263u);
         Bytes identify(4096);
         ASSERT_TRUE(n.submitAdmin(command(0x06, 0x01).toBytes(), identify).ok());
@@ -184,6 +185,68 @@ TEST(HealthStates, UnknownShorthandIsRefusedAtLoad)
 {
     EXPECT_THROW(validateProfile(nvmeProfile({{"conditions", {"melted"}}}), "."), std::exception);
     EXPECT_NO_THROW(validateProfile(nvmeProfile({{"conditions", {"readOnly"}}, {"errorString", "X"}}), "."));
+    // One composite temperature cannot be over its threshold and below freezing at once.
+    try {
+        validateProfile(nvmeProfile({{"conditions", {"temperatureExceeded", "belowFreezing"}}}), ".");
+        ADD_FAILURE() << "a drive both over its temperature threshold and below freezing was taken";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("health.conditions"), std::string::npos) << e.what();
+    }
+}
+
+// The NVMe warnings of tests/machines/health-states.json as a host reads page 02h, decoded here
+// at the base specification's offsets: critical warning (byte 0), composite temperature in
+// kelvins (bytes 1-2), available spare (3) and its threshold (4). Each warning bit agrees with
+// the fields it stands for, the over threshold being what Get Features 04h answers; a host that
+// raises that threshold above the temperature sees the bit clear.
+TEST(HealthStates, NvmeWarningBitsAgreeWithTheFieldsOfThePage)
+{
+    std::ifstream in(std::string(VANTREL_SOURCE_DIR) + "/tests/machines/health-states.json");
+    const json machine = json::parse(in);
+    auto driveOf = [&machine](const std::string& serial) {
+        for (const auto& disk : machine["disks"])
+            if (disk["drive"].value("serial", "") == serial) return disk["drive"];
+        ADD_FAILURE() << "no drive " << serial;
+        return json::object();
+    };
+    auto overThreshold = [](NvmeController& n) {
+        Bytes none(4096);
+        return n.submitAdmin(command(0x0A, 0x04).toBytes(), none).cqe.dw0 & 0xFFFF;
+    };
+    struct Case {
+        const char* serial;
+        uint8_t warning;  // the bits of byte 0 that the drive's state sets
+    } cases[] = {
+        {"QN760H000011", 0x00},
+        {"QN760H000012", 0x01},
+        {"QN760H000013", 0x02},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        NvmeController n(DriveProfile::fromJson(driveOf(c.serial)));
+        Bytes page;
+        ASSERT_TRUE(readLog(n, 0x02, 512, page).ok());
+        const unsigned kelvin = page[1] | page[2] << 8;
+        const unsigned spare = page[3];
+        const unsigned spareThreshold = page[4];
+        const unsigned over = overThreshold(n);
+        EXPECT_EQ(page[0] & 0x03, c.warning);
+        EXPECT_EQ((page[0] & 0x01) != 0, spare < spareThreshold) << spare << "% against " << spareThreshold << "%";
+        EXPECT_EQ((page[0] & 0x02) != 0, kelvin >= over) << kelvin << " K against " << over << " K";
+
+        // Raised above the temperature, the threshold is no longer exceeded.
+        ASSERT_TRUE(n.submitAdmin(command(0x09, 0x04, kelvin + 10).toBytes(), page).ok());
+        ASSERT_TRUE(readLog(n, 0x02, 512, page).ok());
+        EXPECT_EQ(page[0] & 0x02, 0);
+        EXPECT_EQ(page[0] & 0x01, c.warning & 0x01);
+    }
+    // A spare threshold of 0 has no spare below it: the condition makes it 1.
+    NvmeController n(DriveProfile::fromJson(nvmeProfile({{"conditions", {"spareBelowThreshold"}},
+                                                         {"availableSpareThreshold", 0}})));
+    Bytes page;
+    ASSERT_TRUE(readLog(n, 0x02, 512, page).ok());
+    EXPECT_EQ(page[0] & 0x01, 0x01);
+    EXPECT_LT(page[3], page[4]);
 }
 
 }  // namespace health_states_test_file

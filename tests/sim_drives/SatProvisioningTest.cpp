@@ -272,5 +272,64 @@ TEST(ScsiUnmap, TheDriveTakesWhatItsPagesOfferWithinTheirLimits) {
     }
 }
 
+// WSNZ (page B0h byte 4 bit 0) and ANC_SUP (page B2h byte 5 bit 1) as the drive's own pages
+// state them, read back by sg_vpd and sg_readcap: a WRITE SAME of 0 blocks is refused where
+// WSNZ is set, and ANCHOR (UNMAP byte 1 bit 0; WRITE SAME byte 1 bit 4, with UNMAP only) is
+// taken exactly where ANC_SUP is set. Bit 0 of WRITE SAME (16) is NDOB, not ANCHOR.
+TEST(ScsiWriteSame, WriteSameNonZeroAndAnchorAsThePagesStateThem) {
+    constexpr uint8_t kAnchor = 0x10;
+    constexpr uint8_t kNdob = 0x01;
+    auto withBits = [](Bytes cdb, uint8_t bits) {
+        cdb[1] |= bits;
+        return cdb;
+    };
+    const Bytes one = unmapList({{0, 8}});
+    struct Command {
+        const char* what;
+        Bytes cdb;
+        Bytes list;
+        bool takenWithBoth;     // WSNZ=1, ANC_SUP=1
+        bool takenWithNeither;  // WSNZ=0, ANC_SUP=0
+    } commands[] = {
+        {"WRITE SAME (16) of 0 blocks", writeSameCdb(true, 0, 0, true), {}, false, true},
+        {"WRITE SAME (10) of 0 blocks", writeSameCdb(false, 0, 0, true), {}, false, true},
+        {"WRITE SAME (16) of 8 blocks", writeSameCdb(true, 0, 8, true), {}, true, true},
+        {"WRITE SAME (16) with ANCHOR", withBits(writeSameCdb(true, 0, 8, true), kAnchor), {}, true, false},
+        {"WRITE SAME (10) with ANCHOR", withBits(writeSameCdb(false, 0, 8, true), kAnchor), {}, true, false},
+        {"WRITE SAME (16) with ANCHOR and no UNMAP", withBits(writeSameCdb(true, 0, 8, false), kAnchor), {}, false, false},
+        {"WRITE SAME (16) with NDOB", withBits(writeSameCdb(true, 0, 8, true), kNdob), {}, true, true},
+        {"UNMAP with ANCHOR", unmapCdb(one.size(), true), one, true, false},
+        {"UNMAP", unmapCdb(one.size()), one, true, true},
+    };
+    for (const bool both : {true, false}) {
+        SCOPED_TRACE(both ? "WSNZ=1, ANC_SUP=1" : "WSNZ=0, ANC_SUP=0");
+        Bytes limits(64, 0);
+        limits[1] = 0xB0;
+        putBe(limits, 2, 0x3C, 2);
+        limits[4] = both ? 0x01 : 0x00;
+        putBe(limits, 24, 8, 4);
+        // LBPU, LBPWS, LBPWS10, LBPRZ, and ANC_SUP or not; thin provisioned.
+        const Bytes provisioning{0x00, 0xB2, 0x00, 0x04, 0x00, static_cast<uint8_t>(0xE4 | (both ? 0x02 : 0x00)), 0x02, 0x00};
+        nlohmann::json p = {{"protocol", "SCSI"}, {"vendor", "ORVIK"}, {"model", "QS900"}, {"serial", "QS9"},
+                            {"firmware", "QS10"}, {"capacityBlocks", 1u << 20}, {"features", {{"trim", true}}}};
+        p["scsi"]["vpd"] = {{"0xB0", toHex(limits)}, {"0xB2", toHex(provisioning)}};
+        ScsiDrive drive(DriveProfile::fromJson(p));
+        if (sg3Available()) {
+            expectIn(test::sg3Decode("sg_vpd", inquiryPage(drive, 0xB0)),
+                     std::string("Write same non-zero (WSNZ): ") + (both ? "1" : "0"));
+            expectIn(test::sg3Decode("sg_vpd", inquiryPage(drive, 0xB2)),
+                     std::string("Anchored LBAs supported (ANC_SUP): ") + (both ? "1" : "0"));
+            expectIn(sgReadcap16(readCapacity16(drive)), "lbpme=1");
+        }
+        for (const auto& c : commands) {
+            SCOPED_TRACE(c.what);
+            Bytes list = c.list;
+            const ScsiResult r = drive.execute(c.cdb, list);
+            if (both ? c.takenWithBoth : c.takenWithNeither) EXPECT_TRUE(r.ok());
+            else expectSense(r, scsi::kIllegalRequest, 0x24);
+        }
+    }
+}
+
 }  // namespace sat_provisioning_test_file
 }  // namespace sim::drives

@@ -21,6 +21,16 @@ SmartAttribute& attribute(std::vector<SmartAttribute>& table, uint8_t id, uint16
 
 void setWarning(DriveProfile& p, uint8_t bit) { p.health.criticalWarning |= static_cast<uint8_t>(1u << bit); }
 
+// The available spare below its threshold; a threshold of 0 has no spare below it, so it is 1.
+void spareBelowThreshold(Health& h) {
+    if (h.availableSpareThreshold == 0) h.availableSpareThreshold = 1;
+    h.availableSpare = std::min<uint8_t>(h.availableSpare, static_cast<uint8_t>(h.availableSpareThreshold - 1));
+}
+
+// Kelvins above the over threshold that a drive in this state reports.
+constexpr int kOverTemperatureMargin = 5;
+constexpr int kZeroCelsiusKelvin = 273;
+
 }  // namespace
 
 std::vector<SmartAttribute> defaultVendorAttributes(const Health& h) {
@@ -47,15 +57,14 @@ void resetTimedWorkload(std::vector<SmartAttribute>& table) {
     }
 }
 
-void applyHealthConditions(DriveProfile& p) {
+void applyHealthConditions(DriveProfile& p, uint16_t overTemperatureKelvin) {
     const bool nvme = p.protocol == Protocol::Nvme;
     Health& h = p.health;
     for (const std::string& c : h.conditions) {
         if (c == "failingAttribute") {
             if (nvme) {
                 // NVMe has no threshold per attribute; its counterpart is the spare below the limit.
-                h.availableSpare = static_cast<uint8_t>(h.availableSpareThreshold > 0 ? h.availableSpareThreshold - 1 : 0);
-                setWarning(p, 0);
+                spareBelowThreshold(h);
             } else {
                 SmartAttribute& a = attribute(h.smartAttributes, 0x05, 0x0033);
                 a.flags |= kPreFailure;
@@ -63,9 +72,14 @@ void applyHealthConditions(DriveProfile& p) {
                 a.current = a.worst = 5;
             }
         } else if (c == "spareBelowThreshold") {
-            setWarning(p, 0);
+            // An NVMe warning bit set over fields that say otherwise is a page that contradicts
+            // itself; a host that reads both, or raises the threshold, would see it.
+            if (nvme) spareBelowThreshold(h);
+            else setWarning(p, 0);
         } else if (c == "temperatureExceeded") {
-            setWarning(p, 1);
+            if (nvme)
+                h.temperatureC = std::max(h.temperatureC, overTemperatureKelvin - kZeroCelsiusKelvin + kOverTemperatureMargin);
+            else setWarning(p, 1);
         } else if (c == "reliabilityDegraded") {
             setWarning(p, 2);
         } else if (c == "readOnly") {

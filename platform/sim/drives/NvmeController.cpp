@@ -131,7 +131,7 @@ NvmeController::NvmeController(DriveProfile profile) : profile_(std::move(profil
     initFeatures();
     if (profile_.nvme.vendor.enabled && profile_.health.smartAttributes.empty())
         profile_.health.smartAttributes = defaultVendorAttributes(profile_.health);
-    applyHealthConditions(profile_);
+    applyHealthConditions(profile_, compositeOverThreshold());
     for (const auto& f : profile_.faults) faults_.add(f);
 }
 

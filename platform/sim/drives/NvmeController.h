@@ -156,6 +156,8 @@ private:
     // C0h-C7h of a profile marked OCP (NvmeOcpFeatures.cpp).
     NvmeResult checkFeatureNamespace(uint8_t fid, const NvmeFeature& f, uint32_t nsid, bool set) const;
     std::optional<NvmeResult> temperatureThreshold(const NvmeCommand& c, uint32_t& value, bool set);
+    // The composite temperature's over threshold in force, in kelvins.
+    uint16_t compositeOverThreshold() const;
     NvmeResult timestamp(const NvmeCommand& c, std::span<uint8_t> data, bool set);
     NvmeResult setLbaRanges(const NvmeCommand& c, NvmeFeature& f, std::span<uint8_t> data);
     void initOcpFeatures();

@@ -91,6 +91,11 @@ NvmeResult NvmeController::checkFeatureNamespace(uint8_t fid, const NvmeFeature&
     return nvmeSuccess();
 }
 
+uint16_t NvmeController::compositeOverThreshold() const {
+    auto over = features_.find(kTemperatureThreshold);
+    return static_cast<uint16_t>(over != features_.end() ? over->second.current & 0xFFFF : kDefaultOverThreshold);
+}
+
 // TMPSEL (bits 19:16) picks the composite (0), a sensor (1-8) or, for a Set, all of them (Fh);
 // THSEL (bits 21:20) the over (0) or under (1) threshold. The composite's over threshold is
 // the feature's own value, the one that is saved.

@@ -172,8 +172,7 @@ Bytes NvmeController::healthLog() const {
     uint8_t warning = h.criticalWarning;
     if (h.availableSpare < h.availableSpareThreshold) warning |= 0x01;
     const int kelvin = h.temperatureC + 273;
-    auto over = features_.find(0x04);
-    if (over != features_.end() && kelvin > static_cast<int>(over->second.current & 0xFFFF)) warning |= 0x02;
+    if (kelvin > static_cast<int>(compositeOverThreshold())) warning |= 0x02;
     if (h.percentageUsed >= 100) warning |= 0x04;
     b[0] = warning;
     putLe(b, 1, static_cast<uint64_t>(std::max(kelvin, 0)), 2);

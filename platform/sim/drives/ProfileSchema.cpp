@@ -2,6 +2,7 @@
 // and the stacks read only what passes here, so their casts to the fields' widths never wrap.
 #include "platform/sim/drives/ProfileSchema.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -488,6 +489,16 @@ void validateProfile(const json& drive, const std::filesystem::path& baseDir) {
         // described as a neighbouring one while the capacities are counted in this one.
         if ((logical & (logical - 1)) != 0)
             root.member("logicalSectorSize").fail("a power of two from 512 to 65536 (an NVMe LBA format can describe no other size)");
+        if (root.has("health") && root.member("health").has("conditions")) {
+            // Both set the composite temperature, one over its threshold and one below freezing:
+            // the drive could honour only one of them, and its page would not say the other.
+            const JsonReader conditions = root.member("health").member("conditions");
+            const auto words = conditions.texts();
+            auto named = [&words](const char* word) { return std::find(words.begin(), words.end(), word) != words.end(); };
+            if (named("temperatureExceeded") && named("belowFreezing"))
+                conditions.fail("conditions an NVMe drive can report together (temperatureExceeded and belowFreezing "
+                                "set its one composite temperature both ways)");
+        }
         for (const char* where : {"nvme", "state"}) {
             if (!root.has(where) || !root.member(where).has("namespaces")) continue;
             const JsonReader list = root.member(where).member("namespaces");

@@ -284,7 +284,9 @@ ScsiResult SatLayer::unmap(std::span<const uint8_t> cdb, std::span<uint8_t> data
                            const scsi::Geometry& g) {
     if (!(idWord(id, 169) & 0x0001)) return invalidOpcode();
     std::vector<scsi::UnmapRange> ranges;
-    if (auto refused = scsi::readUnmapList(cdb, data, scsi::unmapLimits(vpdPages(id).at(0xB0)), g.blocks, ranges))
+    const auto pages = vpdPages(id);
+    if (auto refused = scsi::readUnmapList(cdb, data, scsi::unmapLimits(pages.at(0xB0)), scsi::provisioningAnchors(pages),
+                                           g.blocks, ranges))
         return *refused;
     std::vector<uint64_t> entries;
     for (auto [lba, blocks] : ranges) {

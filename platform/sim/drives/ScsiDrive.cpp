@@ -89,6 +89,7 @@ ScsiDrive::Provisioning ScsiDrive::provisioning(const std::map<uint8_t, Bytes>& 
     p.unmap = p.limits.offered || (bits & 0x80) != 0;
     p.writeSame16 = (bits & 0x40) != 0;
     p.writeSame10 = (bits & 0x20) != 0;
+    p.anchors = scsi::provisioningAnchors(pages);
     return p;
 }
 
@@ -98,20 +99,25 @@ ScsiResult ScsiDrive::unmap(std::span<const uint8_t> cdb, std::span<uint8_t> dat
     const Provisioning p = provisioning(vpdPages());
     if (!p.unmap) return invalidOpcode();
     std::vector<scsi::UnmapRange> ranges;
-    if (auto refused = scsi::readUnmapList(cdb, data, p.limits, g.blocks, ranges)) return *refused;
+    if (auto refused = scsi::readUnmapList(cdb, data, p.limits, p.anchors, g.blocks, ranges)) return *refused;
     return scsiGood();
 }
 
 // WRITE SAME (10) and (16), taken where page B2h offers them (LBPWS10, LBPWS), with UNMAP or
-// without: a count of 0 runs to the last block, and page B0h's maximum WRITE SAME length holds.
+// without: a count of 0 runs to the last block unless page B0h sets WSNZ, and its maximum WRITE
+// SAME length holds. ANCHOR (byte 1 bit 4; bit 0 of the 16-byte form is NDOB) anchors what UNMAP
+// deallocates, so it goes with UNMAP only, and only where B2h sets ANC_SUP.
 ScsiResult ScsiDrive::writeSame(std::span<const uint8_t> cdb, const scsi::Geometry& g) const {
     const Provisioning p = provisioning(vpdPages());
     const bool sixteen = cdb[0] == 0x93;
     if (!(sixteen ? p.writeSame16 : p.writeSame10)) return invalidOpcode();
     if (cdb.size() < (sixteen ? 16u : 10u)) return invalidFieldInCdb();
-    if (cdb[1] & 0x01) return invalidFieldInCdb();  // ANCHOR
+    const bool anchor = (cdb[1] & 0x10) != 0;
+    const bool unmapBit = (cdb[1] & 0x08) != 0;
+    if (anchor && (!unmapBit || !p.anchors)) return invalidFieldInCdb();
     const uint64_t lba = sixteen ? getBe(cdb, 2, 8) : getBe(cdb, 2, 4);
     uint64_t count = sixteen ? getBe(cdb, 10, 4) : getBe(cdb, 7, 2);
+    if (count == 0 && p.limits.writeSameNonZero) return invalidFieldInCdb();
     if (lba > g.blocks) return lbaOutOfRange();
     if (count == 0) count = g.blocks - lba;
     if (count > g.blocks - lba) return lbaOutOfRange();

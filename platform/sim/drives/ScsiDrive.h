@@ -47,6 +47,7 @@ private:
         bool unmap = false;        // B0h states UNMAP descriptors, or a reported B2h sets LBPU
         bool writeSame16 = false;  // a reported B2h sets LBPWS
         bool writeSame10 = false;  // a reported B2h sets LBPWS10
+        bool anchors = false;      // a reported B2h sets ANC_SUP
     };
     Provisioning provisioning(const std::map<uint8_t, Bytes>& pages) const;
     std::map<uint8_t, Bytes> vpdPages() const;

@@ -135,6 +135,7 @@ UnmapLimits unmapLimits(const Bytes& b) {
     auto field = [&b](std::size_t at, std::size_t width) { return b.size() >= at + width ? getBe(b, at, width) : 0; };
     auto limit = [](uint64_t value) { return value == 0xFFFFFFFFu ? 0 : value; };
     l.offered = field(24, 4) != 0;
+    l.writeSameNonZero = b.size() > 4 && (b[4] & 0x01) != 0;
     l.maxBlocks = limit(field(20, 4));
     l.maxDescriptors = limit(field(24, 4));
     l.maxWriteSameBlocks = field(36, 8);
@@ -142,10 +143,11 @@ UnmapLimits unmapLimits(const Bytes& b) {
 }
 
 std::optional<ScsiResult> readUnmapList(std::span<const uint8_t> cdb, std::span<const uint8_t> data,
-                                        const UnmapLimits& limits, uint64_t capacity, std::vector<UnmapRange>& ranges) {
+                                        const UnmapLimits& limits, bool anchorSupported, uint64_t capacity,
+                                        std::vector<UnmapRange>& ranges) {
     ranges.clear();
     if (cdb.size() < 10) return invalidFieldInCdb();
-    if (cdb[1] & 0x01) return invalidFieldInCdb();  // ANCHOR
+    if ((cdb[1] & 0x01) && !anchorSupported) return invalidFieldInCdb();  // ANCHOR
     const std::size_t length = static_cast<std::size_t>(getBe(cdb, 7, 2));
     if (length == 0) return std::nullopt;
     if (length < 8 || data.size() < length) return scsiCheck(kIllegalRequest, 0x1A, 0x00);
@@ -192,6 +194,12 @@ bool provisioningPageReported(const std::map<uint8_t, Bytes>& vpd) {
     for (std::size_t i = 4; i < end; ++i)
         if (list[i] == 0xB2) return true;
     return false;
+}
+
+bool provisioningAnchors(const std::map<uint8_t, Bytes>& vpd) {
+    if (!provisioningPageReported(vpd)) return false;
+    const Bytes& page = vpd.at(0xB2);
+    return page.size() > 5 && (page[5] & 0x02) != 0;
 }
 
 bool provisioningReadsZero(const std::map<uint8_t, Bytes>& vpd) {

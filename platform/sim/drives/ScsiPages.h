@@ -48,6 +48,7 @@ Bytes vpdBlockLimits(uint32_t maxTransferBlocks, bool unmap);
 // stands for no limit (the page's FFFFFFFFh, or a WRITE SAME length of 0).
 struct UnmapLimits {
     bool offered = false;  // a maximum unmap block descriptor count above 0
+    bool writeSameNonZero = false;  // WSNZ: a WRITE SAME of 0 blocks (to the last block) is refused
     uint64_t maxBlocks = 0;
     uint64_t maxDescriptors = 0;
     uint64_t maxWriteSameBlocks = 0;
@@ -60,9 +61,10 @@ struct UnmapRange {
 // An UNMAP command's parameter list checked against the limits and the capacity: the ranges to
 // deallocate, or the answer that refuses the command (LBA OUT OF RANGE for a range past the
 // capacity, INVALID FIELD IN PARAMETER LIST past a limit, PARAMETER LIST LENGTH ERROR for a
-// list shorter than its header, INVALID FIELD IN CDB for ANCHOR, which no page here offers).
+// list shorter than its header, INVALID FIELD IN CDB for ANCHOR unless `anchorSupported`).
 std::optional<ScsiResult> readUnmapList(std::span<const uint8_t> cdb, std::span<const uint8_t> data,
-                                        const UnmapLimits& limits, uint64_t capacity, std::vector<UnmapRange>& ranges);
+                                        const UnmapLimits& limits, bool anchorSupported, uint64_t capacity,
+                                        std::vector<UnmapRange>& ranges);
 // `formFactor` is the NOMINAL FORM FACTOR code (0 not reported, 1 5.25", 2 3.5", 3 2.5", 4 1.8",
 // 5 smaller), which ATA's IDENTIFY word 168 holds with the same codes.
 Bytes vpdBlockCharacteristics(uint16_t rotationRate, uint8_t formFactor);
@@ -72,6 +74,9 @@ Bytes vpdLogicalBlockProvisioning(bool readsZero);
 // True when page B2h is both listed in page 00h and answered: only then may READ CAPACITY (16)
 // set LBPME, since a host that sees LBPME reads B2h to learn how to deallocate.
 bool provisioningPageReported(const std::map<uint8_t, Bytes>& vpd);
+// The ANC_SUP of a reported page B2h: whether UNMAP and WRITE SAME may anchor what they
+// deallocate.
+bool provisioningAnchors(const std::map<uint8_t, Bytes>& vpd);
 // The LBPRZ of a reported page B2h, which READ CAPACITY (16) repeats: a host may read either.
 bool provisioningReadsZero(const std::map<uint8_t, Bytes>& vpd);
 Bytes readCapacity10(const Geometry& g);
