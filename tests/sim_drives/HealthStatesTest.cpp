@@ -240,13 +240,27 @@ TEST(HealthStates, NvmeWarningBitsAgreeWithTheFieldsOfThePage)
         EXPECT_EQ(page[0] & 0x02, 0);
         EXPECT_EQ(page[0] & 0x01, c.warning & 0x01);
     }
-    // A spare threshold of 0 has no spare below it: the condition makes it 1.
-    NvmeController n(DriveProfile::fromJson(nvmeProfile({{"conditions", {"spareBelowThreshold"}},
-                                                         {"availableSpareThreshold", 0}})));
-    Bytes page;
-    ASSERT_TRUE(readLog(n, 0x02, 512, page).ok());
-    EXPECT_EQ(page[0] & 0x01, 0x01);
-    EXPECT_LT(page[3], page[4]);
+    struct Edge {
+        const char* what;
+        json health;
+        uint8_t warning;
+    } edges[] = {
+        // A spare threshold of 0 has no spare below it: the condition makes it 1.
+        {"a spare threshold of 0", {{"conditions", {"spareBelowThreshold"}}, {"availableSpareThreshold", 0}}, 0x01},
+        {"a spare at its threshold", {{"availableSpare", 10}, {"availableSpareThreshold", 10}}, 0x00},
+        // 70 degrees C is 343 K, the over threshold a controller starts with.
+        {"a temperature at its threshold", {{"temperatureC", 70}}, 0x02},
+        {"a temperature below its threshold", {{"temperatureC", 69}}, 0x00},
+    };
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.what);
+        NvmeController n(DriveProfile::fromJson(nvmeProfile(e.health)));
+        Bytes page;
+        ASSERT_TRUE(readLog(n, 0x02, 512, page).ok());
+        EXPECT_EQ(page[0] & 0x03, e.warning);
+        EXPECT_EQ((page[0] & 0x01) != 0, page[3] < page[4]);
+        EXPECT_EQ((page[0] & 0x02) != 0, static_cast<unsigned>(page[1] | page[2] << 8) >= overThreshold(n));
+    }
 }
 
 }  // namespace health_states_test_file

@@ -172,7 +172,8 @@ Bytes NvmeController::healthLog() const {
     uint8_t warning = h.criticalWarning;
     if (h.availableSpare < h.availableSpareThreshold) warning |= 0x01;
     const int kelvin = h.temperatureC + 273;
-    if (kelvin > static_cast<int>(compositeOverThreshold())) warning |= 0x02;
+    // A temperature at its over threshold already exceeds it, as a controller reports it.
+    if (kelvin >= static_cast<int>(compositeOverThreshold())) warning |= 0x02;
     if (h.percentageUsed >= 100) warning |= 0x04;
     b[0] = warning;
     putLe(b, 1, static_cast<uint64_t>(std::max(kelvin, 0)), 2);
