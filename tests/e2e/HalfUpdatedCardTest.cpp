@@ -83,7 +83,7 @@ TEST(HalfUpdatedCard, OneComponentUpdatedAndTheOtherNotIsWarnedOfAndFailsTheRun)
     };
     const std::string image =
         testsupport::readFile(std::string(VANTREL_BINARY_DIR) + "/fwimages/ZKS3_QVL050b2PB_512");
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         json document = programrig::machineFile("app-multi.json");
         programrig::driveIn(document, kFirst)["faults"] = json::array({kUnidentifiedWhileListed});
@@ -114,7 +114,7 @@ TEST(HalfUpdatedCard, OneComponentUpdatedAndTheOtherNotIsWarnedOfAndFailsTheRun)
         EXPECT_EQ(second.find(programrig::kFailedBanner) != std::string::npos, c.failedBanner) << load.out;
         EXPECT_EQ(second.find(kCardWarning) != std::string::npos, half) << load.out;
         EXPECT_EQ(programrig::occurrences(load.out, "MULTI-COMPONENT"), half ? 1u : 0u) << load.out;
-    }
+    });
 }
 
 // A component's turn that the program ends before any job, for what the command line asked,
@@ -130,7 +130,7 @@ TEST(HalfUpdatedCard, AComponentsTurnRefusedBeforeItsJobWarnsToo)
         {"a slot the help does not list", {"Slot=9"}, 175, "Invalid firmware slot value."},
         {"an action without a slot", {"Action=1"}, 6, "Must specify slot number with activate action property."},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         json document = programrig::machineFile("app-multi.json");
         programrig::driveIn(document, kFirst)["faults"] = json::array({kUnidentifiedWhileListed});
@@ -147,7 +147,7 @@ TEST(HalfUpdatedCard, AComponentsTurnRefusedBeforeItsJobWarnsToo)
         }
         EXPECT_EQ(programrig::occurrences(load.out, "MULTI-COMPONENT"), 2u) << load.out;
         EXPECT_TRUE(machine->journal("drive.firmware").empty());
-    }
+    });
 }
 
 }  // namespace half_updated_card_test_file

@@ -83,7 +83,7 @@ TEST(Load, AnAtaDriveThatTookEverySegmentIsNotReportedFailedWhenItIsLostAfterwar
         {"the ATA pass-through fails from the standby on", nullptr, transportFromStandby},
     };
     const std::string serial = "QN545A000101";
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         auto machine = programrig::withFaults("app-ata.json", serial, c.driveFault, c.machineFault);
         const ProgramRun load = machine->run({"load", "-force"});
@@ -99,7 +99,7 @@ TEST(Load, AnAtaDriveThatTookEverySegmentIsNotReportedFailedWhenItIsLostAfterwar
         std::sort(once.begin(), once.end());
         EXPECT_EQ(std::unique(once.begin(), once.end()), once.end()) << "a segment was sent twice";
         EXPECT_EQ(programrig::runningFirmware(machine->document(), "K2X000000005"), "K2.1");
-    }
+    });
 }
 
 // Where the drive took the commit but the run could not start the image, the slot that holds it
@@ -140,7 +140,7 @@ TEST(Load, AnNvmeImageCommittedButNotStartedIsNamedWithItsSlot)
         {"LSI NVMe, the drive refuses the commit", "app-lsi.json", true, "QN760L000132", nullptr, commitRefused, 53,
          "Firmware update failed.", false},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         json document = machineFile(c.file);
         if (std::string(c.file) == "app-nvme.json") document["kernelVersion"] = "10.0.10240.16384";
@@ -163,7 +163,7 @@ TEST(Load, AnNvmeImageCommittedButNotStartedIsNamedWithItsSlot)
         const json slots = state.value("slots", json::array());
         EXPECT_EQ(!slots.empty() && slots[0] == "ZKS3", c.waiting) << state.dump();
         EXPECT_EQ(state.value("nextSlot", 0) == 1, c.waiting) << state.dump();
-    }
+    });
 }
 
 }  // namespace load_after_fault_test_file

@@ -48,7 +48,7 @@ TEST(OutcomeEdges, ASlotWaitingWithAnotherRevisionIsNotCalledTheNewFirmware)
         {"the caller's own image", true, "Firmware update failed. Slot 2, which holds ZKS2, becomes active at the next "
                                          "reset."},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         json document = programrig::machineFile("app-miniport.json");
         json& drive = programrig::driveIn(document, serial);
@@ -70,7 +70,7 @@ TEST(OutcomeEdges, ASlotWaitingWithAnotherRevisionIsNotCalledTheNewFirmware)
         EXPECT_EQ(state.value("firmware", ""), "ZKS1") << state.dump();
         EXPECT_EQ(state.value("nextSlot", 0), 2) << state.dump();
         EXPECT_EQ(state.value("slots", json::array()), json::array({"ZKS1", "ZKS2", ""})) << state.dump();
-    }
+    });
 }
 
 // The boot package fits one 256-block segment, so that segment also completes the image: its
@@ -98,7 +98,7 @@ TEST(OutcomeEdges, AOneSegmentImageWhoseAnswerIsLostIsNotSentAgain)
         {"the answer lost, the old revision read", json::array({lost}), "54K2263"},
         {"the segment timed out unrun, the old revision read", json::array({timesOut}), ""},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         json document = programrig::machineFile("app-ata.json");
         programrig::driveIn(document, serial)["faults"] = c.faults;
@@ -119,7 +119,7 @@ TEST(OutcomeEdges, AOneSegmentImageWhoseAnswerIsLostIsNotSentAgain)
         const json state = stateOf(*machine, serial);
         EXPECT_EQ(state.value("bootLoader", ""), c.bootLoader) << state.dump();
         EXPECT_EQ(state.value("firmware", ""), "ZKS2") << state.dump();
-    }
+    });
 }
 
 // Without the drive's answer to the image's last command, an unchanged revision judges only an
@@ -154,7 +154,7 @@ TEST(OutcomeEdges, AnUnchangedRevisionAfterALostAnswerJudgesOnlyAnImageThatNames
          "QN860C000104", "ZKS3_QVL050b2PB_1024", json::array({commitLost, slotPageUnreadOnce}), 53,
          "Firmware update failed. Slot 1, which holds ZKS3, becomes active at the next reset.", "ZKS1", ""},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         json document = programrig::machineFile(c.file);
         programrig::driveIn(document, c.serial)["faults"] = c.faults;
@@ -167,7 +167,7 @@ TEST(OutcomeEdges, AnUnchangedRevisionAfterALostAnswerJudgesOnlyAnImageThatNames
         const json state = stateOf(*machine, c.serial);
         EXPECT_EQ(state.value("firmware", ""), c.firmware) << state.dump();
         EXPECT_EQ(state.value("pendingBootLoader", ""), c.pendingBootLoader) << state.dump();
-    }
+    });
 }
 
 // A commit that the drive refused with an NVMe error status is the drive's verdict, whether or
@@ -190,7 +190,7 @@ TEST(OutcomeEdges, TheDrivesOwnRefusalOfItsCommitIsItsVerdict)
         {"app-nvme.json", "QN760B000102", false, 1007 % 256, kUnknown},
         {"app-qurx-nvme.json", "QN760D000106", false, 1007 % 256, kUnknown},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.file);
         json document = programrig::machineFile(c.file);
         programrig::driveIn(document, c.serial)["faults"] = json::array({commitRefused, slotPageUnread});
@@ -201,7 +201,7 @@ TEST(OutcomeEdges, TheDrivesOwnRefusalOfItsCommitIsItsVerdict)
         const json state = stateOf(*machine, c.serial);
         EXPECT_EQ(programrig::runningFirmware(machine->document(), c.serial), "ZKS1") << state.dump();
         EXPECT_EQ(state.value("nextSlot", 0), 0) << state.dump();
-    }
+    });
 }
 
 // Behind the LSI adapter the last DOWNLOAD MICROCODE segment reaches the drive, which takes the
@@ -231,7 +231,7 @@ TEST(OutcomeEdges, AnAdaptersFailureIsNoVerdictOfTheDrive)
         {"the drive refuses the last segment, no revision read", json::array(),
          json::array({driveRefuses, identifyFails}), 53, "Firmware update failed.", "ZKS2"},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         json document = programrig::machineFile("app-lsi.json");
         document["lsiAdapter"]["faults"] = c.adapterFaults;
@@ -242,7 +242,7 @@ TEST(OutcomeEdges, AnAdaptersFailureIsNoVerdictOfTheDrive)
         EXPECT_EQ(programrig::outcomeOfTurn(load.out, serial), c.status) << load.out;
         EXPECT_EQ(load.out.find(programrig::kSuccessBanner) != std::string::npos, c.code == 0) << load.out;
         EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), c.firmware);
-    }
+    });
 }
 
 }  // namespace outcome_edges_test_file

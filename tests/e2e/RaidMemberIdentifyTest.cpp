@@ -41,7 +41,7 @@ TEST(RaidMemberIdentify, ACsmiMemberWhoseIdentifyFailsIsListedAndNotUpdated)
          {{"opcode", "0xEC"}, {"after", 1}, {"action", "disappear"}}, false},
     };
     const nlohmann::json original = programrig::machineFile(kMachine);
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         auto machine = programrig::withFaults(kMachine, c.serial, c.fault);
 
@@ -63,7 +63,7 @@ TEST(RaidMemberIdentify, ACsmiMemberWhoseIdentifyFailsIsListedAndNotUpdated)
             EXPECT_EQ(programrig::outcomeOfTurn(load.out, c.serial), kNotIdentified) << load.out;
             EXPECT_EQ(programrig::runningFirmware(after, c.serial), programrig::runningFirmware(original, c.serial));
         }
-    }
+    });
 }
 
 // A controller that the chipset RAID driver remaps behind its port is found by a road test at

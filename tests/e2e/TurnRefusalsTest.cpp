@@ -57,7 +57,7 @@ TEST(TurnRefusals, NoResetTakesOnlyTrueOrFalse)
         // Taken: the image waits for the next reset, or the reset starts it.
         {"TRUE", 0, false, "ZKS1"},           {"false", 0, true, "ZKS3"},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(std::string("NoReset=\"") + c.value + "\"");
         auto machine = std::make_unique<Machine>("app-miniport.json");
         const ProgramRun load = runByName(*machine, {"load", "-force", "-ssd", "0", std::string("NoReset=") + c.value});
@@ -67,7 +67,7 @@ TEST(TurnRefusals, NoResetTakesOnlyTrueOrFalse)
         EXPECT_EQ(machine->journal("drive.firmware").empty(), refused) << load.out;
         EXPECT_EQ(machine->journal("bus-reset").empty(), !c.reset) << load.out;
         EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), c.running);
-    }
+    });
 }
 
 // Without -force every drive with an update is asked about; one listed as not identified has
@@ -112,7 +112,7 @@ TEST(TurnRefusals, ADeclinedComponentBesideAnUpdatedOneWarnsOfTheHalfUpdatedCard
         {"y\nn\n", true, "ZKS3", "ZKS1"},
         {"y\ny\n", false, "ZKS3", "ZKS3"},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.answers);
         auto machine = std::make_unique<Machine>("app-multi.json");
         Launch launch;
@@ -129,7 +129,7 @@ TEST(TurnRefusals, ADeclinedComponentBesideAnUpdatedOneWarnsOfTheHalfUpdatedCard
         EXPECT_EQ(programrig::occurrences(load.out, "MULTI-COMPONENT"), c.warned ? 1u : 0u) << load.out;
         EXPECT_EQ(programrig::runningFirmware(machine->document(), first), c.firstFirmware);
         EXPECT_EQ(programrig::runningFirmware(machine->document(), second), c.secondFirmware);
-    }
+    });
 }
 
 }  // namespace turn_refusals_test_file
