@@ -56,36 +56,40 @@ std::string textOfTimes(int times)
 // request then fails: its members are missing, which the listing says, and the run fails.
 TEST(UnreadDevices, ACsmiControllerThatFailsAfterAnsweringIsNamedAndTheRunFails)
 {
-    const struct {
+    const struct Request {
         const char* request;
         const char* signature;
         int controlCode;
     } requests[] = {{"PHY information", "CSMISAS", 20}, {"RAID information", "CSMIARY", 10},
                     {"RAID configuration", "CSMIARY", 11}};
+    std::vector<std::pair<const Request*, int>> cells;
     for (const auto& request : requests) {
-        for (int times : {1, 2, 0}) {
-            SCOPED_TRACE(std::string(request.request) + ", " + textOfTimes(times));
-            auto machine = csmiFault(request.signature, request.controlCode, times);
-            const ProgramRun show = runByName(*machine, {"show"});
-            EXPECT_EQ(show.code, kUnreadExit) << show.out;
-            EXPECT_EQ(occurrences(show.out, kPortUnread), 1u) << show.out;
-            EXPECT_NE(show.out.find("I/O device error"), std::string::npos) << show.out;
-            EXPECT_TRUE(listed(show.out, "Volume0")) << show.out;
-            EXPECT_TRUE(listed(show.out, "K2X000000005")) << show.out;
-            for (const char* member : kMembers) EXPECT_FALSE(listed(show.out, member)) << show.out;
-
-            const ProgramRun load = runByName(*machine, {"load", "-force"});
-            EXPECT_EQ(load.code, kUnreadExit) << load.out;
-            EXPECT_EQ(occurrences(load.out, kPortUnread), 1u) << load.out;
-            EXPECT_EQ(occurrences(load.out, kIncomplete), 1u) << load.out;
-            // The error stands before the drives' turns and the run's status after them.
-            EXPECT_LT(load.out.find(kPortUnread), load.out.find("- Volume0 -")) << load.out;
-            EXPECT_GT(load.out.rfind(kIncomplete), load.out.rfind("- Volume0 -")) << load.out;
-            for (const char* member : kMembers) {
-                EXPECT_EQ(programrig::runningFirmware(machine->document(), member), "ZKS2") << member;
-            }
-        }
+        for (int times : {1, 2, 0}) cells.emplace_back(&request, times);
     }
+    programrig::eachCase(cells, [](const std::pair<const Request*, int>& cell) {
+        const Request& request = *cell.first;
+        const int times = cell.second;
+        SCOPED_TRACE(std::string(request.request) + ", " + textOfTimes(times));
+        auto machine = csmiFault(request.signature, request.controlCode, times);
+        const ProgramRun show = runByName(*machine, {"show"});
+        EXPECT_EQ(show.code, kUnreadExit) << show.out;
+        EXPECT_EQ(occurrences(show.out, kPortUnread), 1u) << show.out;
+        EXPECT_NE(show.out.find("I/O device error"), std::string::npos) << show.out;
+        EXPECT_TRUE(listed(show.out, "Volume0")) << show.out;
+        EXPECT_TRUE(listed(show.out, "K2X000000005")) << show.out;
+        for (const char* member : kMembers) EXPECT_FALSE(listed(show.out, member)) << show.out;
+
+        const ProgramRun load = runByName(*machine, {"load", "-force"});
+        EXPECT_EQ(load.code, kUnreadExit) << load.out;
+        EXPECT_EQ(occurrences(load.out, kPortUnread), 1u) << load.out;
+        EXPECT_EQ(occurrences(load.out, kIncomplete), 1u) << load.out;
+        // The error stands before the drives' turns and the run's status after them.
+        EXPECT_LT(load.out.find(kPortUnread), load.out.find("- Volume0 -")) << load.out;
+        EXPECT_GT(load.out.rfind(kIncomplete), load.out.rfind("- Volume0 -")) << load.out;
+        for (const char* member : kMembers) {
+            EXPECT_EQ(programrig::runningFirmware(machine->document(), member), "ZKS2") << member;
+        }
+    });
 }
 
 // A port whose driver does not know the driver request has no CSMI, and a port that does not
@@ -211,7 +215,8 @@ TEST(UnreadDevices, EveryOutputFormatCarriesTheErrorBesideTheDrives)
 // foreign, and the user is told to run the program as an administrator.
 TEST(UnreadDevices, EveryDiskAndPortRefusedSaysThatAdministratorRightsAreNeeded)
 {
-    for (const char* name : {"app-ata.json", "app-csmi.json", "app-nvme.json"}) {
+    const char* const names[] = {"app-ata.json", "app-csmi.json", "app-nvme.json"};
+    programrig::eachCase(names, [](const char* name) {
         SCOPED_TRACE(name);
         auto machine = programrig::withFaults(name, "", nullptr, {{"operation", "open"}, {"error", 5}});
         // The disks Windows shows; a RAID member behind its driver has no interface of its own.
@@ -233,7 +238,7 @@ TEST(UnreadDevices, EveryDiskAndPortRefusedSaysThatAdministratorRightsAreNeeded)
             EXPECT_EQ(programrig::runningFirmware(machine->document(), serial),
                       programrig::runningFirmware(programrig::machineFile(name), serial));
         }
-    }
+    });
 }
 
 }  // namespace unread_devices_test_file
