@@ -97,6 +97,9 @@ DRAVO_CORE_STATUS(updateOutcomeUnknown, 1007,
                   "show to see which firmware it runs.")
 DRAVO_CORE_STATUS(devicesNotRead, 1008, "Some drives or controllers could not be read; the list of drives is incomplete.")
 DRAVO_CORE_STATUS(invalidNoResetValue, 1009, "Invalid NoReset value. Use NoReset=true or NoReset=false.")
+DRAVO_CORE_STATUS(updateOutcomeUnknownOldRevision, 1010,
+                  "The firmware was sent, and the drive still reports the firmware it ran before, but whether it "
+                  "took the image is not known. Restart the system and run show to see which firmware it runs.")
 
 #undef DRAVO_CORE_STATUS
 

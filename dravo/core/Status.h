@@ -82,6 +82,10 @@ Status driveNotIdentified();
 // protocol has no word for an image taken whole) and its revision could not be read afterwards:
 // it may run either firmware.
 Status updateOutcomeUnknown();
+// As updateOutcomeUnknown, but the revision was read afterwards and is the one the drive ran
+// before: an image that the drive stores for a later reset, a boot package, or an image of that
+// same revision leave it so whether or not the drive took them.
+Status updateOutcomeUnknownOldRevision();
 // The scan knew of a disk or controller that it could not read, so drives may be missing from
 // the listing and from the update.
 Status devicesNotRead();

@@ -43,8 +43,9 @@ TEST(NvmeOutcome, TheSlotWhereTheNewFirmwareWaitsIsNamedOnlyWhenTheDriveSaidIt)
     const char* olderInbox = "10.0.10240.16384";
     const std::string failed = "Firmware update failed.";
     const std::string resetFailed = "NVMe Reset Failed.";
-    const std::string unknown = "The firmware was sent, but the drive could not be read afterwards. Restart the "
-                                "system and run show to see which firmware it runs.";
+    const std::string unknown = "The firmware was sent, and the drive still reports the firmware it ran before, but "
+                                "whether it took the image is not known. Restart the system and run show to see "
+                                "which firmware it runs.";
     const std::string waits = " The new firmware ZKS3 is stored in slot 1 and becomes active at the next reset.";
     const std::string image = std::string(VANTREL_BINARY_DIR) + "/fwimages/ZKS3_QVL050b2PB_1024";
     const struct Case {
@@ -65,14 +66,14 @@ TEST(NvmeOutcome, TheSlotWhereTheNewFirmwareWaitsIsNamedOnlyWhenTheDriveSaidIt)
         {"chipset RAID NVMe: commit answer lost, slot page read later", chipsetRaid,
          json::array({commitLost, slotPageUnreadOnce}), nullptr, nullptr, false, 53, failed + waits},
         // No answer and no page: nothing the program reads tells the slot, so none is named.
-        // Nothing says whether the lost commit ran: the old revision runs either way until the
-        // next reset.
+        // Nothing says whether the lost commit ran: the old revision, which the drive reports
+        // again, runs either way until the next reset.
         {"inbox NVMe: commit answer lost, no slot page", inbox, json::array({commitLost, slotPageUnread}), nullptr,
-         nullptr, false, 1007 % 256, unknown},
+         nullptr, false, 1010 % 256, unknown},
         {"miniport: commit answer lost, no slot page", miniport, json::array({commitLost, slotPageUnread}), nullptr,
-         nullptr, false, 1007 % 256, unknown},
+         nullptr, false, 1010 % 256, unknown},
         {"chipset RAID NVMe: commit answer lost, no slot page", chipsetRaid,
-         json::array({commitLost, slotPageUnread}), nullptr, nullptr, false, 1007 % 256, unknown},
+         json::array({commitLost, slotPageUnread}), nullptr, nullptr, false, 1010 % 256, unknown},
         // The drive answered the commit with success; the reset after it fails.
         {"miniport: commit accepted, reset fails, no slot page", miniport, json::array({slotPageUnread}), resetFails,
          nullptr, false, 176, resetFailed + waits},

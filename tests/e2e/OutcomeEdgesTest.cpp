@@ -21,6 +21,10 @@ using programrig::runByName;
 constexpr char kUnknown[] =
     "The firmware was sent, but the drive could not be read afterwards. Restart the system and run show to see "
     "which firmware it runs.";
+// The same unknown outcome where the drive was read again and reports the revision it ran before.
+constexpr char kUnknownOldRevision[] =
+    "The firmware was sent, and the drive still reports the firmware it ran before, but whether it took the image "
+    "is not known. Restart the system and run show to see which firmware it runs.";
 
 json stateOf(const Machine& machine, const std::string& serial)
 {
@@ -78,7 +82,8 @@ TEST(OutcomeEdges, ASlotWaitingWithAnotherRevisionIsNotCalledTheNewFirmware)
 // none, the unknown outcome) may speak. It is never sent a second time, block by block. A boot
 // package keeps the running revision, and the caller's own file names no revision of its own, so
 // the old revision read afterwards tells nothing either: whether the segment ran (the drive took
-// the boot loader) or timed out unrun, the outcome is unknown, never a failure.
+// the boot loader) or timed out unrun, the outcome is unknown, never a failure; read, the old
+// revision is named as what the drive still reports.
 TEST(OutcomeEdges, AOneSegmentImageWhoseAnswerIsLostIsNotSentAgain)
 {
     const std::string serial = "QN545A000101";
@@ -92,11 +97,13 @@ TEST(OutcomeEdges, AOneSegmentImageWhoseAnswerIsLostIsNotSentAgain)
         const char* label;
         json faults;
         const char* bootLoader;  // what the drive holds afterwards
+        int code;
+        const char* status;
     } cases[] = {
         {"the answer lost, a later segment would time out, no revision read",
-         json::array({lost, nextTimesOut, identifyFails}), "54K2263"},
-        {"the answer lost, the old revision read", json::array({lost}), "54K2263"},
-        {"the segment timed out unrun, the old revision read", json::array({timesOut}), ""},
+         json::array({lost, nextTimesOut, identifyFails}), "54K2263", 1007, kUnknown},
+        {"the answer lost, the old revision read", json::array({lost}), "54K2263", 1010, kUnknownOldRevision},
+        {"the segment timed out unrun, the old revision read", json::array({timesOut}), "", 1010, kUnknownOldRevision},
     };
     programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
@@ -105,8 +112,8 @@ TEST(OutcomeEdges, AOneSegmentImageWhoseAnswerIsLostIsNotSentAgain)
         auto machine = Machine::fromDocument(document);
         testsupport::writeFile(machine->directory() + "/boot.bin", boot);
         const ProgramRun load = runByName(*machine, {"load", "-force", "-source", "boot.bin", "-ssd", serial});
-        EXPECT_EQ(load.code, 1007 % 256) << load.out;
-        EXPECT_EQ(programrig::outcomeOfTurn(load.out, serial), kUnknown) << load.out;
+        EXPECT_EQ(load.code, c.code % 256) << load.out;
+        EXPECT_EQ(programrig::outcomeOfTurn(load.out, serial), c.status) << load.out;
         EXPECT_EQ(load.out.find(programrig::kSuccessBanner), std::string::npos) << load.out;
         EXPECT_EQ(load.out.find(programrig::kFailedBanner), std::string::npos) << load.out;
         // The image went to the drive once, in its one segment, and nothing after it.
@@ -145,10 +152,10 @@ TEST(OutcomeEdges, AnUnchangedRevisionAfterALostAnswerJudgesOnlyAnImageThatNames
         const char* pendingBootLoader;
     } cases[] = {
         {"ATA, the caller's main image, its last segment timed out unrun", "app-ata.json", "QN545A000101",
-         "ZKS3_QVL050b2PB_512", json::array({lastSegmentTimesOut}), 1007 % 256, kUnknown, "ZKS2", ""},
+         "ZKS3_QVL050b2PB_512", json::array({lastSegmentTimesOut}), 1010 % 256, kUnknownOldRevision, "ZKS2", ""},
         {"NVMe, the caller's boot package, the commit's answer lost, the slot page read later", "app-miniport.json",
          "QN860C000104", "2_QV_54K_2263_BootISPTotal_Package_signed", json::array({commitLost, slotPageUnreadOnce}),
-         1007 % 256, kUnknown, "ZKS1", "54K2263"},
+         1010 % 256, kUnknownOldRevision, "ZKS1", "54K2263"},
         // The slot page names the slot that waits: the drive's own word on where the image went.
         {"NVMe, the caller's main image, the commit's answer lost, the slot page read later", "app-miniport.json",
          "QN860C000104", "ZKS3_QVL050b2PB_1024", json::array({commitLost, slotPageUnreadOnce}), 53,
@@ -187,8 +194,8 @@ TEST(OutcomeEdges, TheDrivesOwnRefusalOfItsCommitIsItsVerdict)
     } cases[] = {
         {"app-miniport.json", "QN860C000104", false, 53, "Firmware update failed."},
         {"app-lsi.json", "QN760L000132", true, 53, "Firmware update failed."},
-        {"app-nvme.json", "QN760B000102", false, 1007 % 256, kUnknown},
-        {"app-qurx-nvme.json", "QN760D000106", false, 1007 % 256, kUnknown},
+        {"app-nvme.json", "QN760B000102", false, 1010 % 256, kUnknownOldRevision},
+        {"app-qurx-nvme.json", "QN760D000106", false, 1010 % 256, kUnknownOldRevision},
     };
     programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.file);

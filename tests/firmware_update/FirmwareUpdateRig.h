@@ -47,6 +47,8 @@ struct SenderScript {
     bool runsImageAtOnce = false;
     // Whether the stage's last command went unanswered by the drive, by stage; later stages: no.
     std::vector<bool> answerLost;
+    // What revisionTellsOutcome answers (false: a commit that only stores the image for a reset).
+    bool revisionTellsOutcome = true;
 
     std::vector<SentImage> sent;
     int canRunCalls = 0;
@@ -65,6 +67,7 @@ public:
     core::Status checkImage(const core::Payload& image) override;
     std::string waitingFirmwareNotice(const std::string& imageRevision) override;
     bool runsImageAtOnce() const override { return script->runsImageAtOnce; }
+    bool revisionTellsOutcome() override { return script->revisionTellsOutcome; }
 
     std::shared_ptr<SenderScript> script;
 };

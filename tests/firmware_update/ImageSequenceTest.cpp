@@ -172,6 +172,7 @@ TEST(FirmwareImageSequence, AnImageWithoutTheDrivesVerdictIsJudgedByTheRevisionO
         const char* after;
         std::string destination = "";  // the module's revision for the last image
         bool waits = false;            // the sender names where the image waits
+        bool revisionTells = true;     // false: the commit only stores the image for the next reset
     } cases[] = {
         {"new revision", true, {}, {}, {10}, {"ZKS3"}, false, 0, "ZKS3"},
         {"same revision", true, {}, {}, {10}, {"ZKS1"}, false, 53, "ZKS1"},
@@ -185,12 +186,19 @@ TEST(FirmwareImageSequence, AnImageWithoutTheDrivesVerdictIsJudgedByTheRevisionO
         {"a drive that may defer, revision not read", false, {}, {}, {10}, {""}, false, 0, "ZKS1"},
         {"the last answer lost, then the new revision", false, {true}, {lost}, {10}, {"ZKS3"}, false, 0, "ZKS3"},
         // The old revision stays after a boot package, or an image of that same revision, that
-        // the drive took: only an image known to bring another revision was refused.
-        {"the last answer lost, then the same revision", false, {true}, {lost}, {10}, {"ZKS1"}, false, 1007, "ZKS1"},
+        // the drive took: only an image known to bring another revision was refused. The drive
+        // was read, so the outcome says that it still runs the old one.
+        {"the last answer lost, then the same revision", false, {true}, {lost}, {10}, {"ZKS1"}, false, 1010, "ZKS1"},
         {"the module's last image lost, then the same revision", false, {true}, {lost}, {10}, {"ZKS1"}, false, 53,
          "ZKS1", "ZKS3"},
         {"the module's last image of the running revision lost, then that revision", false, {true}, {lost}, {10},
-         {"ZKS1"}, false, 1007, "ZKS1", "ZKS1"},
+         {"ZKS1"}, false, 1010, "ZKS1", "ZKS1"},
+        {"a commit for the next reset lost, then the same revision", false, {true}, {lost}, {10}, {"ZKS1"}, false,
+         1010, "ZKS1", "ZKS3", false, false},
+        {"a commit for the next reset lost, the identification fails and shows the old revision", false, {true},
+         {lost}, {10}, {"ZKS1"}, true, 1007, "ZKS1", "ZKS3", false, false},
+        {"a commit for the next reset lost, then a new revision", false, {true}, {lost}, {10}, {"ZKS3"}, false, 0,
+         "ZKS3", "ZKS3", false, false},
         {"the last answer lost, the same revision, the drive names the image waiting", false, {true}, {lost}, {10},
          {"ZKS1"}, false, 53, "ZKS1", "", true},
         {"the last answer lost, revision not read", false, {true}, {lost}, {10}, {""}, false, 1007, "ZKS1"},
@@ -203,6 +211,7 @@ TEST(FirmwareImageSequence, AnImageWithoutTheDrivesVerdictIsJudgedByTheRevisionO
         SCOPED_TRACE(c.what);
         auto script = std::make_shared<rig::SenderScript>();
         script->runsImageAtOnce = c.atOnce;
+        script->revisionTellsOutcome = c.revisionTells;
         script->answerLost = c.answerLost;
         script->sendAnswers = c.answers;
         if (c.waits) {
@@ -223,6 +232,12 @@ TEST(FirmwareImageSequence, AnImageWithoutTheDrivesVerdictIsJudgedByTheRevisionO
             EXPECT_EQ(run.result.message,
                       "The firmware was sent, but the drive could not be read afterwards. Restart the system and run "
                       "show to see which firmware it runs.");
+        }
+        if (c.code == 1010) {
+            EXPECT_EQ(run.result.category, 0);
+            EXPECT_EQ(run.result.message,
+                      "The firmware was sent, and the drive still reports the firmware it ran before, but whether it "
+                      "took the image is not known. Restart the system and run show to see which firmware it runs.");
         }
     }
 }

@@ -71,13 +71,22 @@ core::Status FirmwareUpdate::updateFirmwareBinaries()
             revisionAfter.empty() ||
             (device->getIdentificationStatus() != success && !revisionChanged(revisionBefore, revisionAfter)) ||
             (!sendFirmware->revisionTellsOutcome() && !revisionChanged(revisionBefore, revisionAfter));
+        // The drive answered its identification with the revision it ran before; only then may
+        // the user be told that it still runs that one.
+        const bool oldRevisionRead = !revisionAfter.empty() && revisionAfter == revisionBefore &&
+                                     device->getIdentificationStatus() == success;
         if (verdictMissing && revisionUnread) {
             // Neither the drive's answer nor its revision says whether the image runs: calling
             // it failed sends the user to retry a drive that may have taken it, calling it a
-            // success leaves a drive on its old firmware.
-            DRAVO_LOG(error) << "The drive gave no verdict on the image and its revision could not be read again.";
+            // success leaves a drive on its old firmware. A commit that only stores the image
+            // for the next reset leaves the old revision running either way.
+            DRAVO_LOG(error) << (oldRevisionRead ? "The drive gave no verdict on the image and still runs its old revision, "
+                                                   "which does not tell whether it stored the image."
+                                                 : "The drive gave no verdict on the image and its revision could not be "
+                                                   "read again.");
             device->setAttributeString(core::attributes::Firmware(), revisionBefore);
-            result = core::statuses::updateOutcomeUnknown();
+            result = oldRevisionRead ? core::statuses::updateOutcomeUnknownOldRevision()
+                                     : core::statuses::updateOutcomeUnknown();
             break;
         }
         // The answer to the image's last command never came (rather than every command
@@ -113,7 +122,7 @@ core::Status FirmwareUpdate::updateFirmwareBinaries()
                 (imageRevision.empty() || imageRevision == revisionAfter)) {
                 DRAVO_LOG(error) << "The drive gave no verdict on the image and still runs " << revisionAfter
                                  << ", which does not tell whether it took the image.";
-                result = core::statuses::updateOutcomeUnknown();
+                result = core::statuses::updateOutcomeUnknownOldRevision();
                 break;
             }
             DRAVO_LOG(error) << "Failed to update the firmware.";
