@@ -100,7 +100,7 @@ core::Status SendFirmware_SCSI::sendFirmware(int, int)
             DRAVO_LOG(info) << "Failed writing chunk of firmware binary.";
             // Mode 07h runs the image with the last chunk, before its GOOD: without an answer
             // to that chunk the drive may already run it.
-            lastAnswerLost = length == remaining && chunk && !answeredByDrive(status);
+            lastAnswerLost = length == remaining && chunk && answerLost(status);
             status = statuses::firmwareUpdateFailed();
             break;
         }

@@ -49,4 +49,15 @@ bool answeredByDrive(const core::Status& status)
     return core::failures::isDrivesAnswer(status);
 }
 
+bool driverDidNotTake(const core::Status& status)
+{
+    const core::failures::Kind kind = core::failures::classify(status, core::failures::Request::ioctl);
+    return kind == core::failures::Kind::nothingHere || kind == core::failures::Kind::refused;
+}
+
+bool answerLost(const core::Status& status)
+{
+    return !answeredByDrive(status) && !driverDidNotTake(status);
+}
+
 }  // namespace dravo::features::firmware_update

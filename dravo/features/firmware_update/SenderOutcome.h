@@ -14,5 +14,12 @@ core::Status nvmeOutcome(const core::CommandResult& result);
 // in its registers or sense data. Anything else (a transport failure, a timeout, a driver that
 // failed, a drive that left) leaves open whether the drive ran the command.
 bool answeredByDrive(const core::Status& status);
+// Whether the driver, the adapter's library or the system did not take the command, or turned it
+// away, before the drive saw it (a transfer longer than the driver carries, a request it does
+// not know, missing rights), as a driver request's failure reads: the drive holds nothing of it.
+bool driverDidNotTake(const core::Status& status);
+// Whether a failed command may have run on the drive without its answer coming back: neither the
+// drive's own answer nor a request that never reached it.
+bool answerLost(const core::Status& status);
 
 }  // namespace dravo::features::firmware_update
