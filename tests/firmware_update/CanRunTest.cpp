@@ -11,6 +11,7 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/connections/win/WindowsError.h"
+#include "dravo/features/firmware_update/FirmwareActivate.h"
 #include "dravo/features/firmware_update/FirmwareUpdate.h"
 #include "dravo/protocol_identifiers/protocol_identifier_unanswered/ProtocolIdentifier_Unanswered.h"
 #include "tests/firmware_update/FirmwareUpdateRig.h"
@@ -24,6 +25,7 @@ using dravo::core::AttributeCollection;
 using dravo::core::Device;
 using dravo::core::Payload;
 using dravo::core::Status;
+using dravo::features::firmware_update::FirmwareActivate;
 using dravo::features::firmware_update::FirmwareUpdate;
 namespace core_attributes = dravo::core::attributes;
 namespace fw_attributes = dravo::features::firmware_update::attributes;
@@ -104,7 +106,11 @@ TEST(FirmwareUpdateCanRun, RowsInTheirOrder)
         {"no images and no module", [](Arrangement& s) { s.images.clear(); }, 71, 10, false},
         {"no images but a slot: activation only",
          [](Arrangement& s) { s.images.clear(); s.extraInput.setUInt8(fw_attributes::FirmwareSlot(), 2); }, 0, 0, true},
+        {"not identified RAID volume", [](Arrangement& s) { notIdentified(s); setFlag(s, core_attributes::RAID()); }, 11, 10, false},
         {"threshold driver on an accelerated member", [](Arrangement& s) { qurxMember(s, "17.8.9.1074"); }, 236, 10, false},
+        // What the drive is comes before what the request finds for it.
+        {"threshold driver on an accelerated member with current firmware",
+         [](Arrangement& s) { qurxMember(s, "17.8.9.1074"); s.mappingStatus = 64; }, 236, 10, false},
         {"shorter threshold text is the same version", [](Arrangement& s) { qurxMember(s, "17.8.9"); }, 236, 10, false},
         {"next driver build passes", [](Arrangement& s) { qurxMember(s, "17.8.9.1075"); }, 0, 0, true},
         {"no driver version passes", [](Arrangement& s) { qurxMember(s, ""); }, 0, 0, true},
@@ -137,6 +143,65 @@ TEST(FirmwareUpdateCanRun, RowsInTheirOrder)
         EXPECT_EQ(recorder.statuses[0], result);
         EXPECT_TRUE(log.hasMessageContaining("Status: " + result.toString()));
         EXPECT_EQ(injection.script->canRunCalls, c.senderAsked ? 1 : 0);
+        EXPECT_TRUE(injection.script->sent.empty());
+    }
+}
+
+// The update and the activation run one chain: whatever refuses a drive for the one refuses it
+// for the other with the same status, whichever of its conditions holds at once.
+TEST(FirmwareUpdateCanRun, TheActivationRefusesEveryDriveWithTheUpdatesStatus)
+{
+    const struct Shared {
+        const char* name;
+        std::function<void(Arrangement&)> arrange;
+        int code;
+        int category;
+    } cases[] = {
+        {"a RAID volume that could not be identified",
+         [](Arrangement& s) { notIdentified(s); setFlag(s, core_attributes::RAID()); }, 11, 10},
+        {"another maker's RAID volume",
+         [](Arrangement& s) { setFlag(s, core_attributes::RAID()); setFlag(s, core_attributes::Quarnell(), false); }, 11, 10},
+        {"not identified, with an error text", [](Arrangement& s) {
+             notIdentified(s);
+             s.device->setAttributeString(core_attributes::ErrorString(), "Locked");
+         }, 1006, 0},
+        {"not the maker's drive, on the maker's NVMe driver", [](Arrangement& s) {
+             setFlag(s, core_attributes::Quarnell(), false);
+             setFlag(s, core_attributes::IsCommandPathNVMeQuarnell());
+         }, 1, 10},
+        {"a commit action on the inbox NVMe driver, with an error text", [](Arrangement& s) {
+             setFlag(s, core_attributes::IsCommandPathNVMeMSFT());
+             s.extraInput.setUInt8(fw_attributes::CommitAction(), 1);
+             s.device->setAttributeString(core_attributes::ErrorString(), "Locked");
+         }, 272, 10},
+        {"an error text on an accelerated member", [](Arrangement& s) {
+             qurxMember(s, "17.8.9.1074");
+             s.device->setAttributeString(core_attributes::ErrorString(), "Locked");
+         }, 2, 10},
+        {"an accelerated member on the threshold driver", [](Arrangement& s) { qurxMember(s, "17.8.9.1074"); }, 236, 10},
+        {"no road that carries firmware", [](Arrangement& s) { s.device = rig::makerDrive("SMART"); }, 35, 0},
+        {"a drive that passes", [](Arrangement&) {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig::SenderInjection injection;
+        Arrangement setup;
+        c.arrange(setup);
+        AttributeCollection updateInput = rig::payloadInput(setup.images);
+        updateInput.add(setup.extraInput);
+        FirmwareUpdate update(setup.device, updateInput);
+        AttributeCollection activationInput = setup.extraInput;
+        activationInput.setUInt8(fw_attributes::FirmwareSlot(), 1);
+        FirmwareActivate activation(setup.device, activationInput);
+        activation.setSendFWObject();
+
+        const Status updated = update.canRun();
+        const Status activated = activation.canRun();
+
+        EXPECT_EQ(updated.code, c.code) << updated.toString();
+        EXPECT_EQ(updated.category, c.category) << updated.toString();
+        EXPECT_EQ(activated.code, updated.code) << activated.toString();
+        EXPECT_EQ(activated.category, updated.category) << activated.toString();
         EXPECT_TRUE(injection.script->sent.empty());
     }
 }

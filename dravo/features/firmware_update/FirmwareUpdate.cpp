@@ -11,7 +11,7 @@
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/device/Device.h"
 #include "dravo/core/device/System.win.h"
-#include "dravo/features/firmware_update/DriveIdentity.h"
+#include "dravo/features/firmware_update/FirmwarePreconditions.h"
 #include "dravo/features/firmware_update/FirmwareUpdateConstants.h"
 #include "dravo/features/firmware_update/SendFirmwareFactory.h"
 
@@ -60,76 +60,56 @@ core::Status FirmwareUpdate::checkImages() const
 core::Status FirmwareUpdate::canRun()
 {
     DRAVO_FUNCTION_TRACE();
-    const core::Status success = core::statuses::success();
-    core::Status result = success;
-    const bool qurxPath = device->getAttributeBoolean(core_attributes::IsCommandPathNVMeQurx());
-    const std::string driverVersion = device->getAttributeString(core_attributes::DriverVersion());
-    // The chipset-RAID driver's firmware download of member drives is broken up to this version.
-    const bool oldQurxDriver = core::strings::isVersionSameOrNewer(driverVersion);
-    if (qurxPath) {
+    if (device->getAttributeBoolean(core_attributes::IsCommandPathNVMeQurx())) {
+        const std::string driverVersion = device->getAttributeString(core_attributes::DriverVersion());
         DRAVO_LOG(info) << "Qurx version: " << driverVersion;
         DRAVO_LOG(info) << "Qurx threshold version: " << DRIVER_VERSION_THRESHOLD;
-        DRAVO_LOG(info) << "Is version lower than threshold: " << (oldQurxDriver ? 1 : 0);
+        DRAVO_LOG(info) << "Is version lower than threshold: "
+                        << (core::strings::isVersionSameOrNewer(driverVersion) ? 1 : 0);
     }
-    const std::int32_t mappingStatus = mappingAttributes->getInt32(fw_attributes::Status());
-    const bool activationOnly =
-        attributes.contains(fw_attributes::CommitAction()) || attributes.contains(fw_attributes::FirmwareSlot());
-
-    if (device->getAttributeBoolean(core_attributes::RAID())) {
-        result = statuses::raidVolumeNotAllowed();
-    } else if (const core::Status identity = identityPrecondition(*device); identity != success) {
-        // The identity left by a failed identification is not the drive's: the module would
-        // judge the storage stack's padded revision, and a drive that needs the update would
-        // pass for current.
-        result = identity;
-    } else if ((device->getAttributeBoolean(core_attributes::IsCommandPathNVMeMSFT()) ||
-                device->getAttributeBoolean(core_attributes::IsCommandPathNVMeQuarnell())) &&
-               attributes.contains(fw_attributes::CommitAction())) {
-        result = statuses::commitActionNotAllowed();
-    } else if (!device->getAttributeString(core_attributes::ErrorString()).empty()) {
-        result = statuses::disabledLogicalState();
-    } else if (mappingStatus == 64 || mappingStatus == 67 || mappingStatus == 66 || mappingStatus == 68 ||
-               mappingStatus == 69 || mappingStatus == 70) {
-        switch (mappingStatus) {
-        case 64: result = statuses::firmwareIsCurrent(); break;
-        case 66: result = statuses::unsupportedFirmware(); break;
-        case 67: result = statuses::preProductionFirmware(); break;
-        case 68: result = statuses::contactSupport(); break;
-        case 69: result = statuses::updateNotPossibleInOs(); break;
-        default: result = statuses::noKnownUpdate(); break;
-        }
-    } else if (mode == FirmwareFile && binaries.empty() && !imageFileTooLarge) {
-        result = statuses::failedToLoadFirmware();
-    } else if (mode == FirmwareFile && (imageFileTooLarge || binaries.front().size() > MAX_FIRMWARE_IMAGE_BYTES)) {
-        result = statuses::firmwareBinaryTooLarge();
-    } else if (checkImages() != success) {
-        // Whatever the source, an image that did not arrive whole or is larger than any drive
-        // takes must stop the update before the first stage is sent.
-        result = checkImages();
-    } else if (binaries.empty() && mappingStatus == 71 && !activationOnly) {
-        result = statuses::noFirmwareModuleFound();
-    } else if (qurxPath && oldQurxDriver && device->getAttributeBoolean(core_attributes::RAIDMember()) &&
-               device->getAttributeBoolean(core_attributes::MultiComponentDevice())) {
-        result = statuses::acceleratedDriveNotSupported();
-    } else if (binaries.size() >= 2 && attributes.getBoolean(fw_attributes::NoReset())) {
-        result = core::Status(10, 273, "Reset cannot be skipped when doing a multistage firmware update.");
-    } else if (sendFirmware) {
-        result = sendFirmware->canRun();
-        // The sender judges every image before any is sent, so that a stage it could not carry
-        // never leaves the drive with the earlier stages applied.
-        for (std::size_t i = 0; result == success && i < binaries.size(); ++i) {
-            result = sendFirmware->checkImage(binaries[i]);
-        }
-    } else {
-        result = core::statuses::commandSetNotSupported();
-    }
-    if (result == core::statuses::commandSetNotSupported()) {
-        result = withoutFirmwarePath(*device);
-    }
-
+    FirmwareRequest request{*device, attributes};
+    request.sender = sendFirmware.get();
+    request.images = &binaries;
+    request.requestRows = [this] { return requestPreconditions(); };
+    const core::Status result = firmwarePreconditions(request);
     reportStatus(result);
     logStatus(result);
     return result;
+}
+
+core::Status FirmwareUpdate::requestPreconditions() const
+{
+    const core::Status success = core::statuses::success();
+    const std::int32_t mappingStatus = mappingAttributes->getInt32(fw_attributes::Status());
+    const bool activationOnly =
+        attributes.contains(fw_attributes::CommitAction()) || attributes.contains(fw_attributes::FirmwareSlot());
+    switch (mappingStatus) {
+    case 64: return statuses::firmwareIsCurrent();
+    case 66: return statuses::unsupportedFirmware();
+    case 67: return statuses::preProductionFirmware();
+    case 68: return statuses::contactSupport();
+    case 69: return statuses::updateNotPossibleInOs();
+    case 70: return statuses::noKnownUpdate();
+    default: break;
+    }
+    if (mode == FirmwareFile && binaries.empty() && !imageFileTooLarge) {
+        return statuses::failedToLoadFirmware();
+    }
+    if (mode == FirmwareFile && (imageFileTooLarge || binaries.front().size() > MAX_FIRMWARE_IMAGE_BYTES)) {
+        return statuses::firmwareBinaryTooLarge();
+    }
+    // Whatever the source, an image that did not arrive whole or is larger than any drive takes
+    // must stop the update before the first stage is sent.
+    if (const core::Status images = checkImages(); images != success) {
+        return images;
+    }
+    if (binaries.empty() && mappingStatus == 71 && !activationOnly) {
+        return statuses::noFirmwareModuleFound();
+    }
+    if (binaries.size() >= 2 && attributes.getBoolean(fw_attributes::NoReset())) {
+        return core::Status(10, 273, "Reset cannot be skipped when doing a multistage firmware update.");
+    }
+    return success;
 }
 
 core::Status FirmwareUpdate::updateFirmware()
@@ -148,9 +128,9 @@ core::Status FirmwareUpdate::updateFirmware()
     if (result == success && mappingAttributes->contains(fw_attributes::CustomMessage())) {
         result.setMessage(mappingAttributes->getString(fw_attributes::CustomMessage()));
     }
-    const std::string leftChanged = sendFirmware ? sendFirmware->driveLeftChangedNotice() : std::string();
-    if (!leftChanged.empty()) {
-        result.setMessage(result.getMessage() + " " + leftChanged);
+    const std::string driveState = sendFirmware ? sendFirmware->driveStateNotice() : std::string();
+    if (!driveState.empty()) {
+        result.setMessage(result.getMessage() + " " + driveState);
     }
     reportStatus(result);
     return result;

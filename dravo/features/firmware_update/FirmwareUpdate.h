@@ -76,6 +76,9 @@ private:
     // The FirmwareFile was refused for its size before it was read.
     bool imageFileTooLarge = false;
     core::Status checkImages() const;
+    // What the update asks beyond the drive: a mapping that finds an update, images that loaded
+    // whole and within size, and a reset for every stage of a multistage update.
+    core::Status requestPreconditions() const;
     core::Status applyPpid();
 };
 
