@@ -160,22 +160,29 @@ TEST_F(AtaSenderAbortingDrive, ADriveErrorOnTheFirstChunkFailsAtOnce)
 }
 
 // The chunk's failure is the send's outcome even when the drive then also refuses to switch
-// SMART back on; a drive whose SMART was off to begin with is never sent a disable to undo.
+// SMART back on; a drive whose SMART was off to begin with is sent no SMART command at all and
+// keeps it off, and the notice says so.
 TEST(AtaSenderSmartRestore, TheChunksFailureStandsAndOnlyADisableIsUndone)
 {
     struct Case {
         const char* label;
         json profile;
         std::vector<std::string> sequence;
+        bool smartAfter;
+        std::string notice;
     } cases[] = {
         {"SMART ENABLE refused after a chunk timed out",
          json::parse(R"({"faults": [{"opcode": "0x92", "after": 1, "action": "timeout"},
                                     {"opcode": "0xB0", "subcode": "0xD8"}]})"),
-         {"smart-off", "dl03", "dl03", "smart-on"}},
+         {"smart-off", "dl03", "dl03", "smart-on"}, false,
+         "SMART could not be switched back on; enable it before relying on the drive's health data."},
         {"SMART off before the update",
          json::parse(R"({"state": {"firmware": "ZKS1", "smartEnabled": false},
                          "faults": [{"opcode": "0x92", "after": 1, "action": "timeout"}]})"),
-         {"smart-on", "dl03", "dl03"}},
+         {"dl03", "dl03"}, false,
+         "SMART was off before the update and was left off; enable it before relying on the drive's health data."},
+        {"SMART on, the chunk's failure alone", json::parse(R"({"faults": [{"opcode": "0x92", "after": 1, "action": "timeout"}]})"),
+         {"smart-off", "dl03", "dl03", "smart-on"}, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -188,6 +195,8 @@ TEST(AtaSenderSmartRestore, TheChunksFailureStandsAndOnlyADisableIsUndone)
         EXPECT_EQ(result.category, 1) << result.toString();
         EXPECT_EQ(names(sequence(rig)), c.sequence);
         EXPECT_EQ(s.getStatus(), result);
+        EXPECT_EQ(rig.state().value("smartEnabled", true), c.smartAfter);
+        EXPECT_EQ(s.driveStateNotice(), c.notice);
     }
 }
 

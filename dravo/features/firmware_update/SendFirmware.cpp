@@ -44,7 +44,7 @@ std::string SendFirmware::waitingFirmwareNotice(const std::string&)
     return {};
 }
 
-std::string SendFirmware::driveLeftChangedNotice() const
+std::string SendFirmware::driveStateNotice() const
 {
     return {};
 }

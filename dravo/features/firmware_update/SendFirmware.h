@@ -46,9 +46,10 @@ public:
     // or when the protocol cannot tell). `imageRevision` is the image's revision when known. A
     // sender may ask the drive again here for what it could not read right after the failure.
     virtual std::string waitingFirmwareNotice(const std::string& imageRevision);
-    // What the sends so far left changed on the drive that the user must put right, whatever
-    // the update's outcome, as one sentence (empty when nothing).
-    virtual std::string driveLeftChangedNotice() const;
+    // What the user must put right on the drive as the sends so far left it, whether they
+    // changed it or found it so and left it alone, whatever the update's outcome, as one
+    // sentence (empty when nothing).
+    virtual std::string driveStateNotice() const;
     // Whether a drive that took the image runs it before it answers the last command, so that
     // the drive identified again shows another revision. A drive that receives an image cut
     // short waits for the rest without a word where its protocol has no way to say so; the new

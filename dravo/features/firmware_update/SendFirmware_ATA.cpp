@@ -160,12 +160,18 @@ core::Status SendFirmware_ATA::sendFirmware(int stage, int stages)
         result = checkImage(firmware);
     }
     if (result == core::statuses::success()) {
-        // Every way out of the send, a failed chunk included, must leave health monitoring on.
+        // Every way out of the send, a failed chunk included, must leave health monitoring as
+        // the send found it.
         const SmartRestore restore(*this);
         DRAVO_LOG(info) << "Preparing the drive for an update.";
         standby_immediate::StandbyImmediate standby(device);
         reportStage(stage, stages, 8);
-        if (saveContext) {
+        // SMART that is off keeps no health data to save: it was switched off by the user, or by
+        // an update that was interrupted, and switching it on is the user's choice.
+        smartFoundOff = !device->getAttributeBoolean(core_attributes::SMARTEnabled());
+        if (smartFoundOff) {
+            DRAVO_LOG(info) << "SMART is off; the update leaves it off.";
+        } else if (saveContext) {
             DRAVO_LOG(info) << "Save Context.";
             result = toggleSMART(false);
             if (!(result == core::statuses::success())) {
@@ -194,7 +200,7 @@ core::Status SendFirmware_ATA::sendFirmware(int stage, int stages)
                 // The drive took every segment: an enable that fails here (the restore asks once
                 // more) must not fail the update of a drive that may already run the new image;
                 // the revision read next judges it, or the download where none can be read.
-                const core::Status enabled = toggleSMART(true);
+                const core::Status enabled = smartFoundOff ? core::statuses::success() : toggleSMART(true);
                 if (!(enabled == core::statuses::success())) {
                     DRAVO_LOG(error) << "SMART could not be switched back on after the download: " << enabled.toString();
                 }
@@ -204,7 +210,7 @@ core::Status SendFirmware_ATA::sendFirmware(int stage, int stages)
                 result = activateFirmware();
                 // The deferred image starts with this command: without its answer the drive may
                 // run either firmware.
-                lastAnswerLost = !answeredByDrive(result);
+                lastAnswerLost = answerLost(result);
             }
         }
     }
@@ -245,10 +251,13 @@ core::Status SendFirmware_ATA::updateFirmware(int stage, int stages)
             return statuses::failedToLoadFirmware();
         }
         result = sendFWChunk(*data, static_cast<std::uint16_t>(blocks), static_cast<std::uint16_t>(offset));
-        // A first segment that also completed the image may have saved and started it: sent
-        // again it would reach a drive that runs the new image, so only the rule below judges it.
-        if (offset == 0 && chunk == FULL_CHUNK && !restarted && result.category == 1 && blocks < total) {
-            // Some drivers cannot carry a 256-block transfer; every block on its own then.
+        // Some drivers cannot carry a 256-block transfer; every block on its own then. A first
+        // segment that also completed the image may have saved and started it, and sent again it
+        // would reach a drive that runs the new image: it is sent again only when the driver
+        // turned it away before the drive saw it (a transfer longer than the driver carries).
+        const bool imageCompleted = blocks == total;
+        if (offset == 0 && chunk == FULL_CHUNK && !restarted &&
+            (imageCompleted ? driverDidNotTake(result) : result.category == 1)) {
             DRAVO_LOG(info) << "The first chunk failed in transport; sending the image one block at a time.";
             restarted = true;
             chunk = IDE_CHUNK;
@@ -257,8 +266,9 @@ core::Status SendFirmware_ATA::updateFirmware(int stage, int stages)
         if (!(result == core::statuses::success())) {
             // The segment that completes the image saves and starts it before the drive answers;
             // an answer that never came leaves open whether it did. Any earlier segment leaves
-            // the image short, which the drive never runs.
-            lastAnswerLost = offset + blocks == total && !answeredByDrive(result);
+            // the image short, which the drive never runs, and so does one the driver did not
+            // take.
+            lastAnswerLost = offset + blocks == total && answerLost(result);
             return result;
         }
         offset += blocks;
@@ -333,12 +343,16 @@ SendFirmware_ATA::SmartRestore::~SmartRestore()
     }
 }
 
-std::string SendFirmware_ATA::driveLeftChangedNotice() const
+std::string SendFirmware_ATA::driveStateNotice() const
 {
     // Health monitoring stays off across power cycles until something enables it again; only
     // the user can do that now.
     if (smartLeftDisabled) {
         return "SMART could not be switched back on; enable it before relying on the drive's health data.";
+    }
+    if (smartFoundOff) {
+        return "SMART was off before the update and was left off; enable it before relying on the drive's health "
+               "data.";
     }
     return {};
 }

@@ -23,7 +23,7 @@ public:
     core::Status canRun() override;
     core::Status activateFirmware() override;
     core::Status checkImage(const core::Payload& image) override;
-    std::string driveLeftChangedNotice() const override;
+    std::string driveStateNotice() const override;
 
     void CheckForCustomSteps();
     core::Status updateFirmware(int stage, int stages);
@@ -55,6 +55,8 @@ private:
     };
 
     bool smartLeftDisabled = false;
+    // SMART was off when the last send began; the send leaves it off.
+    bool smartFoundOff = false;
     std::uint32_t blockSize() const;
     // The Count register of the segment sent last.
     std::uint8_t lastSegmentCount = 0;

@@ -18,6 +18,12 @@ const std::string& unknownValue()
     return text;
 }
 
+const std::string& smartOffValue()
+{
+    static const std::string text = unknownValue() + ": SMART is not enabled.";
+    return text;
+}
+
 HealthMetrics::HealthMetrics(std::shared_ptr<core::Device> device) : Facade(std::move(device)) { setHealthObject(); }
 
 HealthMetrics::~HealthMetrics() = default;

@@ -21,5 +21,7 @@ public:
 
 // What an entry reads when the drive cannot be asked at all.
 const std::string& unknownValue();
+// The device status of a drive whose SMART is off: its health cannot be judged.
+const std::string& smartOffValue();
 
 }  // namespace dravo::features::health_metrics

@@ -8,6 +8,7 @@
 #include "dravo/core/attributes/FeatureAttributes.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/features/health_metrics/HealthMetrics.h"
 #include "dravo/features/product_identifiers/product_identifiers_orvikssd/ProductVocabulary.h"
 #include "dravo/features/read_log/ATAReadLog.h"
 #include "dravo/features/smart/AtaSMART.h"
@@ -124,6 +125,12 @@ bool HealthMetrics_ATA::getDeviceStatus(Attribute& status)
     Attribute failureLog;
     if (readVendorLogB8(failureLog) && core::strings::startsWith(failureLog.getString(), "*", true)) {
         status.setString(failureLog.getString());
+        return true;
+    }
+    // SMART that is off gives no attributes to judge: a drive whose health cannot be read is not
+    // healthy, whatever its identity said.
+    if (!device->getAttributeBoolean(coreattrs::SMARTEnabled())) {
+        status.setString(smartOffValue());
         return true;
     }
     Attribute prefail;
