@@ -1,6 +1,7 @@
 #include "dravo/core/Logging.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,15 @@ void installSink() {
     blog::core::get()->add_sink(sink);
 }
 
+// A write past the process's file-size limit ends the process with SIGXFSZ unless the signal is
+// ignored; ignored, the write fails with EFBIG, which the log's buffer reports as it reports a
+// full disk, and the run goes on. Windows has no such signal.
+void letWritesPastTheSizeLimitFail() {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 void reportOpenFailure(const std::string& name, const std::string& reason) {
     std::cerr << "Unable to open the log file \"" << name << "\": " << reason << std::endl;
 }
@@ -203,6 +213,7 @@ bool openLogFile() {
         reportOpenFailure(fileName, "it is not a regular file");
         return false;
     }
+    letWritesPastTheSizeLimitFail();
     auto mode = std::ios::out | (appendToFile ? std::ios::app : std::ios::trunc);
     auto stream = boost::make_shared<LogFileStream>(fileName, mode);
     if (!stream->is_open()) {

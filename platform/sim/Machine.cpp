@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -225,18 +226,37 @@ namespace {
 // DRAVO_SIM_JOURNAL set, every entry is also appended to that file, one "action<TAB>target<TAB>
 // detail" line each.
 std::FILE* journalFile() {
-    static std::FILE* file = openAppendedFile("DRAVO_SIM_JOURNAL", "journal");
+    static std::FILE* file = [] {
+        std::FILE* opened = openAppendedFile("DRAVO_SIM_JOURNAL", "journal");
+        // A write past the process's file-size limit fails with EFBIG rather than ending the run
+        // with SIGXFSZ, which a Windows program never receives.
+        if (opened != nullptr) std::signal(SIGXFSZ, SIG_IGN);
+        return opened;
+    }();
     return file;
+}
+
+// A journal that takes no more entries (a full disk, a file-size limit) is said once; the run
+// goes on, as the program goes on past a log file that fails, and what the machine's state
+// keeps still tells the next run what changed.
+void appendToJournal(std::FILE* file, const std::string& action, const std::string& target, const std::string& detail) {
+    static bool reported = false;
+    errno = 0;
+    const bool written = std::fprintf(file, "%s\t%s\t%s\n", action.c_str(), target.c_str(), detail.c_str()) >= 0 &&
+                         std::fflush(file) == 0;
+    if (written || reported) return;
+    reported = true;
+    const int error = errno;
+    const char* name = std::getenv("DRAVO_SIM_JOURNAL");
+    std::cerr << "simulated machine: journal " << (name != nullptr ? name : "") << " (DRAVO_SIM_JOURNAL) could not be written: "
+              << (error != 0 ? std::strerror(error) : "the write failed") << std::endl;
 }
 
 }  // namespace
 
 void Machine::record(std::string action, std::string target, std::string detail) {
     std::lock_guard<std::mutex> guard(impl_->lock);
-    if (std::FILE* file = journalFile()) {
-        std::fprintf(file, "%s\t%s\t%s\n", action.c_str(), target.c_str(), detail.c_str());
-        std::fflush(file);
-    }
+    if (std::FILE* file = journalFile()) appendToJournal(file, action, target, detail);
     impl_->journal.push_back({std::move(action), std::move(target), std::move(detail)});
 }
 
