@@ -271,6 +271,17 @@ void Machine::clearJournal() {
 }
 
 DWORD Machine::takeFault(const std::string& operation, const std::string& path, DWORD ioctl) {
+    // A sweep that fails each request in turn learns from here which requests a run makes, so
+    // that a request added to the toolkit is failed too without anyone listing it.
+    static const bool pointsJournaled = [] {
+        const char* asked = std::getenv("DRAVO_SIM_FAULT_POINTS");
+        return asked != nullptr && std::string(asked) == "1";
+    }();
+    if (pointsJournaled) {
+        char code[16] = "-";
+        if (ioctl != 0) std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(ioctl));
+        record("fault.point", operation, code + (" " + path));
+    }
     std::lock_guard<std::mutex> guard(impl_->lock);
     std::string p = kernel::lower(path);
     for (auto& f : impl_->faults) {

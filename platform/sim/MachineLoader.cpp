@@ -311,7 +311,7 @@ Fault readFault(const JsonReader& r) {
     // and for a value the key, "\\" and the value's name); the directory queries (no path); and
     // creating a mutex or waiting on one (path: the mutex's name as the caller gives it).
     static const char* const operations[] = {"open",       "ioctl",           "read",
-                                             "write",      "RegOpenKey",      "RegQueryValueEx",
+                                             "write",      "RegOpenKey",      "RegQueryValueEx", "RegEnumKeyEx",
                                              "RegSetValueEx", "GetWindowsDirectory", "GetSystemDirectory",
                                              "CreateMutexA", "WaitForSingleObject"};
     // Only the calls that consult faults: a misspelt name would otherwise inject nothing.

@@ -410,6 +410,7 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpc
     if (r.error != ERROR_SUCCESS) return r.error;
     if (!granted(r.access, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
     if (lpName == nullptr || lpcchName == nullptr) return ERROR_INVALID_PARAMETER;
+    if (DWORD fault = r.machine->takeFault("RegEnumKeyEx", r.key->path)) return static_cast<LSTATUS>(fault);
     std::lock_guard<std::mutex> guard(r.machine->impl().lock);
     if (dwIndex >= r.key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
     auto it = r.key->subkeys.begin();

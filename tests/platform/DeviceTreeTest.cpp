@@ -765,6 +765,27 @@ TEST(DeviceTreeFaults, EveryCallAFaultMayNameFailsWithItsErrorOnItsNodeOnly) {
     EXPECT_EQ(journal[1].action, "rescan");
 }
 
+TEST(DeviceTreeFaults, AListOfSubkeysFailsOnItsKeyAsOftenAsTheFaultSays) {
+    json doc = treeMachine();
+    doc["faults"] = {{{"operation", "RegEnumKeyEx"}, {"path", "SYSTEM\\CurrentControlSet\\Enum"},
+                      {"error", ERROR_IO_DEVICE}, {"times", 2}}};
+    testsupport::InstalledMachine machine(doc);
+    const auto firstSubkey = [](const char* path) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return LSTATUS{-1};
+        char name[256];
+        DWORD size = sizeof name;
+        const LSTATUS status = RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr);
+        RegCloseKey(key);
+        return status;
+    };
+    // Another key, even one below it, lists as before.
+    EXPECT_EQ(firstSubkey("SYSTEM\\CurrentControlSet\\Enum\\PCI"), ERROR_SUCCESS);
+    EXPECT_EQ(firstSubkey("SYSTEM\\CurrentControlSet\\Enum"), ERROR_IO_DEVICE);
+    EXPECT_EQ(firstSubkey("system\\currentcontrolset\\enum"), ERROR_IO_DEVICE);
+    EXPECT_EQ(firstSubkey("SYSTEM\\CurrentControlSet\\Enum"), ERROR_SUCCESS);
+}
+
 TEST(DeviceTreeFaults, AFaultOnACallThatTakesNoneIsABadMachine) {
     json doc = treeMachine();
     doc["faults"] = {{{"operation", "SetupDiEnumDeviceInterface"}, {"error", 5}}};  // the real name ends in "s"
