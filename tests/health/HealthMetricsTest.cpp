@@ -147,16 +147,23 @@ TEST(HealthMetricsAta, DeviceStatusPrecedence)
         json attributes;
         std::string errorText;
         std::string expected;
+        bool smartOn = true;
     } cases[] = {
         {"healthy", ataAttributes(), "", "Healthy"},
         {"the last failing attribute", json::array({a(0x05, 0, 5, 0x33, 10), a(0xC4, 0, 5, 0x33, 10), a(0xE2, 1024), a(0xE4, 60)}),
          "", "SMART Attribute C4 failed."},
         {"the error string first", json::array({a(0x05, 0, 5, 0x33, 10)}), "SELF TEST FAILED", "SELF TEST FAILED"},
         {"a used-up estimate", json::array({a(0xE2, 102400), a(0xE4, 0)}), "", "Endurance Limit Reached"},
+        // SMART off gives nothing to judge: never healthy, and no stale verdict either.
+        {"SMART off", ataAttributes(), "", "Unknown: SMART is not enabled.", false},
+        {"SMART off, a failing attribute kept", json::array({a(0xC4, 0, 5, 0x33, 10)}), "",
+         "Unknown: SMART is not enabled.", false},
+        {"SMART off, the error string first", ataAttributes(), "SELF TEST FAILED", "SELF TEST FAILED", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AtaDriveRig rig(c.attributes);
+        AtaDriveRig rig(c.attributes, c.smartOn ? json::object() : json{{"state", {{"smartEnabled", false}}}});
+        rig.device->setAttributeBoolean(coreattrs::SMARTEnabled(), c.smartOn);
         rig.device->setAttributeString(coreattrs::ErrorString(), c.errorText);
         // Without a self-check failure the status the device model gave it stands.
         HealthMetrics metrics(rig.device);
