@@ -263,24 +263,23 @@ TEST(Load, ADriveGoneBeforeItsUpdateFailsAndNoOtherDriveTakesItsTurn)
         {"the second drive goes", "4&706E293F&0&000100", {"QN545A000114"}, true},
         {"the first drive goes", "4&706E293F&0&000000", {"QN545A000115"}, false},
     };
-    programrig::eachCase(cases, [&](const auto& c) {
-        for (const std::string format : {"text", "json"}) {
-            SCOPED_TRACE(std::string(c.label) + ", " + format);
-            nlohmann::json document = programrig::machineFile("app-gone.json");
-            document["faults"][0]["path"] = std::string("SCSI\\DISK&VEN_&PROD_ORVIK_SLDZK512G\\") + c.instance;
-            auto machine = Machine::fromDocument(document);
-            const ProgramRun load = machine->run({"load", "-force", "-output", format});
-            EXPECT_EQ(load.code, 2) << load.out;
-            // The refusal is the job's failure, labelled as an error; code 2 is no memory shortage.
-            EXPECT_EQ(refusalShown(load.out, c.refusalLast ? format : "text", machine->directory()),
-                      "Error: Invalid drive identifier")
-                << load.out;
-            EXPECT_EQ(load.out.find(kSuccessBanner) != std::string::npos, !c.sent.empty()) << load.out;
-            EXPECT_EQ(programrig::drivesSentFirmware(machine->journal()), c.sent);
-            for (const char* serial : {"QN545A000114", "QN545A000115"}) {
-                const bool sent = std::find(c.sent.begin(), c.sent.end(), serial) != c.sent.end();
-                EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), sent ? "ZKS3" : "ZKS2") << serial;
-            }
+    const std::string formats[] = {"text", "json"};
+    programrig::eachPair(cases, formats, [&](const Case& c, const std::string& format) {
+        SCOPED_TRACE(std::string(c.label) + ", " + format);
+        nlohmann::json document = programrig::machineFile("app-gone.json");
+        document["faults"][0]["path"] = std::string("SCSI\\DISK&VEN_&PROD_ORVIK_SLDZK512G\\") + c.instance;
+        auto machine = Machine::fromDocument(document);
+        const ProgramRun load = machine->run({"load", "-force", "-output", format});
+        EXPECT_EQ(load.code, 2) << load.out;
+        // The refusal is the job's failure, labelled as an error; code 2 is no memory shortage.
+        EXPECT_EQ(refusalShown(load.out, c.refusalLast ? format : "text", machine->directory()),
+                  "Error: Invalid drive identifier")
+            << load.out;
+        EXPECT_EQ(load.out.find(kSuccessBanner) != std::string::npos, !c.sent.empty()) << load.out;
+        EXPECT_EQ(programrig::drivesSentFirmware(machine->journal()), c.sent);
+        for (const char* serial : {"QN545A000114", "QN545A000115"}) {
+            const bool sent = std::find(c.sent.begin(), c.sent.end(), serial) != c.sent.end();
+            EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), sent ? "ZKS3" : "ZKS2") << serial;
         }
     });
 }
@@ -309,30 +308,28 @@ TEST(Load, AnImageCutShortOrCorruptFailsWith53AndKeepsTheFirmware)
     } roads[] = {{"app-ata.json", "QN545A000101", false},  {"app-qurx.json", "QN545D000105", false},
                  {"app-csmi.json", "QN545R000121", false}, {"app-lsi.json", "QN545L000131", true},
                  {"app-scsi.json", "QN545S000103", false}};
-    programrig::eachCase(roads, [&](const auto& road) {
-        for (const auto& image : images) {
-            SCOPED_TRACE(std::string(road.machine) + ", " + image.what);
-            Machine machine(road.machine);
-            const std::string old = programrig::runningFirmware(machine.document(), road.serial);
-            testsupport::writeFile(machine.directory() + "/image.bin", image.bytes);
-            const ProgramRun load =
-                machine.run({"load", "-force", "-source", "image.bin", "-ssd", road.serial}, "", road.lsi);
-            EXPECT_EQ(programrig::drivesSentFirmware(machine.journal()), std::vector<std::string>{road.serial});
-            EXPECT_EQ(programrig::runningFirmware(machine.document(), road.serial), image.takes ? "ZKS3" : old);
-            EXPECT_EQ(programrig::driveOf(machine.document(), road.serial).value("state", nlohmann::json::object())
-                          .value("pendingFirmware", ""),
-                      "");
-            if (image.takes) {
-                EXPECT_EQ(load.code, 0) << load.out;
-                EXPECT_NE(load.out.find(kSuccessBanner), std::string::npos) << load.out;
-                continue;
-            }
-            EXPECT_EQ(load.code, 53) << load.out;
-            EXPECT_NE(load.out.find("Status : Firmware update failed."), std::string::npos) << load.out;
-            EXPECT_NE(load.out.find(kFailedBanner), std::string::npos) << load.out;
-            const ProgramRun after = machine.run({"show"}, "", road.lsi);
-            EXPECT_EQ(programrig::shownValue(after.out, road.serial, "Firmware"), old.substr(0, 4));
+    programrig::eachPair(roads, images, [&](const Road& road, const Image& image) {
+        SCOPED_TRACE(std::string(road.machine) + ", " + image.what);
+        Machine machine(road.machine);
+        const std::string old = programrig::runningFirmware(machine.document(), road.serial);
+        testsupport::writeFile(machine.directory() + "/image.bin", image.bytes);
+        const ProgramRun load =
+            machine.run({"load", "-force", "-source", "image.bin", "-ssd", road.serial}, "", road.lsi);
+        EXPECT_EQ(programrig::drivesSentFirmware(machine.journal()), std::vector<std::string>{road.serial});
+        EXPECT_EQ(programrig::runningFirmware(machine.document(), road.serial), image.takes ? "ZKS3" : old);
+        EXPECT_EQ(programrig::driveOf(machine.document(), road.serial).value("state", nlohmann::json::object())
+                      .value("pendingFirmware", ""),
+                  "");
+        if (image.takes) {
+            EXPECT_EQ(load.code, 0) << load.out;
+            EXPECT_NE(load.out.find(kSuccessBanner), std::string::npos) << load.out;
+            return;
         }
+        EXPECT_EQ(load.code, 53) << load.out;
+        EXPECT_NE(load.out.find("Status : Firmware update failed."), std::string::npos) << load.out;
+        EXPECT_NE(load.out.find(kFailedBanner), std::string::npos) << load.out;
+        const ProgramRun after = machine.run({"show"}, "", road.lsi);
+        EXPECT_EQ(programrig::shownValue(after.out, road.serial, "Firmware"), old.substr(0, 4));
     });
 }
 

@@ -133,6 +133,16 @@ void eachCase(Cases& cases, const Body& body)
     const auto begin = std::begin(cases);
     sideBySide(static_cast<std::size_t>(std::end(cases) - begin), [&](std::size_t i) { body(begin[i]); });
 }
+// The same over every pair of an element of one table and one of another.
+template <class Firsts, class Seconds, class Body>
+void eachPair(Firsts& firsts, Seconds& seconds, const Body& body)
+{
+    const auto first = std::begin(firsts);
+    const auto second = std::begin(seconds);
+    const auto count = static_cast<std::size_t>(std::end(seconds) - second);
+    sideBySide(static_cast<std::size_t>(std::end(firsts) - first) * count,
+               [&](std::size_t i) { body(first[i / count], second[i % count]); });
+}
 
 // The program started as a user starts it: by its bare name, found through PATH.
 ProgramRun runByName(Machine& machine, const std::vector<std::string>& arguments, bool lsi = false);
