@@ -9,7 +9,7 @@
 #include "dravo/interfaces/cli/cliframework/Framework.h"
 #include "dravo/interfaces/cli/cliframework/ObjectResult.h"
 #include "dravo/interfaces/cli/cliframework/Parser.h"
-#include "tests/cli/CliFakes.h"
+#include "testing/cli/FakeFeatures.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "dravo/protocol_results/ata/ProtocolResult.h"
 #include "dravo/protocol_results/nvme/ProtocolResult.h"
 #include "dravo/protocol_results/scsi/ProtocolResult.h"
+#include "platform/host/ImageFormat.h"
 #include "platform/sim/drives/NvmeController.h"
 #include "platform/sim/drives/SatLayer.h"
 #include "platform/sim/drives/ScsiDrive.h"
 #include "tests/commands/DriveProfiles.h"
-#include "tools/fwimage/ImageFormat.h"
 
 namespace scsi_and_nvme_round_trip_test_file {
 

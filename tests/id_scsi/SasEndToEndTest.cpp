@@ -13,13 +13,13 @@
 #include "dravo/command_paths/win/scsi/command_path_scsi_msft/CommandPath_SCSI_MSFT.h"
 #include "dravo/commands/scsi/Command.h"
 #include "dravo/connections/win/connection_path/Connection_Path.h"
-#include "dravo/core/device/Command.h"
 #include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/device/Command.h"
 #include "dravo/core/device/Device.h"
 #include "dravo/protocol_identifiers/protocol_identifier_scsi/ProtocolIdentifier_SCSI.h"
 #include "dravo/protocol_identifiers/win/protocol_identifier_system/ProtocolIdentifier_System.h"
+#include "platform/host/ImageFormat.h"
 #include "platform/sim/inbox/Inbox.h"
-#include "tools/fwimage/ImageFormat.h"
 #include "tests/support/SimMachine.h"
 
 namespace sas_end_to_end_test_file {

@@ -1,5 +1,5 @@
-// No source of the toolkit includes from a layer above its own, and the check that says so
-// catches what it must.
+// No source includes from a tree its own may not include, none of the toolkit from a layer above
+// its own, and the check that says so catches what it must.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +16,7 @@ using include_layers::checkSource;
 using include_layers::checkTree;
 using include_layers::layerName;
 using include_layers::layerOf;
+using include_layers::treeOf;
 
 std::vector<std::string> texts(const std::vector<include_layers::Violation>& violations)
 {
@@ -31,7 +32,7 @@ std::string joined(const std::vector<std::string>& lines)
     return out;
 }
 
-TEST(IncludeLayers, TheToolkitIncludesNothingFromALayerAbove)
+TEST(IncludeLayers, NoSourceIncludesFromATreeOrLayerAbove)
 {
     const auto found = texts(checkTree(VANTREL_SOURCE_DIR));
     EXPECT_TRUE(found.empty()) << joined(found);
@@ -61,6 +62,30 @@ TEST(IncludeLayers, LayerOfAPath)
     for (const auto& c : cases) {
         const auto layer = layerOf(c.path);
         EXPECT_EQ(layer ? std::optional<std::string>(layerName(*layer)) : std::nullopt, c.layer) << c.path;
+    }
+}
+
+TEST(IncludeLayers, TreeOfAPath)
+{
+    struct Case {
+        const char* path;
+        std::optional<std::string> tree;
+    };
+    const Case cases[] = {
+        {"dravo/core/Status.h", "dravo"},
+        {"platform/win/types.h", "platform/win"},
+        {"platform/sim/drives/FirmwareStore.cpp", "platform/sim"},
+        {"platform/host/ImageFormat.h", "platform/host"},
+        {"platform/Loose.h", std::nullopt},
+        {"platform/simulator/Kernel.cpp", std::nullopt},
+        {"testing/cli/FakeFeatures.h", "testing"},
+        {"tests/cli/CliFakes.h", "tests"},
+        {"fuzz/cli/CommandLineFuzzer.cpp", "fuzz"},
+        {"tools/fwimage/generate.cpp", "tools"},
+        {"toolsmith/x.h", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(treeOf(c.path), c.tree) << c.path;
     }
 }
 
@@ -114,26 +139,91 @@ TEST(IncludeLayers, SourcesJudgedLineByLine)
          {"dravo/features/reset/Reset.cpp:1: includes dravo/extras/Helper.h, which is in no layer"}},
         {"a source in no layer", "dravo/extras/Helper.cpp", "#include \"dravo/core/Status.h\"\n",
          {"dravo/extras/Helper.cpp: is in no layer; place its directory in the order"}},
+        // Across the trees.
+        {"what each tree may include", "fuzz/cli/Fuzzer.cpp",
+         "#include \"dravo/interfaces/cli/cliframework/Framework.h\"\n#include \"testing/cli/FakeFeatures.h\"\n"
+         "#include \"lodmera/FirmwareModule.h\"\n#include \"platform/sim/Sim.h\"\n#include \"fuzz/support/Driver.h\"\n"
+         "#include <nlohmann/json.hpp>\n",
+         {}},
+        {"the module on the toolkit's core", "lodmera/Module.cpp",
+         "#include \"dravo/core/Status.h\"\n#include \"platform/win/types.h\"\n", {}},
+        {"the simulator on the image format and the Windows declarations", "platform/sim/drives/Store.cpp",
+         "#include \"platform/host/ImageFormat.h\"\n#include \"platform/win/kernel.h\"\n", {}},
+        {"the simulator reaching a tool's header", "platform/sim/drives/FirmwareStore.cpp",
+         "#include \"platform/sim/Sim.h\"\n#include \"tools/fwimage/ImageFormat.h\"\n",
+         {"platform/sim/drives/FirmwareStore.cpp:2: includes tools/fwimage/ImageFormat.h from tools, which "
+          "platform/sim may not include"}},
+        {"a fuzzer reaching a suite's fakes", "fuzz/cli/CommandLineFuzzer.cpp",
+         "#include \"tests/cli/CliFakes.h\"\n",
+         {"fuzz/cli/CommandLineFuzzer.cpp:1: includes tests/cli/CliFakes.h from tests, which fuzz may not include"}},
+        {"the toolkit reaching the simulated machine", "dravo/connections/Connection.cpp",
+         "#include \"platform/win/kernel.h\"\n#include \"platform/sim/Sim.h\"\n",
+         {"dravo/connections/Connection.cpp:2: includes platform/sim/Sim.h from platform/sim, which dravo may not "
+          "include"}},
+        {"the module reaching the device model", "lodmera/Module.cpp", "#include \"dravo/core/device/Device.h\"\n",
+         {"lodmera/Module.cpp:1: includes dravo/core/device/Device.h from dravo/core/device, which lodmera may not "
+          "include"}},
+        {"the program reaching the module and the host's code", "pemlox/Load.cpp",
+         "#include \"lodmera/ImageCatalogue.h\"\n#include \"platform/host/ReplaceFile.h\"\n",
+         {"pemlox/Load.cpp:1: includes lodmera/ImageCatalogue.h from lodmera, which pemlox may not include",
+          "pemlox/Load.cpp:2: includes platform/host/ReplaceFile.h from platform/host, which pemlox may not include"}},
+        {"the host's code reaching the simulator", "platform/host/ReplaceFile.cpp", "#include <platform/sim/Sim.h>\n",
+         {"platform/host/ReplaceFile.cpp:1: includes platform/sim/Sim.h from platform/sim, which platform/host may not "
+          "include"}},
+        {"the doubles reaching the suites", "testing/cli/FakeFeatures.cpp", "#include \"tests/support/TempDir.h\"\n",
+         {"testing/cli/FakeFeatures.cpp:1: includes tests/support/TempDir.h from tests, which testing may not "
+          "include"}},
+        {"a tool reaching a fuzzer", "tools/drivecapture/main.cpp", "#include \"fuzz/support/ScriptedDriver.h\"\n",
+         {"tools/drivecapture/main.cpp:1: includes fuzz/support/ScriptedDriver.h from fuzz, which tools may not "
+          "include"}},
+        {"a path under a tree root in no tree", "tools/fwimage/generate.cpp", "#include \"platform/extra/Thing.h\"\n",
+         {"tools/fwimage/generate.cpp:1: includes platform/extra/Thing.h, which is in no tree"}},
+        {"a relative path past the tree", "fuzz/cli/CommandLineFuzzer.cpp", "#include \"../../tests/cli/CliFakes.h\"\n",
+         {"fuzz/cli/CommandLineFuzzer.cpp:1: includes ../../tests/cli/CliFakes.h by a relative path; name it from "
+          "the repository root"}},
+        {"a source in no tree", "platform/extra/Thing.cpp", "#include \"platform/win/types.h\"\n",
+         {"platform/extra/Thing.cpp: is in no tree; place its directory in the order"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(texts(checkSource(c.file, c.text)), c.expected) << c.what;
     }
 }
 
+// Every tree is read, sources only, and a violation names its file from the root.
 TEST(IncludeLayers, TreeNamesFilesFromTheRootInPathOrder)
 {
     dravo::testsupport::TempDir root;
-    std::filesystem::create_directories(root.path() / "dravo/core");
-    std::filesystem::create_directories(root.path() / "dravo/connections/win");
-    std::filesystem::create_directories(root.path() / "dravo/extras");
-    dravo::testsupport::writeText(root.file("dravo/core/Status.h"), "#include \"dravo/core/Payload.h\"\n");
-    dravo::testsupport::writeText(root.file("dravo/connections/win/Connection.cpp"),
-                                  "#include \"dravo/core/Status.h\"\n\n#include \"dravo/command_paths/Support.h\"\n");
-    dravo::testsupport::writeText(root.file("dravo/extras/Helper.h"), "");
+    const auto plant = [&](const std::string& file, const std::string& text) {
+        std::filesystem::create_directories((root.path() / file).parent_path());
+        dravo::testsupport::writeText(root.file(file), text);
+    };
+    plant("dravo/core/Status.h", "#include \"dravo/core/Payload.h\"\n");
+    plant("dravo/connections/win/Connection.cpp",
+          "#include \"dravo/core/Status.h\"\n\n#include \"dravo/command_paths/Support.h\"\n");
+    plant("dravo/extras/Helper.h", "");
+    plant("fuzz/cli/CommandLineFuzzer.cpp", "#include \"testing/cli/FakeFeatures.h\"\n#include \"tests/cli/CliFakes.h\"\n");
+    // Inputs and scripts are not sources, whatever they hold.
+    plant("fuzz/cli/corpus/seed", "#include \"tests/cli/CliFakes.h\"\n");
+    plant("lodmera/lodmera.map", "#include \"pemlox/Main.h\"\n");
+    plant("lodmera/ImageStore.S", "#include \"dravo/features/Feature.h\"\n");
+    plant("pemlox/main.cpp", "#include \"dravo/core/device/System.win.h\"\n");
+    plant("platform/sim/drives/FirmwareStore.cpp", "#include \"tools/fwimage/ImageFormat.h\"\n");
+    plant("testing/cli/FakeFeatures.h", "#include \"pemlox/OptionRecords.h\"\n");
+    plant("tools/fwimage/generate.cpp", "#include \"platform/host/ImageFormat.h\"\n#include \"fuzz/x.h\"\n");
+    // The suites may include from everywhere and are not read.
+    plant("tests/cli/CliFakes.h", "#include \"fuzz/support/ScriptedDriver.h\"\n");
     EXPECT_EQ(texts(checkTree(root.path())),
-              (std::vector<std::string>{"dravo/connections/win/Connection.cpp:3: includes dravo/command_paths/"
-                                        "Support.h from command_paths, a layer above connections",
-                                        "dravo/extras/Helper.h: is in no layer; place its directory in the order"}));
+              (std::vector<std::string>{
+                  "dravo/connections/win/Connection.cpp:3: includes dravo/command_paths/Support.h from command_paths, a "
+                  "layer above connections",
+                  "dravo/extras/Helper.h: is in no layer; place its directory in the order",
+                  "fuzz/cli/CommandLineFuzzer.cpp:2: includes tests/cli/CliFakes.h from tests, which fuzz may not include",
+                  "lodmera/ImageStore.S:1: includes dravo/features/Feature.h from dravo/features, which lodmera may not "
+                  "include",
+                  "platform/sim/drives/FirmwareStore.cpp:1: includes tools/fwimage/ImageFormat.h from tools, which "
+                  "platform/sim may not include",
+                  "tools/fwimage/generate.cpp:2: includes fuzz/x.h from fuzz, which tools may not include",
+              }));
 }
 
 }  // namespace include_layers_test_file

@@ -1,14 +1,18 @@
 // The generated image files: what the simulated drives accept and the tests send.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/host/ImageFormat.h"
 #include "tests/lodmera/ModuleLibrary.h"
 #include "tests/support/TempDir.h"
-#include "tools/fwimage/ImageFormat.h"
 
 namespace lodmera_test {
 namespace image_files_test_file {
@@ -82,6 +86,40 @@ TEST(ImageGenerator, WritesIdenticalBytesOnEveryRun) {
         EXPECT_EQ(readFileBytes(first.file(expected.name)), built);
         EXPECT_EQ(readFileBytes(second.file(expected.name)), built);
     }
+}
+
+// The build tree may be shared, and the generator used to write "<image>.tmp" with a plain
+// open: a link planted there had it overwrite the link's target, and a pipe there hung the
+// build. Both names stay as they were planted, and every image is written whole.
+TEST(ImageGenerator, PassesALinkAndAPipePlantedAtTheOldTemporaryNames) {
+    dravo::testsupport::TempDir output;
+    dravo::testsupport::TempDir elsewhere;
+    const std::string victim = elsewhere.file("victim");
+    dravo::testsupport::writeText(victim, "not the generator's\n");
+    const std::string linkName = std::string(kExpectedImages[0].name) + ".tmp";
+    const std::string pipeName = std::string(kExpectedImages[1].name) + ".tmp";
+    std::filesystem::create_symlink(victim, output.file(linkName));
+    ASSERT_EQ(::mkfifo(output.file(pipeName).c_str(), 0600), 0);
+
+    // A generator that opens the pipe blocks for good: the bound turns that into a failure.
+    const std::string command =
+        std::string("timeout 60 '") + FWIMAGE_GENERATOR + "' '" + output.path().string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    EXPECT_EQ(dravo::testsupport::readText(victim), "not the generator's\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(output.file(linkName)));
+    EXPECT_TRUE(std::filesystem::is_fifo(output.file(pipeName)));
+    std::set<std::string> expectedNames{linkName, pipeName};
+    for (const ExpectedImage& expected : kExpectedImages) {
+        SCOPED_TRACE(expected.name);
+        expectedNames.insert(expected.name);
+        EXPECT_FALSE(std::filesystem::is_symlink(output.file(expected.name)));
+        EXPECT_EQ(readFileBytes(output.file(expected.name)), readFileBytes(imagePath(FWIMAGE_DIR, expected.name)));
+    }
+    // Nothing else is left behind: no temporary of the writer.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(output.path())) names.insert(entry.path().filename());
+    EXPECT_EQ(names, expectedNames);
 }
 
 }  // namespace image_files_test_file

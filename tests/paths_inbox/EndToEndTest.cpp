@@ -13,9 +13,9 @@
 #include "dravo/commands/generic_ioctl/Command.h"
 #include "dravo/commands/scsi/Command.h"
 #include "dravo/core/device/Device.h"
+#include "platform/host/ImageFormat.h"
 #include "tests/paths_inbox/InboxMachine.h"
 #include "tests/sim_drives/DriveTestSupport.h"
-#include "tools/fwimage/ImageFormat.h"
 
 namespace end_to_end_test_file {
 

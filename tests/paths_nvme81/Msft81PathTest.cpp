@@ -19,13 +19,13 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/Device.h"
 #include "dravo/core/device/System.win.h"
+#include "platform/host/ImageFormat.h"
 #include "platform/sim/Sim.h"
 #include "platform/sim/inbox/Inbox.h"
 #include "platform/sim/nvme_inbox/NvmeInbox.h"
 #include "platform/win/windows.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
-#include "tools/fwimage/ImageFormat.h"
 
 namespace msft81_path_test_file {
 

@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/host/ImageFormat.h"
 #include "platform/sim/drives/DriveProfile.h"
-#include "tools/fwimage/ImageFormat.h"
 
 namespace sim::drives::test {
 

@@ -6,16 +6,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "lodmera/ImageCatalogue.h"
-#include "tools/fwimage/ImageFormat.h"
+#include "platform/host/ImageFormat.h"
+#include "platform/host/ReplaceFile.h"
 
 namespace {
 
@@ -44,24 +45,13 @@ std::vector<uint8_t> buildImage(const lodmera::CatalogueEntry& entry) {
 }
 
 // Written beside the target and renamed over it, so an interrupted build never leaves a
-// truncated image that a later build would take as up to date.
+// truncated image that a later build would take as up to date. The build tree may be shared, so
+// the temporary is never a name that someone could have planted ahead of the generator.
 bool writeAtomically(const std::filesystem::path& target, const std::vector<uint8_t>& bytes) {
-    std::filesystem::path temporary = target;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::cerr << "fwimage_generate: cannot write " << temporary << "\n";
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::cerr << "fwimage_generate: cannot rename " << temporary << ": " << error.message() << "\n";
-        std::filesystem::remove(temporary, error);
+    try {
+        host_files::replaceFile(target.string(), std::string(bytes.begin(), bytes.end()), target.string());
+    } catch (const std::exception& error) {
+        std::cerr << "fwimage_generate: " << error.what() << "\n";
         return false;
     }
     return true;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tools/fwimage/ImageFormat.h"
+#include "platform/host/ImageFormat.h"
 
 namespace sim::drives {
 
