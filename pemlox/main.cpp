@@ -3,8 +3,9 @@
 
 int main(int argc, char** argv)
 {
-    // Before any library is loaded. A Windows that cannot restrict it (none the program
-    // supports) still runs the program, as it did before the call existed.
+    // Before any library is loaded. SetDefaultDllDirectories is a static import of kernel32, so a
+    // Windows without it (older than any the program supports) does not start the program at
+    // all, rather than run it with the search open.
     dravo::core::restrictLibrarySearch();
     pemlox::ZkMain main;
     return main.run(argc, argv);

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <optional>
 
 #include "tests/e2e/ProgramRig.h"
@@ -167,6 +166,7 @@ TEST(SimFiles, AStateThatCannotBeWrittenBackEndsTheRunAloud)
 {
     const std::string lockName = updateLockName();
     ASSERT_FALSE(lockName.empty());
+    std::string notRun;
     struct Case {
         const char* what;
         bool throughLink;
@@ -205,7 +205,7 @@ TEST(SimFiles, AStateThatCannotBeWrittenBackEndsTheRunAloud)
         if (c.sizeLimit == 0) {
             immutable.emplace(kept);
             if (!immutable->made()) {
-                std::cout << "[ SKIPPED  ] " << c.what << ": the file system here keeps no immutable attribute\n";
+                notRun += std::string(notRun.empty() ? "" : "; ") + c.what;
                 continue;
             }
         }
@@ -221,6 +221,8 @@ TEST(SimFiles, AStateThatCannotBeWrittenBackEndsTheRunAloud)
         for (const auto& entry : fs::directory_iterator(kept))
             EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
     }
+    if (!notRun.empty())
+        GTEST_SKIP() << "not run: " << notRun << " (chattr +i failed: the file system here keeps no immutable attribute)";
 }
 
 TEST(SimFiles, AMachineFileNamedThroughALinkIsWrittenBackWhereTheLinkPoints)

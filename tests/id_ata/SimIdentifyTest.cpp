@@ -159,6 +159,7 @@ TEST(SimAtaIdentify, IntegrityWordAndTransferFaults)
     }
     EXPECT_THROW(DriveProfile::fromJson(nlohmann::json::parse(R"({"ata": {"identify": {"bytes": 513}}})")),
                  std::invalid_argument);
+    if (!sim::drives::test::toolAvailable("hdparm")) GTEST_SKIP() << "hdparm not installed: the answers were not decoded";
 }
 
 }  // namespace sim_identify_test_file

@@ -253,6 +253,7 @@ TEST_F(CaptureTool, VpdPagesAreNamedInHex) {
         EXPECT_NE(decoded.find(p.decoded), std::string::npos) << decoded;
     }
     EXPECT_TRUE(answeredPage(*drive->scsi(), 0x50).empty());
+    if (!test::toolAvailable("sg_vpd")) GTEST_SKIP() << "sg3_utils not installed: the pages were not decoded";
 }
 
 // A page code that is not hex, or past FFh, is refused before any file is read or written.

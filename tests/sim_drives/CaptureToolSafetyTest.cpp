@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 
 #include "platform/sim/drives/AttachedDrive.h"
@@ -240,10 +239,11 @@ TEST_F(CaptureToolSafety, AnOutputThatIsNoRegularFileIsRefusedAtOnce) {
         {"a device node", path("null"), ::mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0},
         {"a directory", path("directory"), std::filesystem::create_directory(dir_ / "directory")},
     };
+    std::string notRun;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.made) {
-            std::cout << "[ SKIPPED  ] " << c.what << ": cannot be made here\n";
+            notRun += std::string(notRun.empty() ? "" : "; ") + c.what;
             continue;
         }
         const auto type = std::filesystem::symlink_status(c.name).type();
@@ -263,6 +263,7 @@ TEST_F(CaptureToolSafety, AnOutputThatIsNoRegularFileIsRefusedAtOnce) {
         EXPECT_NE(said.find("--inquiry: cannot read " + none), std::string::npos) << said;
         EXPECT_NE(said.find("rc=1"), std::string::npos) << said;
     }
+    if (!notRun.empty()) GTEST_SKIP() << "not run: " << notRun << " (cannot be made here)";
 }
 
 }  // namespace capture_tool_safety_test_file
