@@ -16,17 +16,17 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
 endif()
 set(VANTREL_BUILD_PATHS ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${VANTREL_MINGW_BOOST})
 
-# vantrel_check_no_build_paths(<target> [<file>...]): after each link, and after what the target
-# already does after it (the strip of a Windows file), the target's file and the files given may
-# not name a path of the build machine (cmake/CheckNoBuildPaths.cmake). Only where the paths are
-# mapped: a Debug build keeps them.
+# vantrel_check_no_build_paths(<target> [ALLOW <text>...]): after each link, and after what the
+# target already does after it (the strip of a Windows file), the target's file may not name a
+# path of the build machine other than the texts allowed (cmake/CheckNoBuildPaths.cmake). Only
+# where the paths are mapped: a Debug build keeps them.
 function(vantrel_check_no_build_paths target)
+  cmake_parse_arguments(ARG "" "" "ALLOW" ${ARGN})
   if(NOT VANTREL_MAP_BUILD_PATHS)
     return()
   endif()
-  set(files $<TARGET_FILE:${target}> ${ARGN})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} "-DFILES=${files}" "-DDIRS=${VANTREL_BUILD_PATHS}"
+    COMMAND ${CMAKE_COMMAND} "-DFILES=$<TARGET_FILE:${target}>" "-DDIRS=${VANTREL_BUILD_PATHS}" "-DALLOWED=${ARG_ALLOW}"
       -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoBuildPaths.cmake
     VERBATIM)
 endfunction()

@@ -1,8 +1,9 @@
-# cmake -DFILES=<file>;... -DDIRS=<directory>;... -P CheckNoBuildPaths.cmake
+# cmake -DFILES=<file>;... -DDIRS=<directory>;... [-DALLOWED=<text>;...] -P CheckNoBuildPaths.cmake
 # Fails when a file names a path of the build machine: one of DIRS (the source and build
 # directories, which every build but Debug maps away with -ffile-prefix-map), or the absolute path
 # of a source of our trees wherever it lies, as an object that a compiler cache made in another
-# checkout would carry. Paths of the system's own headers (/usr) are not the build's.
+# checkout would carry. Paths of the system's own headers (/usr) are not the build's, and a text
+# equal to one of ALLOWED is passed.
 cmake_minimum_required(VERSION 3.25)
 if(NOT FILES OR NOT DIRS)
   message(FATAL_ERROR "CheckNoBuildPaths.cmake needs FILES and DIRS")
@@ -25,6 +26,9 @@ foreach(file IN LISTS FILES)
   file(STRINGS "${file}" found REGEX "${pattern}")
   set(named "")
   foreach(text IN LISTS found)
+    if(text IN_LIST ALLOWED)
+      continue()
+    endif()
     if(text MATCHES "(^|[^A-Za-z0-9_.-])/usr/")
       set(system TRUE)
       foreach(dir IN LISTS DIRS)
