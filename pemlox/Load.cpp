@@ -118,76 +118,44 @@ void printCardWarning(bool underBanner)
               << BANNER_RULE << "\n";
 }
 
-}  // namespace
+using Selection = QuarnellSSDFeature::Selection;
 
-std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand& parsedCommand)
+// A multi-component drive is updated with all its components, which carry the selected serial
+// number's prefix and a dash.
+void addCardComponents(const XmlObject& output, const std::string& target, Selection& selection)
 {
-    CLI_LOG_SCOPE("pemlox::ssd::QuarnellSSDFeature::loadFirmware");
-    // Held until the last drive's turn has ended; a second run is turned away before it has
-    // looked at a drive.
-    const UpdateLock lock;
-    if (lock.heldElsewhere()) {
-        const dravo::core::Status busy = dravo::core::statuses::firmwareUpdateAlreadyRunning();
-        DRAVO_LOG(error) << busy.message;
-        return std::make_unique<UpdateRunningResult>(busy.code, busy.message, "");
+    const XmlObject& wrapper = *selection[target];
+    if (ownProperty(wrapper, attributes::MultiComponentDevice().getName(), 2) != "True") {
+        return;
     }
-    std::string target;
-    getSsdTarget(parsedCommand, target);
-
-    std::unique_ptr<XmlObject> request;
-    dravoi::createJobRequest(request, "QuarnellSSD", dravoi::GET_PROPERTIES, "");
-    for (const auto& property : displayProperties) {
-        dravoi::addRequestProperty(*request, dravo::core::Attribute(property, "", "string"));
+    const std::string serial = ownProperty(wrapper, attributes::SerialNumber().getName(), 2);
+    const auto dash = serial.find('-');
+    if (dash == std::string::npos || dash == 0) {
+        return;
     }
-    auto response = std::make_unique<XmlObject>();
-    dravoi::JobIdentity job = 0;
-    dravoInterface->submitJob(*request, job);
-    std::unique_ptr<ResultBase> held = getJobResponse(job, response);
-    if (held) {
-        return held;
-    }
-
-    // A run over every drive says first which disks and controllers its scan could not read:
-    // the drives behind them get no turn. A run for one named drive is about that drive only,
-    // unless no drive found is that one: then it may be behind what could not be read.
-    std::vector<std::unique_ptr<ErrorResult>> scanUnread = unreadDeviceErrors(*response);
-    const auto sayUnread = [&](std::vector<std::unique_ptr<ErrorResult>>& errors) {
-        for (auto& error : errors) {
-            error->setOutputOption(parsedCommand.options);
-            const std::string text = error->output();
-            if (!silent) {
-                std::cout << text << "\n";
-            }
-            DRAVO_LOG(error) << text;
+    const std::string prefix = serial.substr(0, dash + 1);
+    for (const auto& drive : output.objects) {
+        if (!hasOneOwnProperty(*drive, attributes::SerialNumber().getName()) ||
+            !hasOneOwnProperty(*drive, attributes::Index().getName())) {
+            continue;
         }
-    };
-    const auto notFoundAmongRead = [&](std::unique_ptr<ResultBase> notFound) -> std::unique_ptr<ResultBase> {
-        if (scanUnread.empty()) {
-            return notFound;
-        }
-        sayUnread(scanUnread);
-        const dravo::core::Status incomplete = dravo::core::statuses::devicesNotRead();
-        return std::make_unique<ErrorResult>(incomplete.code, incomplete.message, "");
-    };
-    std::vector<std::unique_ptr<ErrorResult>> unread;
-    if (target.empty()) {
-        unread = std::move(scanUnread);
-        sayUnread(unread);
-    }
-
-    if (!target.empty() && !strings::isNumber(target)) {
-        if ((held = targetToIndex(target))) {
-            return notFoundAmongRead(std::move(held));
+        const std::string other = ownProperty(*drive, attributes::SerialNumber().getName());
+        if (other != serial && other.compare(0, prefix.size(), prefix) == 0) {
+            selection[ownProperty(*drive, attributes::Index().getName())] = wrap(*drive);
         }
     }
+}
 
-    // Keys compare as plain text, so drives go in the text order of their Index values.
-    std::map<std::string, std::unique_ptr<XmlObject>> selection;
-    for (const auto& output : response->objects) {
+// Every listed drive with an Index for an empty target, else the drive whose Index text is the
+// target (and its card's other components, unless a file is flashed).
+Selection selectDrives(const XmlObject& response, const std::string& target, const ParsedCommand& parsedCommand)
+{
+    Selection selection;
+    for (const auto& output : response.objects) {
         if (!stringsIEqual(output->getAttribute(xml::CATEGORY), "output")) {
             continue;
         }
-        const XmlObject* selected = nullptr;
+        bool selected = false;
         for (const auto& drive : output->objects) {
             if (!hasOneOwnProperty(*drive, attributes::Index().getName())) {
                 continue;
@@ -197,121 +165,27 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand
                 selection[index] = wrap(*drive);
             } else if (index == target) {
                 selection[index] = wrap(*drive);
-                selected = drive.get();
+                selected = true;
                 break;
             }
         }
-        if (selected == nullptr || parsedCommand.options.count("-source") != 0) {
-            continue;
-        }
-        // A multi-component drive is updated with all its components, which carry the
-        // selected serial number's prefix and a dash.
-        const XmlObject& wrapper = *selection[target];
-        if (ownProperty(wrapper, attributes::MultiComponentDevice().getName(), 2) != "True") {
-            continue;
-        }
-        const std::string serial = ownProperty(wrapper, attributes::SerialNumber().getName(), 2);
-        const auto dash = serial.find('-');
-        if (dash == std::string::npos || dash == 0) {
-            continue;
-        }
-        const std::string prefix = serial.substr(0, dash + 1);
-        for (const auto& drive : output->objects) {
-            if (!hasOneOwnProperty(*drive, attributes::SerialNumber().getName()) ||
-                !hasOneOwnProperty(*drive, attributes::Index().getName())) {
-                continue;
-            }
-            const std::string other = ownProperty(*drive, attributes::SerialNumber().getName());
-            if (other != serial && other.compare(0, prefix.size(), prefix) == 0) {
-                selection[ownProperty(*drive, attributes::Index().getName())] = wrap(*drive);
-            }
+        if (selected && parsedCommand.options.count("-source") == 0) {
+            addCardComponents(*output, target, selection);
         }
     }
-    // A number that names no listed drive is as wrong as an unknown serial number.
-    if (!target.empty() && selection.empty()) {
-        const dravo::core::Status notFound = dravo::core::statuses::deviceNotFound();
-        return notFoundAmongRead(std::make_unique<ErrorResult>(notFound.code, notFound.message, ""));
-    }
-
-    std::vector<int> codes;
-    interfaceFailureTurns.clear();
-    cardsUpdated.clear();
-    cardsDeclined.clear();
-    {
-        CloseButtonGuard guard;
-        for (auto entry = selection.begin(); entry != selection.end(); entry = selection.erase(entry)) {
-            if (held) {
-                const std::string text = held->output();
-                if (!silent) {
-                    std::cout << text << "\n";
-                }
-                DRAVO_LOG(debug) << text;
-                held.reset();
-            }
-            held = updateDrive(entry->first, *entry->second, parsedCommand);
-            if (held) {
-                if (isInterfaceFailure(*held)) {
-                    interfaceFailureTurns.insert(codes.size());
-                }
-                codes.push_back(held->getErrorCode());
-            }
-        }
-    }
-
-    if (!codes.empty()) {
-        // An ineligible last drive must not swallow an earlier drive's failure.
-        if (!held) {
-            held = std::make_unique<cli::framework::SimpleResult>("");
-        }
-        held->setErrorCode(SummarizeReturnCode(codes));
-    }
-    // The run is incomplete, and says so last, unless a drive's own failure already ends it:
-    // that code is the one the user must act on, and the unread devices were named above.
-    const int summary = held ? held->getErrorCode() : 0;
-    if (!unread.empty() && (summary == 0 || summary == 1 || summary == 70)) {
-        if (held) {
-            held->setOutputOption(parsedCommand.options);
-            const std::string text = held->output();
-            if (!silent && !text.empty()) {
-                std::cout << text << "\n";
-            }
-            DRAVO_LOG(debug) << text;
-        }
-        const dravo::core::Status incomplete = dravo::core::statuses::devicesNotRead();
-        held = std::make_unique<ErrorResult>(incomplete.code, incomplete.message, "");
-    }
-    return held;
+    return selection;
 }
 
-std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& index, const XmlObject& drive,
-                                                            const ParsedCommand& parsedCommand)
+std::unique_ptr<ResultBase> statusError(const dravo::core::Status& status)
 {
-    CLI_LOG_SCOPE("pemlox::ssd::QuarnellSSDFeature::updateDrive");
-    {
-        auto listed = xmlToObjectResult(drive);
-        listed->setOutputOption(parsedCommand.options);
-        if (!silent) {
-            std::cout << listed->output() << "\n";
-        }
-    }
-    if (!isDriveEligible(drive)) {
-        return nullptr;
-    }
-    // Whatever ends a component's turn short of its update (a refused input, a report that
-    // could not be fetched, a drive that is no longer the listed one, a job that named no
-    // drive), its sibling may already run the new firmware: the card may now run two firmwares
-    // side by side.
-    const bool component = isCardComponent(drive);
-    const auto endedShort = [&](std::unique_ptr<ResultBase> result) {
-        if (!silent && component && (!result || isUpdateFailure(result->getErrorCode()))) {
-            printCardWarning(false);
-        }
-        return result;
-    };
-    const std::string source = optionValue(parsedCommand.options, "-source");
+    return std::make_unique<ErrorResult>(status.code, status.message, "");
+}
+
+// Refused before the question: no answer could make the value one the drive may be sent.
+std::unique_ptr<ResultBase> refusedProperties(const ParsedCommand& parsedCommand)
+{
     const std::string slot = optionValue(parsedCommand.properties, slotProperty.name);
     const std::string action = optionValue(parsedCommand.properties, actionProperty.name);
-    // Refused before the question: no answer could make the value one the drive may be sent.
     // A bad action outweighs a bad slot, as the sender itself weighs them.
     const NumericProperty* refused = nullptr;
     if (!slot.empty() && !slotProperty.lists(slot)) {
@@ -324,7 +198,7 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
         const dravo::core::Status refusal = refused->refusal();
         DRAVO_LOG(error) << refused->name << " " << (refused == &slotProperty ? slot : action) << ": "
                          << refusal.message;
-        return endedShort(std::make_unique<ErrorResult>(refusal.code, refusal.message, ""));
+        return statusError(refusal);
     }
     // The job reads "true" in any case as true and every other text as false: "yes" or "1" would
     // reset a controller that the user asked to leave alone.
@@ -333,40 +207,29 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
         !stringsIEqual(noReset->second, "false")) {
         const dravo::core::Status refusal = dravo::core::statuses::invalidNoResetValue();
         DRAVO_LOG(error) << "NoReset " << noReset->second << ": " << refusal.message;
-        return endedShort(std::make_unique<ErrorResult>(refusal.code, refusal.message, ""));
+        return statusError(refusal);
     }
-    std::unique_ptr<ResultBase> result;
-    if (parsedCommand.options.count("-force") == 0) {
-        result = confirmUpdate(drive);
-    }
+    return nullptr;
+}
 
-    const std::string jobName = !slot.empty() && source.empty() ? "FirmwareActivate" : "FirmwareUpdate";
-    if (!action.empty() && slot.empty()) {
-        result = std::make_unique<ErrorResult>(6, "Must specify slot number with activate action property.", "");
-    }
-    if (result) {
-        // A declined confirmation (code 0) is the user's choice, not a failure; but a card whose
-        // other component took the update now runs two firmwares.
-        if (component && result->getErrorCode() == 0) {
-            const std::string card = cardOf(drive);
-            cardsDeclined.insert(card);
-            if (!silent && cardsUpdated.count(card) != 0) {
-                printCardWarning(false);
-            }
-        }
-        return endedShort(std::move(result));
-    }
+// A slot without a file activates what the drive holds; anything else downloads.
+std::string firmwareJobName(const ParsedCommand& parsedCommand)
+{
+    const bool slot = !optionValue(parsedCommand.properties, slotProperty.name).empty();
+    const bool source = !optionValue(parsedCommand.options, "-source").empty();
+    return slot && !source ? "FirmwareActivate" : "FirmwareUpdate";
+}
 
-    // The job selects its drive by Index after a rescan, and the index of every later drive
-    // shifts when one drive goes away after the listing: the next drive would be flashed under
-    // this drive's header. Rescan here instead, and update only the drive that was listed.
-    std::string current = index;
-    if (auto moved = checkListedDrive(current, drive)) {
-        return endedShort(std::move(moved));
-    }
-
+// The firmware job's request for the drive at that Index, on the devices of the turn's own
+// rescan.
+std::unique_ptr<XmlObject> firmwareRequest(const std::string& jobName, const std::string& index,
+                                           const ParsedCommand& parsedCommand)
+{
+    const std::string source = optionValue(parsedCommand.options, "-source");
+    const std::string slot = optionValue(parsedCommand.properties, slotProperty.name);
+    const std::string action = optionValue(parsedCommand.properties, actionProperty.name);
     std::unique_ptr<XmlObject> request;
-    dravoi::createJobRequest(request, jobName, dravoi::METHOD, current);
+    dravoi::createJobRequest(request, jobName, dravoi::METHOD, index);
     if (!slot.empty()) {
         dravoi::setRequestProperty(*request, fwattributes::FirmwareSlot(), slot);
     }
@@ -390,30 +253,254 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
             property->attribute(xml::VALUE) = "false";
         }
     }
+    return request;
+}
 
+}  // namespace
+
+std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand& parsedCommand)
+{
+    CLI_LOG_SCOPE("pemlox::ssd::QuarnellSSDFeature::loadFirmware");
+    // Held until the last drive's turn has ended; a second run is turned away before it has
+    // looked at a drive.
+    const UpdateLock lock;
+    if (lock.heldElsewhere()) {
+        const dravo::core::Status busy = dravo::core::statuses::firmwareUpdateAlreadyRunning();
+        DRAVO_LOG(error) << busy.message;
+        return std::make_unique<UpdateRunningResult>(busy.code, busy.message, "");
+    }
+    std::string target;
+    getSsdTarget(parsedCommand, target);
+
+    std::unique_ptr<XmlObject> response;
+    if (auto failure = listDrives(response)) {
+        return failure;
+    }
+
+    // A run over every drive says first which disks and controllers its scan could not read:
+    // the drives behind them get no turn. A run for one named drive is about that drive only,
+    // unless no drive found is that one: then it may be behind what could not be read.
+    std::vector<std::unique_ptr<ErrorResult>> scanUnread = unreadDeviceErrors(*response);
+    const auto notFoundAmongRead = [&](std::unique_ptr<ResultBase> notFound) -> std::unique_ptr<ResultBase> {
+        if (scanUnread.empty()) {
+            return notFound;
+        }
+        sayUnreadDevices(scanUnread, parsedCommand);
+        return statusError(dravo::core::statuses::devicesNotRead());
+    };
+    const bool incomplete = target.empty() && !scanUnread.empty();
+    if (target.empty()) {
+        sayUnreadDevices(scanUnread, parsedCommand);
+    }
+
+    if (!target.empty() && !strings::isNumber(target)) {
+        if (auto notFound = targetToIndex(target)) {
+            return notFoundAmongRead(std::move(notFound));
+        }
+    }
+    Selection selection = selectDrives(*response, target, parsedCommand);
+    // A number that names no listed drive is as wrong as an unknown serial number.
+    if (!target.empty() && selection.empty()) {
+        return notFoundAmongRead(statusError(dravo::core::statuses::deviceNotFound()));
+    }
+
+    std::vector<int> codes;
+    std::unique_ptr<ResultBase> held = runTurns(selection, parsedCommand, codes);
+    return endRun(std::move(held), codes, incomplete, parsedCommand);
+}
+
+std::unique_ptr<ResultBase> QuarnellSSDFeature::listDrives(std::unique_ptr<XmlObject>& response)
+{
+    std::unique_ptr<XmlObject> request;
+    dravoi::createJobRequest(request, "QuarnellSSD", dravoi::GET_PROPERTIES, "");
+    for (const auto& property : displayProperties) {
+        dravoi::addRequestProperty(*request, dravo::core::Attribute(property, "", "string"));
+    }
+    response = std::make_unique<XmlObject>();
+    dravoi::JobIdentity job = 0;
+    dravoInterface->submitJob(*request, job);
+    return getJobResponse(job, response);
+}
+
+void QuarnellSSDFeature::sayUnreadDevices(std::vector<std::unique_ptr<ErrorResult>>& errors,
+                                          const ParsedCommand& parsedCommand) const
+{
+    for (auto& error : errors) {
+        error->setOutputOption(parsedCommand.options);
+        const std::string text = error->output();
+        if (!silent) {
+            std::cout << text << "\n";
+        }
+        DRAVO_LOG(error) << text;
+    }
+}
+
+std::unique_ptr<ResultBase> QuarnellSSDFeature::runTurns(Selection& selection, const ParsedCommand& parsedCommand,
+                                                         std::vector<int>& codes)
+{
+    interfaceFailureTurns.clear();
+    cardsUpdated.clear();
+    cardsDeclined.clear();
+    std::unique_ptr<ResultBase> held;
+    CloseButtonGuard guard;
+    for (auto entry = selection.begin(); entry != selection.end(); entry = selection.erase(entry)) {
+        if (held) {
+            const std::string text = held->output();
+            if (!silent) {
+                std::cout << text << "\n";
+            }
+            DRAVO_LOG(debug) << text;
+            held.reset();
+        }
+        held = updateDrive(entry->first, *entry->second, parsedCommand);
+        if (held) {
+            if (isInterfaceFailure(*held)) {
+                interfaceFailureTurns.insert(codes.size());
+            }
+            codes.push_back(held->getErrorCode());
+        }
+    }
+    return held;
+}
+
+std::unique_ptr<ResultBase> QuarnellSSDFeature::endRun(std::unique_ptr<ResultBase> held, const std::vector<int>& codes,
+                                                       bool incomplete, const ParsedCommand& parsedCommand)
+{
+    if (!codes.empty()) {
+        // An ineligible last drive must not swallow an earlier drive's failure.
+        if (!held) {
+            held = std::make_unique<cli::framework::SimpleResult>("");
+        }
+        held->setErrorCode(SummarizeReturnCode(codes));
+    }
+    // The run is incomplete, and says so last, unless a drive's own failure already ends it:
+    // that code is the one the user must act on, and the unread devices were named above.
+    const int summary = held ? held->getErrorCode() : 0;
+    if (!incomplete || (summary != 0 && summary != 1 && summary != 70)) {
+        return held;
+    }
+    if (held) {
+        held->setOutputOption(parsedCommand.options);
+        const std::string text = held->output();
+        if (!silent && !text.empty()) {
+            std::cout << text << "\n";
+        }
+        DRAVO_LOG(debug) << text;
+    }
+    return statusError(dravo::core::statuses::devicesNotRead());
+}
+
+std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& index, const XmlObject& drive,
+                                                            const ParsedCommand& parsedCommand)
+{
+    CLI_LOG_SCOPE("pemlox::ssd::QuarnellSSDFeature::updateDrive");
+    printListedDrive(drive, parsedCommand);
+    if (!isDriveEligible(drive)) {
+        return nullptr;
+    }
+    // Whatever ends a component's turn short of its update (a refused input, a report that
+    // could not be fetched, a drive that is no longer the listed one, a job that named no
+    // drive), its sibling may already run the new firmware: the card may now run two firmwares
+    // side by side.
+    const bool component = isCardComponent(drive);
+    const auto endedShort = [&](std::unique_ptr<ResultBase> result) {
+        if (!silent && component && (!result || isUpdateFailure(result->getErrorCode()))) {
+            printCardWarning(false);
+        }
+        return result;
+    };
+    if (auto refused = refusedProperties(parsedCommand)) {
+        return endedShort(std::move(refused));
+    }
+    if (auto stopped = confirmTurn(drive, component, parsedCommand)) {
+        return endedShort(std::move(stopped));
+    }
+
+    // The job selects its drive by Index after a rescan, and the index of every later drive
+    // shifts when one drive goes away after the listing: the next drive would be flashed under
+    // this drive's header. Rescan here instead, and update only the drive that was listed.
+    std::string current = index;
+    if (auto moved = checkListedDrive(current, drive)) {
+        return endedShort(std::move(moved));
+    }
+
+    const std::string jobName = firmwareJobName(parsedCommand);
+    std::unique_ptr<ResultBase> outcome;
+    dravo::core::Status status = dravo::core::statuses::notRun();
+    if (auto failure = runFirmwareJob(*firmwareRequest(jobName, current, parsedCommand), outcome, status)) {
+        return endedShort(std::move(failure));
+    }
+    if (!outcome) {
+        DRAVO_LOG(error) << "The " << jobName << " job for drive " << index << " answered without a drive";
+        // No outcome is known, so none can be called a success.
+        return endedShort(nullptr);
+    }
+    printOutcome(*outcome, status, drive, component);
+    return outcome;
+}
+
+void QuarnellSSDFeature::printListedDrive(const XmlObject& drive, const ParsedCommand& parsedCommand) const
+{
+    auto listed = xmlToObjectResult(drive);
+    listed->setOutputOption(parsedCommand.options);
+    if (!silent) {
+        std::cout << listed->output() << "\n";
+    }
+}
+
+std::unique_ptr<ResultBase> QuarnellSSDFeature::confirmTurn(const XmlObject& drive, bool component,
+                                                            const ParsedCommand& parsedCommand)
+{
+    std::unique_ptr<ResultBase> result;
+    if (parsedCommand.options.count("-force") == 0) {
+        result = confirmUpdate(drive);
+    }
+    if (!optionValue(parsedCommand.properties, actionProperty.name).empty() &&
+        optionValue(parsedCommand.properties, slotProperty.name).empty()) {
+        result = std::make_unique<ErrorResult>(6, "Must specify slot number with activate action property.", "");
+    }
+    // A declined confirmation (code 0) is the user's choice, not a failure; but a card whose
+    // other component took the update now runs two firmwares.
+    if (result && component && result->getErrorCode() == 0) {
+        const std::string card = cardOf(drive);
+        cardsDeclined.insert(card);
+        if (!silent && cardsUpdated.count(card) != 0) {
+            printCardWarning(false);
+        }
+    }
+    return result;
+}
+
+std::unique_ptr<ResultBase> QuarnellSSDFeature::runFirmwareJob(const XmlObject& request,
+                                                               std::unique_ptr<ResultBase>& outcome,
+                                                               dravo::core::Status& status)
+{
     if (!silent) {
         std::cout << "Updating firmware...\n\n";
     }
     auto response = std::make_unique<XmlObject>();
     dravoi::JobIdentity job = 0;
-    dravoInterface->submitJob(*request, job);
+    dravoInterface->submitJob(request, job);
     if (auto failure = getJobResponse(job, response)) {
-        return endedShort(std::move(failure));
+        return failure;
     }
     const XmlObject* output = outputOf(*response);
     if (output == nullptr || output->objects.empty()) {
-        DRAVO_LOG(error) << "The " << jobName << " job for drive " << index << " answered without a drive";
-        // No outcome is known, so none can be called a success.
-        return endedShort(nullptr);
+        return nullptr;
     }
-    const XmlObject& outcome = *output->objects.front();
-    std::unique_ptr<ObjectResult> outcomeResult = xmlToObjectResult(outcome);
-    dravo::core::Status status = dravo::core::statuses::notRun();
-    jobStatusToResult(outcome, status);
+    const XmlObject& drive = *output->objects.front();
+    outcome = xmlToObjectResult(drive);
+    jobStatusToResult(drive, status);
+    return nullptr;
+}
 
+void QuarnellSSDFeature::printOutcome(ResultBase& outcome, const dravo::core::Status& status, const XmlObject& drive,
+                                      bool component)
+{
+    const bool success = status == dravo::core::statuses::success();
     if (!silent) {
-        if (status == dravo::core::statuses::success()) {
-            std::cout << outcomeResult->outputText() << "\n"
+        if (success) {
+            std::cout << outcome.outputText() << "\n"
                       << BANNER_RULE << "\n"
                       << "            S U C C E S S             \n"
                       << BANNER_RULE << "\n";
@@ -425,11 +512,11 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
         // Whatever stopped this component (a failed download, a failed reset, a drive that
         // could not be identified, an outcome that is unknown), the card may now run two
         // firmwares side by side.
-        if (component && status != dravo::core::statuses::success() && isUpdateFailure(status.code)) {
+        if (component && !success && isUpdateFailure(status.code)) {
             printCardWarning(status == dravo::features::statuses::firmwareUpdateFailed());
         }
     }
-    if (component && status == dravo::core::statuses::success()) {
+    if (component && success) {
         // Updated after another component of the card was declined: the card is as half updated
         // as after a failure.
         const std::string card = cardOf(drive);
@@ -438,7 +525,6 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
             printCardWarning(true);
         }
     }
-    return outcomeResult;
 }
 
 std::unique_ptr<ResultBase> QuarnellSSDFeature::checkListedDrive(std::string& index, const XmlObject& drive)

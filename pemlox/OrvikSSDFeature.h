@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,8 +20,14 @@ namespace xml {
 class XmlObject;
 }
 }  // namespace dravo::core
+namespace dravo::core {
+class Status;
+}
 namespace dravo::interfaces::dravoi {
 class DRAVOInterface;
+}
+namespace cli::framework {
+class ErrorResult;
 }
 
 namespace pemlox::ssd {
@@ -35,6 +42,9 @@ using dravo::core::xml::XmlObject;
 // firmware drive by drive, both through the toolkit's job interface, which it owns.
 class QuarnellSSDFeature : public cli::framework::FeatureBase {
 public:
+    // The drives a load updates, by Index text; the text order of the keys is the update order.
+    using Selection = std::map<std::string, std::unique_ptr<XmlObject>>;
+
     // Configures the toolkit for the whole run; touches no drive.
     QuarnellSSDFeature();
     ~QuarnellSSDFeature() override;
@@ -81,6 +91,31 @@ public:
     bool silent = false;
 
 protected:
+    // The steps of load, in the order a run takes them.
+    // The listing of every drive into response; an error result when it could not be fetched.
+    std::unique_ptr<ResultBase> listDrives(std::unique_ptr<XmlObject>& response);
+    // Prints and logs each error, in the command's output type.
+    void sayUnreadDevices(std::vector<std::unique_ptr<cli::framework::ErrorResult>>& errors,
+                          const ParsedCommand& parsedCommand) const;
+    // Every selected drive's turn, in key order; the last turn's result, and each turn's code.
+    std::unique_ptr<ResultBase> runTurns(Selection& selection, const ParsedCommand& parsedCommand,
+                                         std::vector<int>& codes);
+    // The run's result: the last turn's with the summary of every code, or the incomplete
+    // listing's 1008 when no drive's own failure outweighs it.
+    std::unique_ptr<ResultBase> endRun(std::unique_ptr<ResultBase> held, const std::vector<int>& codes, bool incomplete,
+                                       const ParsedCommand& parsedCommand);
+
+    // The steps of one drive's turn.
+    void printListedDrive(const XmlObject& drive, const ParsedCommand& parsedCommand) const;
+    // The confirmation and the activation's own check; a result when the turn stops there.
+    std::unique_ptr<ResultBase> confirmTurn(const XmlObject& drive, bool component, const ParsedCommand& parsedCommand);
+    // Submits the firmware job; an error result when its report could not be fetched or the job
+    // failed, else the drive's outcome (none when the job named no drive) and its status.
+    std::unique_ptr<ResultBase> runFirmwareJob(const XmlObject& request, std::unique_ptr<ResultBase>& outcome,
+                                               dravo::core::Status& status);
+    // The banner of the outcome and what it means for the drive's card.
+    void printOutcome(ResultBase& outcome, const dravo::core::Status& status, const XmlObject& drive, bool component);
+
     // Turns of the current load whose job report could not be fetched, by position in the code
     // list: their code 1 is the job interface's failure, not a foreign drive.
     std::set<std::size_t> interfaceFailureTurns;
