@@ -19,6 +19,7 @@
 #include "dravo/interfaces/dravoi/interface/JobStatuses.h"
 #include "pemlox/CloseButtonGuard.h"
 #include "pemlox/JobResponse.h"
+#include "pemlox/ListedDrive.h"
 #include "pemlox/OptionRecords.h"
 #include "pemlox/OrvikSSDFeature.h"
 #include "pemlox/UpdateLock.h"
@@ -277,31 +278,31 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand
         return failure;
     }
 
-    // A run over every drive says first which disks and controllers its scan could not read:
-    // the drives behind them get no turn. A run for one named drive is about that drive only,
-    // unless no drive found is that one: then it may be behind what could not be read.
-    std::vector<std::unique_ptr<ErrorResult>> scanUnread = unreadDeviceErrors(*response);
-    const auto notFoundAmongRead = [&](std::unique_ptr<ResultBase> notFound) -> std::unique_ptr<ResultBase> {
-        if (scanUnread.empty()) {
-            return notFound;
-        }
-        sayUnreadDevices(scanUnread, parsedCommand);
+    // Every run says first which disks and controllers its scan could not read: the drives
+    // behind them get no turn, and a drive the user names may be one of them.
+    std::vector<std::unique_ptr<ErrorResult>> unread = unreadDeviceErrors(*response);
+    sayUnreadDevices(unread, parsedCommand);
+    const bool incomplete = !unread.empty();
+    // A position is one of this scan's list: a disk that could not be read now may have stood
+    // before the drive that the user's own listing showed there, and every later position may
+    // hold another drive.
+    if (incomplete && strings::isNumber(target)) {
+        DRAVO_LOG(error) << "Drive " << target << " is not updated: its position may have moved";
         return statusError(dravo::core::statuses::devicesNotRead());
-    };
-    const bool incomplete = target.empty() && !scanUnread.empty();
-    if (target.empty()) {
-        sayUnreadDevices(scanUnread, parsedCommand);
     }
-
+    // A named drive that the scan did not find may be behind what could not be read.
+    const auto notFound = [&](std::unique_ptr<ResultBase> refusal) {
+        return incomplete ? statusError(dravo::core::statuses::devicesNotRead()) : std::move(refusal);
+    };
     if (!target.empty() && !strings::isNumber(target)) {
-        if (auto notFound = targetToIndex(target)) {
-            return notFoundAmongRead(std::move(notFound));
+        if (auto refusal = targetToIndex(target)) {
+            return notFound(std::move(refusal));
         }
     }
     Selection selection = selectDrives(*response, target, parsedCommand);
     // A number that names no listed drive is as wrong as an unknown serial number.
     if (!target.empty() && selection.empty()) {
-        return notFoundAmongRead(statusError(dravo::core::statuses::deviceNotFound()));
+        return notFound(statusError(dravo::core::statuses::deviceNotFound()));
     }
 
     std::vector<int> codes;
@@ -319,7 +320,18 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::listDrives(std::unique_ptr<XmlOb
     response = std::make_unique<XmlObject>();
     dravoi::JobIdentity job = 0;
     dravoInterface->submitJob(*request, job);
-    return getJobResponse(job, response);
+    auto failure = getJobResponse(job, response);
+    // Where each listed drive was reached, from the devices of the listing's own scan: a drive's
+    // turn finds it again by that when the drive reads no serial number. The listing does not
+    // show it.
+    listedPlaces.clear();
+    for (const auto& device : dravoInterface->deviceManager->devices) {
+        if (device && device->getAttributes().getSize(attributes::Index()) != 0) {
+            listedPlaces[std::to_string(device->getAttributes().getInt32(attributes::Index()))] =
+                ListedDrive::placeOf(*device);
+        }
+    }
+    return failure;
 }
 
 void QuarnellSSDFeature::sayUnreadDevices(std::vector<std::unique_ptr<ErrorResult>>& errors,
@@ -417,10 +429,11 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::updateDrive(const std::string& i
     }
 
     // The job selects its drive by Index after a rescan, and the index of every later drive
-    // shifts when one drive goes away after the listing: the next drive would be flashed under
-    // this drive's header. Rescan here instead, and update only the drive that was listed.
+    // shifts when a drive goes away after the listing or a disk that could not be read answers
+    // again: the next drive would be flashed under this drive's header. Rescan here instead, and
+    // update only the drive that was listed, wherever it stands now.
     std::string current = index;
-    if (auto moved = checkListedDrive(current, drive)) {
+    if (auto moved = findListedDrive(current, drive)) {
         return endedShort(std::move(moved));
     }
 
@@ -527,58 +540,25 @@ void QuarnellSSDFeature::printOutcome(ResultBase& outcome, const dravo::core::St
     }
 }
 
-std::unique_ptr<ResultBase> QuarnellSSDFeature::checkListedDrive(std::string& index, const XmlObject& drive)
+std::unique_ptr<ResultBase> QuarnellSSDFeature::findListedDrive(std::string& index, const XmlObject& drive)
 {
     dravoInterface->scan();
-    const std::string listed = ownProperty(drive, attributes::SerialNumber().getName(), 2);
-    const std::shared_ptr<dravo::core::Device> now = dravoInterface->deviceManager->GetDevice(
-        dravo::core::Attribute(dravo::core::Attribute(attributes::Index().getName(), "", "string"), index));
-    // A drive without a serial number cannot be told from another; it keeps the plain index.
-    const std::string serialNow = now ? now->getAttributeString(attributes::SerialNumber()) : std::string();
-    if (now && (listed.empty() || serialNow == listed)) {
-        return nullptr;
+    ListedDrive listed = ListedDrive::of(drive);
+    if (const auto place = listedPlaces.find(index); place != listedPlaces.end() && listed.place.empty()) {
+        listed.place = place->second;
     }
-    // The listed drive moved: a disk that could not be read at the listing and answers now takes
-    // its place in the order again (where a port's entry stood in for it), and the drives after
-    // it shift. The one device of the listed serial number, at the listed path or back at its
-    // disk, is that drive wherever it stands now; a disk's drive that only a port still reaches
-    // is a disk that left.
-    const std::string listedPath = ownProperty(drive, attributes::DevicePath().getName(), 2);
-    const auto isDisk = [](const std::string& path) { return strings::startsWith(path, "\\\\.\\PHYSICALDRIVE", true); };
-    if (!listed.empty()) {
-        std::shared_ptr<dravo::core::Device> moved;
-        std::size_t alike = 0;
-        for (const auto& device : dravoInterface->deviceManager->devices) {
-            const std::string pathNow = device ? device->getAttributeString(attributes::DevicePath()) : std::string();
-            if (device && device->getAttributeString(attributes::SerialNumber()) == listed &&
-                (pathNow == listedPath || (!isDisk(listedPath) && isDisk(pathNow)))) {
-                moved = device;
-                ++alike;
-            }
-        }
-        if (alike == 1 && moved->getAttributes().getSize(attributes::Index()) != 0) {
-            DRAVO_LOG(info) << "Drive " << listed << " listed as " << index << " is drive "
-                            << moved->getAttributeUInt32(attributes::Index()) << " now";
-            index = std::to_string(moved->getAttributeUInt32(attributes::Index()));
-            return nullptr;
-        }
-    }
-    // At its place but not identified again, the drive reads no serial number to compare. Its
-    // update refuses it as a drive that could not be identified and sends it nothing, which
-    // tells the user more than calling the listed drive gone.
-    if (now && serialNow.empty() && now->getIdentificationStatus() != dravo::core::statuses::success()) {
-        return nullptr;
-    }
-    // Read through a road that gives no serial number (a SATA drive whose IDENTIFY DEVICE the
-    // adapter's SCSI translation could not read), the drive cannot be shown to be the listed one,
-    // and nothing says that the listed drive left: it could not be identified.
-    if (now && serialNow.empty()) {
-        DRAVO_LOG(error) << "Drive " << index << " reads no serial number now; it is not updated";
+    const ListedDrive::Found found = listed.findIn(dravoInterface->deviceManager->devices);
+    if (!found.device) {
+        DRAVO_LOG(error) << "Drive " << index << " (" << listed.describe() << ") is not updated: " << found.reason;
         const dravo::core::Status notIdentified = dravo::core::statuses::driveNotIdentified();
-        return std::make_unique<ErrorResult>(notIdentified.code, notIdentified.message, "");
+        return std::make_unique<ErrorResult>(notIdentified.code, notIdentified.message + " " + found.reason, "");
     }
-    DRAVO_LOG(error) << "Drive " << index << " is no longer the listed drive " << listed << "; it is not updated";
-    return std::make_unique<JobFailureResult>(dravoi::statuses::invalidDriveIdentifier().message);
+    const std::string now = std::to_string(found.device->getAttributes().getInt32(attributes::Index()));
+    if (now != index) {
+        DRAVO_LOG(info) << "Drive " << listed.describe() << " listed as " << index << " is drive " << now << " now";
+    }
+    index = now;
+    return nullptr;
 }
 
 bool QuarnellSSDFeature::isDriveEligible(const XmlObject&) { return true; }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dravo/interfaces/cli/cliframework/CliFrameworkTypes.h"
@@ -62,10 +63,10 @@ public:
     static bool isUpdateFailure(int code);
     // The drive passed to these is its wrapper from the selection.
     virtual bool isDriveEligible(const XmlObject& drive);
-    // Rescans; an error result unless the listed drive is still at the index or, moved, is the
-    // one drive of its serial number at its path or, listed through a port, at a disk now (then
-    // the index becomes its place now).
-    std::unique_ptr<ResultBase> checkListedDrive(std::string& index, const XmlObject& drive);
+    // Rescans and finds the listed drive again by what its listing read (`ListedDrive`); the
+    // index becomes its place now. A result of 1006 with the reason when no drive is exactly
+    // that one: then nothing may be sent.
+    std::unique_ptr<ResultBase> findListedDrive(std::string& index, const XmlObject& drive);
     virtual std::unique_ptr<ResultBase> updateDrive(const std::string& index, const XmlObject& drive,
                                                     const ParsedCommand& parsedCommand);
     // No result to proceed.
@@ -116,6 +117,9 @@ protected:
     // The banner of the outcome and what it means for the drive's card.
     void printOutcome(ResultBase& outcome, const dravo::core::Status& status, const XmlObject& drive, bool component);
 
+    // Where each drive of the current load's listing was reached (`ListedDrive::placeOf`), by
+    // its Index text.
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> listedPlaces;
     // Turns of the current load whose job report could not be fetched, by position in the code
     // list: their code 1 is the job interface's failure, not a foreign drive.
     std::set<std::size_t> interfaceFailureTurns;

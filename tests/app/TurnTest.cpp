@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "dravo/core/FeatureStatuses.h"
+#include "dravo/core/attributes/CoreAttributes.h"
+#include "dravo/core/device/Device.h"
+#include "dravo/core/device/DeviceManager.h"
 #include "dravo/core/xml/XmlConverter.h"
 #include "dravo/interfaces/dravoi/interface/DRAVOInterface.h"
 #include "dravo/interfaces/dravoi/interface/Job.h"
@@ -19,6 +22,7 @@ struct Script {
     Status outcome;
     bool writesDrive = true;
     std::string jobName;
+    std::string selector;  // the Index text of the one drive the job was sent to
     std::vector<std::pair<std::string, std::string>> requestProperties;
 };
 
@@ -36,6 +40,9 @@ public:
     Status runMethod(xml::XmlObject& output) override
     {
         script->jobName = name;
+        for (const auto& device : devices) {
+            script->selector = std::to_string(device->getAttributes().getInt32(dravo::core::attributes::Index()));
+        }
         for (const auto& property : request->properties) {
             script->requestProperties.emplace_back(property->getAttribute(xml::NAME), property->getAttribute(xml::VALUE));
         }
@@ -139,7 +146,7 @@ TEST(DriveTurn, AComponentsTurnThatEndsEarlyWarnsOfTheHalfUpdatedCard)
     } cases[] = {
         {"a slot the help does not list", {{"-force", ""}}, {{"Slot", "9"}}, "0", true, "", 175, true, false},
         {"an action without a slot", {{"-force", ""}}, {{"Action", "1"}}, "0", true, "", 6, true, false},
-        {"the drive is no longer the listed one", {{"-force", ""}}, {}, "99", true, "", 2, true, false},
+        {"the drive is no longer the listed one", {{"-force", ""}}, {}, "99", true, "", 1006, true, false},
         {"the job names no drive", {{"-force", ""}}, {}, "0", false, "", -1, true, true},
         {"the confirmation declined", {}, {}, "0", true, "n\n", 0, false, false},
     };
@@ -238,18 +245,80 @@ TEST(DriveTurn, AJobThatNamesNoDriveEndsTheTurnWithoutAResult)
     EXPECT_NE(turn.printed.find("Updating firmware..."), std::string::npos);
 }
 
-TEST(DriveTurn, ADriveGoneBeforeItsJobIsAFailureOfTwo)
+// The listed drive is found again by what its listing read, never by its position; a drive that
+// cannot be found as exactly that one is sent nothing, and its turn says why.
+TEST(DriveTurn, TheTurnFindsTheListedDriveByWhatItsListingRead)
 {
-    auto script = std::make_shared<Script>();
-    Turn turn(script);
-    std::vector<std::pair<std::string, std::string>> values{{"Index", "99"}};
-    auto drive = apptest::wrapper(*apptest::listedDrive("QNGONE", values));
-    Captured out(std::cout);
-    auto result = turn.feature->updateDrive("99", *drive, apptest::parsed({{"-force", ""}}));
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->getErrorCode(), 2);
-    EXPECT_NE(result->outputText().find("Invalid drive identifier"), std::string::npos) << result->outputText();
-    EXPECT_TRUE(script->jobName.empty()) << "the job never ran";
+    using Values = std::vector<std::pair<std::string, std::string>>;
+    // The built-in machine's drives as its own scan reads them: a listing names them as these
+    // did, and a listing of a drive that is gone names what no drive has.
+    Turn probe(std::make_shared<Script>());
+    probe.feature->dravoInterface->scan();
+    const auto& devices = probe.feature->dravoInterface->deviceManager->devices;
+    ASSERT_GE(devices.size(), 2u);
+    const auto& first = *devices[0];
+    const auto& second = *devices[1];
+    namespace attrs = dravo::core::attributes;
+    const auto indexOf = [](const dravo::core::Device& device) {
+        return std::to_string(device.getAttributes().getInt32(attrs::Index()));
+    };
+    const auto text = [](const dravo::core::Device& device, const dravo::core::Attribute& descriptor) {
+        return device.getAttributes().find(descriptor.getName())->second.toString();
+    };
+    const std::string firstSerial = first.getAttributeString(attrs::SerialNumber());
+    const std::string firstModel = first.getAttributeString(attrs::ModelNumber());
+    const std::string firstPath = first.getAttributeString(attrs::DevicePath());
+    ASSERT_FALSE(firstSerial.empty());
+    ASSERT_FALSE(first.getAttributeString(attrs::PNPString()).empty());
+
+    struct Case {
+        const char* label;
+        std::string listedAt;  // the index the entry was listed at
+        Values values;
+        std::string selected;  // the index the job is sent to; "" when nothing is sent
+        std::string reason;    // a part of the turn's reason when nothing is sent
+    } cases[] = {
+        {"at its own place", indexOf(first), {{"SerialNumber", firstSerial}, {"ModelNumber", firstModel}},
+         indexOf(first), ""},
+        // A disk that came back moved it: the position holds another drive.
+        {"listed at another drive's position", indexOf(second),
+         {{"SerialNumber", firstSerial}, {"ModelNumber", firstModel}, {"DevicePath", firstPath}}, indexOf(first), ""},
+        {"another model under the same serial number", indexOf(first),
+         {{"SerialNumber", firstSerial}, {"ModelNumber", firstModel + "X"}}, "", "is not found any more"},
+        {"at another path", indexOf(first), {{"SerialNumber", firstSerial}, {"DevicePath", R"(\\.\PHYSICALDRIVE99)"}},
+         "", "is not found any more"},
+        {"gone", "99", {{"SerialNumber", "QNGONE"}}, "", "The listed drive QNGONE is not found any more."},
+        // Without a serial number, the device instance tells the drive, wherever it stands.
+        {"unidentified, by its device instance", indexOf(second),
+         {{"DevicePath", firstPath}, {"PNPString", text(first, attrs::PNPString())}}, indexOf(first), ""},
+        {"unidentified, its instance gone", indexOf(first),
+         {{"DevicePath", firstPath}, {"PNPString", R"(SCSI\DISK&GONE\0)"}}, "", "is not found any more"},
+        // A path alone may be a port that several drives share.
+        {"unidentified, with a path alone", indexOf(first), {{"DevicePath", firstPath}}, "",
+         "Its listing read nothing that tells it from another drive."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto script = std::make_shared<Script>();
+        Turn turn(script);
+        Values values = c.values;
+        values.emplace_back("Index", c.listedAt);
+        auto drive = apptest::wrapper(*apptest::listedDrive("entry", values));
+        Captured out(std::cout);
+        auto result = turn.feature->updateDrive(c.listedAt, *drive, apptest::parsed({{"-force", ""}}));
+        ASSERT_TRUE(result);
+        if (c.selected.empty()) {
+            EXPECT_TRUE(script->jobName.empty()) << "nothing is sent";
+            EXPECT_EQ(result->getErrorCode(), 1006);
+            EXPECT_NE(result->outputText().find("The drive could not be identified. "), std::string::npos)
+                << result->outputText();
+            EXPECT_NE(result->outputText().find(c.reason), std::string::npos) << result->outputText();
+        } else {
+            EXPECT_EQ(script->jobName, "FirmwareUpdate");
+            EXPECT_EQ(script->selector, c.selected);
+            EXPECT_EQ(result->getErrorCode(), 0);
+        }
+    }
 }
 
 }  // namespace turn_test_file

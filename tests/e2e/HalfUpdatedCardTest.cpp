@@ -77,7 +77,10 @@ TEST(HalfUpdatedCard, OneComponentUpdatedAndTheOtherNotIsWarnedOfAndFailsTheRun)
         {"the second component cannot be identified at its update", json::array({neverIdentified}), nullptr, nullptr,
          1006, "\nStatus : The drive could not be identified.\n", false, "ZKS1"},
         {"the second component is gone before its turn", json::array({kUnidentifiedWhileListed}), secondGone, nullptr,
-         2, "\nError: Invalid drive identifier\n", false, "ZKS1"},
+         1006,
+         "\nError: The drive could not be identified. The listed drive QN8MC0000141-2 at \\\\.\\PHYSICALDRIVE1 is not "
+         "found any more.\n",
+         false, "ZKS1"},
         {"both components take the image", json::array({kUnidentifiedWhileListed}), nullptr, nullptr, 0,
          "\nStatus : Firmware updated successfully. Please reboot the system.\n", false, "ZKS3"},
     };

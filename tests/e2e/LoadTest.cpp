@@ -22,7 +22,7 @@ using programrig::ProgramRun;
 std::string refusalShown(const std::string& out, const std::string& format, const std::string& directory)
 {
     if (format == "text") {
-        const auto at = out.find("Invalid drive identifier");
+        const auto at = out.find("The drive could not be identified.");
         if (at == std::string::npos) return "<none>";
         const auto lineEnd = out.rfind('\n', at);
         const auto begin = lineEnd == std::string::npos ? 0 : lineEnd + 1;
@@ -249,7 +249,7 @@ TEST(Load, ADiscoveryAnswerThatFailsOnceIsAskedAgain)
 }
 
 // Unplugged after the listing: the scan before its own update no longer finds it, so that
-// drive's code is the job interface's refusal. When the first drive goes, the second moves up to
+// drive's turn sends nothing and says why (1006). When the first drive goes, the second moves up to
 // the first one's index; it must not be flashed under the first drive's header, and is updated
 // under its own, found by its serial number where it stands now.
 TEST(Load, ADriveGoneBeforeItsUpdateFailsAndNoOtherDriveTakesItsTurn)
@@ -259,9 +259,12 @@ TEST(Load, ADriveGoneBeforeItsUpdateFailsAndNoOtherDriveTakesItsTurn)
         const char* instance;
         std::vector<std::string> sent;
         bool refusalLast;  // the refusal is the run's last result, in the format asked for
+        std::string gone;  // the drive that went, as the refusal names it
     } cases[] = {
-        {"the second drive goes", "4&706E293F&0&000100", {"QN545A000114"}, true},
-        {"the first drive goes", "4&706E293F&0&000000", {"QN545A000115"}, false},
+        {"the second drive goes", "4&706E293F&0&000100", {"QN545A000114"}, true,
+         "QN545A000115 at \\\\.\\PHYSICALDRIVE1"},
+        {"the first drive goes", "4&706E293F&0&000000", {"QN545A000115"}, false,
+         "QN545A000114 at \\\\.\\PHYSICALDRIVE0"},
     };
     const std::string formats[] = {"text", "json"};
     programrig::eachPair(cases, formats, [&](const Case& c, const std::string& format) {
@@ -270,10 +273,10 @@ TEST(Load, ADriveGoneBeforeItsUpdateFailsAndNoOtherDriveTakesItsTurn)
         document["faults"][0]["path"] = std::string("SCSI\\DISK&VEN_&PROD_ORVIK_SLDZK512G\\") + c.instance;
         auto machine = Machine::fromDocument(document);
         const ProgramRun load = machine->run({"load", "-force", "-output", format});
-        EXPECT_EQ(load.code, 2) << load.out;
-        // The refusal is the job's failure, labelled as an error; code 2 is no memory shortage.
+        EXPECT_EQ(load.code, 1006 % 256) << load.out;
         EXPECT_EQ(refusalShown(load.out, c.refusalLast ? format : "text", machine->directory()),
-                  "Error: Invalid drive identifier")
+                  "Error: The drive could not be identified. The listed drive " + c.gone +
+                      " is not found any more.")
             << load.out;
         EXPECT_EQ(load.out.find(kSuccessBanner) != std::string::npos, !c.sent.empty()) << load.out;
         EXPECT_EQ(programrig::drivesSentFirmware(machine->journal()), c.sent);

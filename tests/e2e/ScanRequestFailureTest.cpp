@@ -81,8 +81,11 @@ TEST(ScanRequestFailure, EachFailedRequestNamesWhatItCouldNotReadAndTheRunFails)
          "QN545A000101", "K2X000000005"},
         {"the adapter library's physical list fails once", lsiPhysicalListOnce, true,
          "Error: LSI controller 3 could not be read: ", "QN545L000131", ""},
+        // The remapped drive answers again at a turn's rescan and takes the position where the
+        // register-level drive was listed; that drive's turn still acts on it alone, and it cannot
+        // be identified.
         {"a remapped controller's Identify fails twice", remappedIdentifyTwice, false,
-         "Error: \\\\.\\SCSI4:PATH0:TARGET1: could not be read: ", "QN860M000005", "QN860M000006"},
+         "Error: \\\\.\\SCSI4:PATH0:TARGET1: could not be read: ", "QN860M000005", "QN860M000006", 1006 % 256},
         {"a chipset RAID port fails to open", chipsetPortOpen, false,
          "Error: \\\\.\\SCSI2: could not be read: ", "QN860K000003", "QN860K000001", 1006 % 256},
         {"the CSMI driver request fails once", csmiDriverRequestOnce, false,

@@ -27,7 +27,7 @@ TEST(TurnRefusals, AnActivationOfADriveThatCouldNotBeIdentifiedAnswersAsAnUpdate
         SCOPED_TRACE(job.empty() ? "the update" : "the activation");
         auto machine = programrig::withFaults("app-nvme.json", serial, {{"opcode", "0x06"}});
         const json before = programrig::driveOf(machine->document(), serial);
-        std::vector<std::string> arguments = {"load", "-force", "-ssd", "0"};
+        std::vector<std::string> arguments = {"load", "-force", "-ssd", serial};
         arguments.insert(arguments.end(), job.begin(), job.end());
         const ProgramRun load = runByName(*machine, arguments);
         EXPECT_EQ(load.code, 1006 % 256) << load.out;

@@ -183,9 +183,9 @@ void DRAVOInterface::executeJob(const std::shared_ptr<Job>& job, bool rescan)
     auto report = job->toXmlObject();
     output->attribute(xml::CATEGORY) = OUTPUT;
     report->objects.push_back(std::move(output));
-    // A job that named its drives gets them or an error of its own; one run over every drive,
-    // and one whose drives were not found, must also say which drives the scan may have missed.
-    if (!selectorsGiven || selection.empty()) {
+    // Every report says which drives the scan may have missed: a drive that a job names by its
+    // position in the list may stand elsewhere, and one it names otherwise may be behind them.
+    {
         std::lock_guard<std::mutex> lock(devicesMutex);
         addUnreadDevices(*report, deviceManager->unreadDevices);
     }

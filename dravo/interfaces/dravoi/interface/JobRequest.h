@@ -23,7 +23,7 @@ inline constexpr char SELECT_INDEX[] = "Index";
 inline constexpr char SELECT_SERIAL_NUMBER[] = "SerialNumber";
 inline constexpr char SELECT_BOOT_DRIVE[] = "BootDrive";
 inline constexpr char SELECT_PATH[] = "Path";
-// The report of a job run over every drive lists, in an object of this category, what the scan
+// Every job's report lists, in an object of this category, what the latest scan
 // could not read: one object of category UNREAD_DEVICE per disk or controller, keyed by its path,
 // with the "Category", "Code" and "Message" of why. Reports without such devices do not have it.
 inline constexpr char UNREAD_DEVICES[] = "unreadDevices";
