@@ -172,7 +172,8 @@ TEST(KovaldScan, PortsThatDoNotAnswerOrAnswerBadly)
         // A count no controller holds is not asked for its records.
         {"a huge count", {{"kovald", nlohmann::json::object()}, {"faults", {{{"controlCode", PASS_COUNT}, {"count", 0x10000000}}}}},
          true, 0},
-        {"no disk at all", {{"kovald", nlohmann::json::object()}}, true, 2},
+        // Records of no size are records of any size: the other size is not asked.
+        {"no disk at all", {{"kovald", nlohmann::json::object()}}, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,6 +188,46 @@ TEST(KovaldScan, PortsThatDoNotAnswerOrAnswerBadly)
         EXPECT_TRUE(added.empty());
         EXPECT_FALSE(devices[0]->hasAttribute(attrs::QurxeDiskId()));
         EXPECT_EQ(withCode(*installed, PASS_INFO).size(), c.passInfoRequests);
+    }
+}
+
+TEST(KovaldScan, AnAnswerThatDoesNotFitLeavesThePortUnreadAndMakesNoDisk)
+{
+    struct Case {
+        const char* what;
+        nlohmann::json machineFault;  // null: none
+        nlohmann::json driverFault;   // null: none
+        std::vector<std::string> serials;
+        bool unread;
+    };
+    const nlohmann::json ioError = {{"operation", "ioctl"}, {"path", "\\\\.\\SCSI1:"}, {"error", 1117}};
+    nlohmann::json once = ioError;
+    once["times"] = 1;
+    const Case cases[] = {
+        // Asked once more, the port answers; an I/O error is no refusal of the record size.
+        {"the first request fails once", once, nullptr, {"QN860K000001", "QN860K000002"}, false},
+        {"every request fails", ioError, nullptr, {}, true},
+        // A third record the driver does not fill: disk id 0 is not of the driver's form.
+        {"a count above the records", nullptr, {{"controlCode", PASS_COUNT}, {"count", 3}}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto document = twoDisks();
+        if (!c.machineFault.is_null()) document["faults"] = nlohmann::json::array({c.machineFault});
+        if (!c.driverFault.is_null()) document["controllers"][0]["settings"]["faults"] = nlohmann::json::array({c.driverFault});
+        testsupport::InstalledMachine installed(document);
+        Extension extension;
+        dravo::core::DeviceList devices;
+        extension.scan(devices);
+        std::vector<std::string> serials;
+        for (const auto& d : devices) serials.push_back(d->getAttributeString(attrs::SerialNumber()));
+        EXPECT_EQ(serials, c.serials);
+        ASSERT_EQ(extension.unreadDevices.size(), c.unread ? 1u : 0u);
+        if (c.unread) {
+            EXPECT_EQ(extension.unreadDevices[0].path, "\\\\.\\SCSI1:");
+        }
+        // The driver's records are 92 bytes, and it never refused that size.
+        for (const auto& r : withCode(*installed, PASS_INFO)) EXPECT_EQ((r.size - 36u) % 92u, 0u) << r.size;
     }
 }
 

@@ -40,6 +40,16 @@ enum class Request {
 
 Kind classify(const Status& status, Request request);
 
+// Sends a scan request and, when it failed (neither "nothing here" nor a refusal), once more:
+// a request that failed once would hide what it reads, or call a device unread that answers.
+template <class Send>
+Status askAgainIfFailed(Request request, Send send)
+{
+    Status status = send();
+    if (classify(status, request) == Kind::failed) status = send();
+    return status;
+}
+
 // Refused for want of rights: access denied, or the elevation the call requires. The one
 // definition behind the administrator advice.
 bool wantsAdministrator(const Status& status);

@@ -158,17 +158,24 @@ void DeviceFinderExtension::scanCSMI(const std::shared_ptr<core::Connection>& co
     // failure, of that request or a later one, hides RAID members the listing would lose
     // without a word.
     core::Payload driverInfo(CSMI_DRIVER_INFO_SIZE);
-    if (const core::Status status = getDriverInformation(connection, driverInfo); status != core::statuses::success()) {
+    namespace failures = core::failures;
+    if (const core::Status status = failures::askAgainIfFailed(
+            failures::Request::ioctl, [&] { return getDriverInformation(connection, driverInfo); });
+        status != core::statuses::success()) {
         noteUnreadPort(*connection, status, core::failures::Request::ioctl);
         return;
     }
     core::Payload phyInfo(CSMI_PHY_INFO_SIZE);
-    if (const core::Status status = getPhyInfo(connection, phyInfo); status != core::statuses::success()) {
+    if (const core::Status status =
+            failures::askAgainIfFailed(failures::Request::read, [&] { return getPhyInfo(connection, phyInfo); });
+        status != core::statuses::success()) {
         noteUnreadPort(*connection, status, core::failures::Request::read);
         return;
     }
     core::Payload raidInfo(CSMI_RAID_INFO_SIZE);
-    if (const core::Status status = getRAIDInfo(connection, raidInfo); status != core::statuses::success()) {
+    if (const core::Status status =
+            failures::askAgainIfFailed(failures::Request::read, [&] { return getRAIDInfo(connection, raidInfo); });
+        status != core::statuses::success()) {
         noteUnreadPort(*connection, status, core::failures::Request::read);
         return;
     }

@@ -67,6 +67,9 @@ public:
 
     // The chipset RAID driver's NVMe disks behind the port, each tied to the found device at
     // its address or made a device of its own; true when the driver answered a count request.
+    // Records are read in the longer size only when the driver refused the shorter one; an
+    // answer that does not fit (a count no controller holds, a record whose disk id is not the
+    // driver's) leaves the port unread.
     bool scanQurxeKovald(const std::shared_ptr<core::Connection>& connection, core::DeviceList& devices,
                          core::DeviceList& newDevices);
     // One disk record of an information answer: its device, found or made, with the RAID
@@ -74,6 +77,9 @@ public:
     bool setUpKovaldDisk(const std::shared_ptr<core::Connection>& connection, const core::Payload& answer,
                          std::size_t record, std::uint32_t port, std::uint8_t kovaldNumber, core::DeviceList& devices,
                          core::DeviceList& newDevices);
+    // Whether an information answer holds `count` records of that size, each with a disk id of
+    // the driver's own form; a record that is not is no disk of the driver's.
+    static bool kovaldRecordsFit(const core::Payload& answer, std::uint64_t count, std::uint32_t recordSize);
     // One request of the driver's disk interface, answered in place.
     core::Status sendKovaldDeviceIoControl(const std::shared_ptr<core::Connection>& connection,
                                            core::Payload& request);

@@ -12,7 +12,9 @@
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Payload.h"
+#include "dravo/core/StatusCategories.h"
 #include "dravo/core/Strings.h"
+#include "dravo/core/device/RequestFailure.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
@@ -36,6 +38,7 @@ constexpr std::uint32_t REQUEST_TRAILER = 4;
 // No Kovald controller holds more disks of one kind; a larger count is no answer to trust.
 constexpr std::uint64_t MAX_DISKS_PER_KIND = 256;
 constexpr std::uint32_t KOVALD_ID_BASE = 0x86000000u;
+constexpr std::uint32_t KOVALD_ID_MASK = 0xFF000000u;
 
 std::string pathOf(const core::Connection& connection)
 {
@@ -118,29 +121,43 @@ bool DeviceFinderExtension::scanQurxeKovald(const std::shared_ptr<core::Connecti
                                             core::DeviceList& devices, core::DeviceList& newDevices)
 {
     DRAVO_FUNCTION_TRACE();
+    namespace failures = core::failures;
     const std::string devicePath = pathOf(*connection);
     DRAVO_LOG(info) << "Scanning for Qurxe Kovald on " << devicePath;
     bool answered = false;
-    std::uint32_t setUp = 0;
     std::uint8_t kovaldNumber = 0;
     std::string numberText = devicePath;
     core::strings::replaceAll(numberText, "\\\\.\\SCSI", "");
     core::strings::replaceAll(numberText, ":", "");
     const auto port = static_cast<std::uint32_t>(core::strings::toInt<std::int64_t>(numberText));
+    // The driver's answer to one request, asked again from the same request when it failed.
+    auto ask = [&](const core::Payload& sent, core::Payload& answer) {
+        return failures::askAgainIfFailed(failures::Request::ioctl, [&] {
+            answer = sent;
+            return sendKovaldDeviceIoControl(connection, answer);
+        });
+    };
+    const core::Status sizeRefusal(core::categories::MINIPORT_RETURN_CODE,
+                                   core::categories::miniport::INSUFFICIENT_OUTPUT_BUFFER, std::string());
 
     for (const std::uint32_t recordSize : RECORD_SIZES) {
         // The devices an earlier record size made stand for the same disks; keeping them would
         // list each disk twice.
         const std::size_t ownStart = newDevices.size();
+        // Only a driver that refused the size of the records asked for keeps its records in the
+        // other size: after any other failure the records would be read at a stride that is not
+        // theirs, taking one record's model bytes for the next one's disk id.
+        core::Status refusedSize = core::statuses::success();
         DRAVO_LOG(info) << "Using a memberDiskInfoSize of " << recordSize;
         for (const auto& pair : device_finders::constants::KOVALD_DISK_LIST_CODES) {
-            core::Payload countRequest = kovaldRequest(pair.numberQuery.code, sizeof(KOVALD_DISK_COUNT_REQUEST));
-            if (const core::Status counted = sendKovaldDeviceIoControl(connection, countRequest);
+            core::Payload countRequest;
+            if (const core::Status counted =
+                    ask(kovaldRequest(pair.numberQuery.code, sizeof(KOVALD_DISK_COUNT_REQUEST)), countRequest);
                 counted != core::statuses::success()) {
                 DRAVO_LOG(info) << pair.numberQuery.name << " for Qurxe passthrough failed.";
                 // A driver without the disk interface does not know the request; one that has
                 // it and fails hides its disks.
-                core::addUnlessNothingHere(unreadDevices, devicePath, counted, core::failures::Request::ioctl);
+                core::addUnlessNothingHere(unreadDevices, devicePath, counted, failures::Request::ioctl);
                 continue;
             }
             answered = true;
@@ -152,33 +169,59 @@ bool DeviceFinderExtension::scanQurxeKovald(const std::shared_ptr<core::Connecti
             if (count > MAX_DISKS_PER_KIND) {
                 DRAVO_LOG(error) << "A count of " << count << " disks is more than a Kovald controller holds; "
                                  << pair.informationQuery.name << " is not asked.";
+                core::addUnreadDevice(unreadDevices, devicePath, core::statuses::driverInvalidAnswer());
                 continue;
             }
             const std::uint64_t size = count * recordSize + RECORDS_AT + REQUEST_TRAILER;
-            core::Payload infoRequest = kovaldRequest(pair.informationQuery.code, static_cast<std::uint32_t>(size));
+            core::Payload infoSent = kovaldRequest(pair.informationQuery.code, static_cast<std::uint32_t>(size));
             const auto recordBytes = static_cast<std::uint32_t>(count * recordSize);
-            std::memcpy(infoRequest.data() + sizeof(SRB_IO_CONTROL), &recordBytes, sizeof recordBytes);
-            DRAVO_LOG(info) << "infoPayload size: " << infoRequest.size();
-            if (const core::Status listed = sendKovaldDeviceIoControl(connection, infoRequest);
-                listed != core::statuses::success()) {
+            std::memcpy(infoSent.data() + sizeof(SRB_IO_CONTROL), &recordBytes, sizeof recordBytes);
+            DRAVO_LOG(info) << "infoPayload size: " << infoSent.size();
+            core::Payload infoRequest;
+            if (const core::Status listed = ask(infoSent, infoRequest); listed != core::statuses::success()) {
                 DRAVO_LOG(error) << pair.informationQuery.name << " for Qurxe passthrough failed... after "
                                  << pair.numberQuery.name << " passed.";
-                core::addUnlessNothingHere(unreadDevices, devicePath, listed, core::failures::Request::ioctl);
+                if (listed == sizeRefusal) {
+                    refusedSize = listed;
+                } else {
+                    core::addUnlessNothingHere(unreadDevices, devicePath, listed, failures::Request::ioctl);
+                }
                 continue;
             }
             DRAVO_LOG(info) << pair.informationQuery.name << " for Qurxe passthrough succeeded!";
+            if (!kovaldRecordsFit(infoRequest, count, recordSize)) {
+                DRAVO_LOG(error) << pair.informationQuery.name << " answered records that are not the driver's";
+                core::addUnreadDevice(unreadDevices, devicePath, core::statuses::driverInvalidAnswer());
+                continue;
+            }
             for (std::uint64_t i = 0; i < count; ++i) {
                 const std::size_t record = RECORDS_AT + static_cast<std::size_t>(i) * recordSize;
-                if (record + sizeof(KOVALD_MEMBER_DISK_RECORD) > infoRequest.size()) break;
-                setUp += setUpKovaldDisk(connection, infoRequest, record, port, kovaldNumber, devices, newDevices) ? 1 : 0;
+                setUpKovaldDisk(connection, infoRequest, record, port, kovaldNumber, devices, newDevices);
             }
         }
-        if (setUp != 0) break;
-        if (recordSize == RECORD_SIZES[0]) {
-            newDevices.erase(newDevices.begin() + static_cast<std::ptrdiff_t>(ownStart), newDevices.end());
+        if (refusedSize == core::statuses::success()) break;
+        if (recordSize == RECORD_SIZES[std::size(RECORD_SIZES) - 1]) {
+            // Neither size is the driver's: its disks cannot be read.
+            core::addUnreadDevice(unreadDevices, devicePath, refusedSize);
+            break;
         }
+        newDevices.erase(newDevices.begin() + static_cast<std::ptrdiff_t>(ownStart), newDevices.end());
     }
     return answered;
+}
+
+bool DeviceFinderExtension::kovaldRecordsFit(const core::Payload& answer, std::uint64_t count, std::uint32_t recordSize)
+{
+    if (RECORDS_AT + count * recordSize > answer.size()) return false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::size_t record = RECORDS_AT + static_cast<std::size_t>(i) * recordSize;
+        if (record + sizeof(KOVALD_MEMBER_DISK_RECORD) > answer.size()) return false;
+        // The driver numbers its disks from 86000000h: Kovald controller, target and lun in the
+        // low three bytes.
+        const std::uint32_t diskId = read32(answer, record + offsetof(KOVALD_MEMBER_DISK_RECORD, DiskId));
+        if ((diskId & KOVALD_ID_MASK) != KOVALD_ID_BASE) return false;
+    }
+    return true;
 }
 
 bool DeviceFinderExtension::setUpKovaldDisk(const std::shared_ptr<core::Connection>& connection,
