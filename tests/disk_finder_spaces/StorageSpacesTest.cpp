@@ -355,19 +355,24 @@ TEST(StorageSpaces, ClientThatCannotStartLogsOneLineAndTheScanGoesOn)
         json faults;             // the machine's faults
         std::string line;        // "" for none
         bool applicationClosed;  // initialised with a table, so closed again
+        // Said as unread: a provider that is there and cannot be asked hides the pool's members
+        // (a system without the provider's library has no pool to hide).
+        bool unread = false;
     };
     const Case cases[] = {
         {"no library", {{"library", false}}, json::array(), "Failed to load the Mi.dll: 126", false},
-        {"no entry point", {{"entryPoint", false}}, json::array(), "failed loading DLL for Storage Space detection", false},
+        {"no entry point", {{"entryPoint", false}}, json::array(), "failed loading DLL for Storage Space detection", false,
+         true},
         {"initialisation fails", {{"initialize", 1}}, json::array(), "MI_Application_InitializeV1 failed. MI_Result = 1",
-         false},
-        {"no session", {{"newSession", 2}}, json::array(), "MI_Application_NewSession failed. MI_Result = 2", true},
+         false, true},
+        {"no session", {{"newSession", 2}}, json::array(), "MI_Application_NewSession failed. MI_Result = 2", true, true},
         {"application without a table", {{"applicationTable", false}}, json::array(),
-         "MI_Application_NewSession failed. MI_Result = 4", false},
+         "MI_Application_NewSession failed. MI_Result = 4", false, true},
         {"session without a table", {{"sessionTable", false}}, json::array(), kNoInstance + "4", true},
         {"enumeration without a table", {{"enumerationTable", false}}, json::array(), kNoInstance + "4", true},
         {"enumeration refused", {{"enumerate", 3}}, json::array(), kNoInstance + "3", true},
-        {"no system directory", json::object(), {{{"operation", "GetSystemDirectory"}, {"error", 5}}}, "", false},
+        {"no system directory", json::object(), {{{"operation", "GetSystemDirectory"}, {"error", 5}}},
+         "GetSystemDirectory failed: 5", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,6 +391,10 @@ TEST(StorageSpaces, ClientThatCannotStartLogsOneLineAndTheScanGoesOn)
             }));
         }
         EXPECT_EQ(journalCount(*machine, "mi.application.close"), c.applicationClosed ? 1u : 0u);
+        ASSERT_EQ(finder.unreadDevices.size(), c.unread ? 1u : 0u);
+        if (c.unread) {
+            EXPECT_EQ(finder.unreadDevices[0].path, "The Storage Spaces pool");
+        }
         expectEverythingReleased(*machine);
     }
 }

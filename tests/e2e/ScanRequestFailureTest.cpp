@@ -65,10 +65,10 @@ std::unique_ptr<Machine> chipsetPortOpen() {
                                   {{"operation", "open"}, {"path", "\\\\.\\SCSI2:"}, {"error", 1117}});
 }
 
-std::unique_ptr<Machine> csmiDriverRequestOnce() {
+std::unique_ptr<Machine> csmiDriverRequestTwice() {
     nlohmann::json document = programrig::machineFile("app-csmi.json");
     document["controllers"][1]["settings"]["csmi"]["faults"] = nlohmann::json::array(
-        {{{"signature", "CSMIALL"}, {"controlCode", 1}, {"error", 1117}, {"times", 1}}});
+        {{{"signature", "CSMIALL"}, {"controlCode", 1}, {"error", 1117}, {"times", 2}}});
     return Machine::fromDocument(document);
 }
 
@@ -88,7 +88,7 @@ TEST(ScanRequestFailure, EachFailedRequestNamesWhatItCouldNotReadAndTheRunFails)
          "Error: \\\\.\\SCSI4:PATH0:TARGET1: could not be read: ", "QN860M000005", "QN860M000006", 1006 % 256},
         {"a chipset RAID port fails to open", chipsetPortOpen, false,
          "Error: \\\\.\\SCSI2: could not be read: ", "QN860K000003", "QN860K000001", 1006 % 256},
-        {"the CSMI driver request fails once", csmiDriverRequestOnce, false,
+        {"the CSMI driver request fails twice (asked once more, it fails again)", csmiDriverRequestTwice, false,
          "Error: \\\\.\\SCSI2: could not be read: ", "QN545R000121", "K2X000000005"},
     };
     for (const Case& c : cases) {

@@ -53,7 +53,9 @@ std::string textOfTimes(int times)
 }
 
 // The controller answered the driver request; its PHY, RAID-information or RAID-configuration
-// request then fails: its members are missing, which the listing says, and the run fails.
+// request then fails: asked once more, a request that failed once is read, and the members are
+// listed and updated. One that fails again leaves the members missing, which the listing says,
+// and the run fails.
 TEST(UnreadDevices, ACsmiControllerThatFailsAfterAnsweringIsNamedAndTheRunFails)
 {
     const struct Request {
@@ -72,6 +74,12 @@ TEST(UnreadDevices, ACsmiControllerThatFailsAfterAnsweringIsNamedAndTheRunFails)
         SCOPED_TRACE(std::string(request.request) + ", " + textOfTimes(times));
         auto machine = csmiFault(request.signature, request.controlCode, times);
         const ProgramRun show = runByName(*machine, {"show"});
+        if (times == 1) {
+            EXPECT_EQ(show.code, 0) << show.out;
+            EXPECT_EQ(occurrences(show.out, kPortUnread), 0u) << show.out;
+            for (const char* member : kMembers) EXPECT_TRUE(listed(show.out, member)) << show.out;
+            return;
+        }
         EXPECT_EQ(show.code, kUnreadExit) << show.out;
         EXPECT_EQ(occurrences(show.out, kPortUnread), 1u) << show.out;
         EXPECT_NE(show.out.find("I/O device error"), std::string::npos) << show.out;

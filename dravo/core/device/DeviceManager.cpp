@@ -181,6 +181,7 @@ void DeviceManager::scan()
     DRAVO_FUNCTION_TRACE();
     devices.clear();
     unreadDevices.clear();
+    inventory.clear();
     DeviceList found;
 
     for (const auto& finder : deviceFinders) {
@@ -221,7 +222,115 @@ void DeviceManager::scan()
         logDevice(device);
     }
 
+    std::vector<std::vector<std::string>> roads;
+    mergeEntriesOfOneDrive(roads);
     removeDuplicateLSIDevices();
+    settleInventory(roads);
+}
+
+namespace {
+
+// The text of an attribute as two readings of one drive are compared: printable, trimmed,
+// any case.
+std::string comparable(const Device& device, const Attribute& attribute)
+{
+    const std::string text = strings::makePrintable(device.getAttributeString(attribute));
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return upperCased(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// An interface path ("\\?\scsi#disk&...#{guid}") in the device-instance form of PNPString.
+std::string instanceIdOf(std::string path)
+{
+    if (!strings::contains(path, INTERFACE_PATH_PREFIX) || path.size() <= 4) return std::string();
+    strings::replaceAll(path, "#", "\\");
+    // The character in front of the interface-class GUID is the separator that stood for its
+    // "#"; it goes with the GUID.
+    path.erase(0, 4);
+    const auto brace = path.find('{');
+    if (brace != std::string::npos && brace > 0) path.erase(brace - 1);
+    return upperCased(path);
+}
+
+}  // namespace
+
+void DeviceManager::mergeEntriesOfOneDrive(std::vector<std::vector<std::string>>& roads)
+{
+    roads.clear();
+    for (const auto& device : devices) roads.push_back({device->getAttributeString(attributes::DevicePath())});
+    std::vector<bool> kept(devices.size(), true);
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        const Device& lesser = *devices[d];
+        if (lesser.getIdentificationStatus() == statuses::success() ||
+            isLsiPath(lesser.getAttributeString(attributes::DevicePath()))) {
+            continue;
+        }
+        const std::string serial = comparable(lesser, attributes::SerialNumber());
+        const std::string model = comparable(lesser, attributes::ModelNumber());
+        if (serial.empty() || model.empty()) continue;
+        for (std::size_t x = 0; x < devices.size(); ++x) {
+            const Device& other = *devices[x];
+            if (x == d || !kept[x] || other.getIdentificationStatus() != statuses::success() ||
+                isLsiPath(other.getAttributeString(attributes::DevicePath())) ||
+                comparable(other, attributes::SerialNumber()) != serial ||
+                comparable(other, attributes::ModelNumber()) != model) {
+                continue;
+            }
+            DRAVO_LOG(info) << lesser.getAttributeString(attributes::DevicePath()) << " is the drive of "
+                            << other.getAttributeString(attributes::DevicePath()) << " reached another way";
+            kept[d] = false;
+            roads[x].insert(roads[x].end(), roads[d].begin(), roads[d].end());
+            break;
+        }
+    }
+    if (std::find(kept.begin(), kept.end(), false) == kept.end()) return;
+    DeviceList merged;
+    std::vector<std::vector<std::string>> mergedRoads;
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        if (!kept[d]) continue;
+        setIndex(*devices[d], merged.size());
+        merged.push_back(devices[d]);
+        mergedRoads.push_back(std::move(roads[d]));
+    }
+    devices = std::move(merged);
+    roads = std::move(mergedRoads);
+}
+
+void DeviceManager::settleInventory(const std::vector<std::vector<std::string>>& roads)
+{
+    inventory.clear();
+    for (const auto& device : devices) {
+        InventoryRecord record;
+        record.device = device;
+        // removeDuplicateLSIDevices may have dropped entries since the roads were taken.
+        for (const auto& entry : roads) {
+            if (!entry.empty() && strings::equals(entry.front(), device->getAttributeString(attributes::DevicePath()), true)) {
+                record.roads = entry;
+                break;
+            }
+        }
+        if (record.roads.empty()) record.roads.push_back(device->getAttributeString(attributes::DevicePath()));
+        inventory.push_back(std::move(record));
+    }
+    // A device that another road read is listed, not unread.
+    UnreadDeviceList stillUnread;
+    for (auto& unread : unreadDevices) {
+        const std::string asInstance = instanceIdOf(unread.path);
+        const auto reached = std::find_if(inventory.begin(), inventory.end(), [&](const InventoryRecord& record) {
+            const bool byRoad = std::any_of(record.roads.begin(), record.roads.end(), [&](const std::string& road) {
+                return strings::equals(road, unread.path, true);
+            });
+            return byRoad || (!asInstance.empty() && record.device->getAttributeString(attributes::PNPString()) == asInstance);
+        });
+        if (reached != inventory.end()) {
+            DRAVO_LOG(info) << unread.path << " was read as " << reached->roads.front();
+            continue;
+        }
+        stillUnread.push_back(std::move(unread));
+    }
+    unreadDevices = std::move(stillUnread);
+    for (const auto& unread : unreadDevices) inventory.push_back(InventoryRecord{nullptr, {unread.path}, unread.status});
 }
 
 void DeviceManager::takeUnreadDevices(UnreadDeviceList& unread)
@@ -372,24 +481,12 @@ std::shared_ptr<Device> DeviceManager::findDeviceByDriveLetter(std::string lette
 std::shared_ptr<Device> DeviceManager::findDeviceByDriveId(std::string driveId) const
 {
     DRAVO_FUNCTION_TRACE();
-    std::string id = std::move(driveId);
-    const bool interfacePath = strings::contains(id, INTERFACE_PATH_PREFIX);
-    if (interfacePath) {
-        strings::replaceAll(id, "#", "\\");
-    }
-    if (id.size() <= 4) {
+    if (driveId.size() <= 4) {
         return nullptr;
     }
-    if (interfacePath) {
-        id.erase(0, 4);
-        // The character in front of the interface-class GUID is the separator that stood for
-        // its "#"; it goes with the GUID.
-        const auto brace = id.find('{');
-        if (brace != std::string::npos && brace > 0) {
-            id.erase(brace - 1);
-        }
-    }
-    return findByText(devices, attributes::PNPString(), upperCased(id), false);
+    const bool interfacePath = strings::contains(driveId, INTERFACE_PATH_PREFIX);
+    return findByText(devices, attributes::PNPString(), interfacePath ? instanceIdOf(driveId) : upperCased(driveId),
+                      false);
 }
 
 std::shared_ptr<Device> DeviceManager::findDeviceByCSMIIdentifiers(std::int32_t scsiPortNumber,

@@ -22,6 +22,18 @@ inline const std::string DRIVE_LETTER = "DriveLetter";
 inline const std::string GENERIC = "Generic";
 }  // namespace lookup
 
+// One record of the scan's inventory: a listed drive with every road that reached it (its
+// DevicePath first, then the paths of the entries that turned out to be the same drive), or a
+// device that could not be read, with why.
+struct InventoryRecord {
+    // The listed drive; empty for a device that could not be read.
+    std::shared_ptr<Device> device;
+    std::vector<std::string> roads;
+    // Why the device could not be read; success for a listed drive.
+    Status status;
+};
+using Inventory = std::vector<InventoryRecord>;
+
 // The one list of the machine's drives. A scan runs every finder, then every extension by
 // ascending priority, on one found-device list, then orders, identifies, numbers and logs the
 // devices and drops LSI-attached copies of drives the system also shows as disks.
@@ -80,13 +92,24 @@ public:
     ProductIdentifierList productIdentifiers;
     DeviceList devices;
     // The disks and controllers of the last scan that could not be read, in the order the
-    // finders and extensions met them, one entry per path.
+    // finders and extensions met them, one entry per path: only those that no road or retry of
+    // the scan read in the end.
     UnreadDeviceList unreadDevices;
+    // One record per device the last scan met: the devices in their order, then the unread
+    // devices. A drive that turns and selectors must find again is known by what its record's
+    // device read (SerialNumber, ModelNumber, PNPString, SCSIPortNumber, TargetID, Lun).
+    Inventory inventory;
     bool identifyDevices = false;
 
 private:
     // Moves a finder's or extension's entries into unreadDevices.
     void takeUnreadDevices(UnreadDeviceList& unread);
+    // One drive, one entry: an entry that could not be identified and reads the serial number
+    // and model of an identified entry is that drive reached another way; it leaves the list
+    // and its path becomes one of the identified entry's roads.
+    void mergeEntriesOfOneDrive(std::vector<std::vector<std::string>>& roads);
+    // Drops the unread devices that a listed drive's road names, and builds the inventory.
+    void settleInventory(const std::vector<std::vector<std::string>>& roads);
     // Identifies one device under the guard; what it throws is logged.
     void identifyGuarded(Device& device, std::size_t position) const;
     // Writes the device's attributes, partitions, command sets and paths to the log.

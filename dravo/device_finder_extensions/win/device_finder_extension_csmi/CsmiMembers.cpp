@@ -185,10 +185,13 @@ void DeviceFinderExtension::getRAIDMembers(const std::shared_ptr<core::Connectio
         // drives of the previous set.
         core::Payload buffer(static_cast<std::uint32_t>(size));
         auto* config = reinterpret_cast<CSMI_SAS_RAID_CONFIG_HEADER*>(buffer.data());
-        config->uRaidSetIndex = k;
-        const core::Status status =
-            sendCsmiRequest(connection, buffer, CSMI_RAID_SIGNATURE, CC_CSMI_SAS_GET_RAID_CONFIG,
-                            "On index " + std::to_string(k) + ", IOCTL_SCSI_MINIPORT for CC_CSMI_SAS_GET_RAID_CONFIG failed: ");
+        const core::Status status = core::failures::askAgainIfFailed(core::failures::Request::read, [&] {
+            std::fill(buffer.data(), buffer.data() + buffer.size(), std::uint8_t{0});
+            config->uRaidSetIndex = k;
+            return sendCsmiRequest(connection, buffer, CSMI_RAID_SIGNATURE, CC_CSMI_SAS_GET_RAID_CONFIG,
+                                   "On index " + std::to_string(k) +
+                                       ", IOCTL_SCSI_MINIPORT for CC_CSMI_SAS_GET_RAID_CONFIG failed: ");
+        });
         if (status != core::statuses::success()) {
             // The other sets are still read; the port is said once, whichever set failed.
             noteUnreadPort(*connection, status, core::failures::Request::read);

@@ -6,6 +6,7 @@
 #include "dravo/connections/win/WindowsError.h"
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
+#include "dravo/device_finder_extensions/win/common/DeviceMapPorts.h"
 #include "dravo/core/Payload.h"
 #include "dravo/core/Strings.h"
 #include "dravo/core/device/Device.h"
@@ -16,10 +17,8 @@ namespace dravo::device_finder_extensions::csmi {
 
 namespace {
 
-const char* const DEVICE_MAP_KEY = "HARDWARE\\DEVICEMAP\\Scsi";
 const std::string PORT_KEY_PREFIX = "Scsi Port ";
 // The name buffer holds 15 characters and the terminator; a longer subkey ends the walk.
-constexpr DWORD PORT_NAME_ROOM = 16;
 // The chipset RAID driver and its two variants read this value to decide how much CSMI they
 // allow; 3 lets the pass-through through.
 const char* const SERVICE_KEYS[] = {
@@ -71,20 +70,7 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
 {
     DRAVO_FUNCTION_TRACE();
     enableCSMIInRegistry();
-    HKEY deviceMap = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DEVICE_MAP_KEY, 0, KEY_READ, &deviceMap) != ERROR_SUCCESS) {
-        DRAVO_LOG(debug) << "No SCSI port devices listed at HARDWARE\\DEVICEMAP\\Scsi";
-        return;
-    }
-    for (DWORD index = 0;; ++index) {
-        char name[PORT_NAME_ROOM] = {};
-        DWORD length = PORT_NAME_ROOM;
-        if (RegEnumKeyExA(deviceMap, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-            DRAVO_LOG(debug) << "Failed to get next portkey at portIndex " << index
-                             << ", exiting assuming we are at the end of the scsi key list";
-            break;
-        }
-        const std::string subkey(name, std::min<DWORD>(length, PORT_NAME_ROOM - 1));
+    for (const std::string& subkey : win::deviceMapPortKeys(unreadDevices)) {
         std::string number = subkey;
         core::strings::replaceAll(number, PORT_KEY_PREFIX, "");
         // Only a port number may become part of the device path that is opened next.
@@ -111,7 +97,6 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
             DRAVO_LOG(error) << "Scanning " << devicePath << " failed: " << e.what();
         }
     }
-    RegCloseKey(deviceMap);
 }
 
 void DeviceFinderExtension::enableCSMIInRegistry()

@@ -11,6 +11,7 @@
 #include "dravo/commands/nvme/Command.h"
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
+#include "dravo/device_finder_extensions/win/common/DeviceMapPorts.h"
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/CommandPath.h"
@@ -29,10 +30,8 @@ namespace attributes = core::attributes;
 
 namespace {
 
-const char* const DEVICE_MAP_KEY = "HARDWARE\\DEVICEMAP\\Scsi";
 const std::string PORT_KEY_PREFIX = "Scsi Port ";
 // Subkey names of 16 characters or more end the enumeration, as the buffer holds 15 and the zero.
-constexpr DWORD PORT_NAME_ROOM = 16;
 // A driver service name or an instance id is far shorter; a larger value is not one of them.
 constexpr DWORD REGISTRY_VALUE_LIMIT = 4096;
 
@@ -146,21 +145,10 @@ void DeviceFinderExtension::copyFrom(const DeviceFinderExtension& other)
 void DeviceFinderExtension::scan(core::DeviceList& devices)
 {
     DRAVO_FUNCTION_TRACE();
-    HKEY deviceMap = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DEVICE_MAP_KEY, 0, KEY_READ, &deviceMap) != ERROR_SUCCESS) {
-        DRAVO_LOG(debug) << "No SCSI port devices listed at HARDWARE\\DEVICEMAP\\Scsi";
-        return;
-    }
+    const std::vector<std::string> portKeys = win::deviceMapPortKeys(unreadDevices);
+    if (portKeys.empty()) return;
     core::DeviceList newDevices;
-    for (DWORD index = 0;; ++index) {
-        char name[PORT_NAME_ROOM] = {};
-        DWORD length = PORT_NAME_ROOM;
-        if (RegEnumKeyExA(deviceMap, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-            DRAVO_LOG(warning) << "Failed to get next portkey at portIndex " << index
-                               << ", exiting assuming we are at the end of the scsi key list";
-            break;
-        }
-        const std::string subkey(name, std::min<DWORD>(length, PORT_NAME_ROOM - 1));
+    for (const std::string& subkey : portKeys) {
         std::string number;
         if (!portNumberText(subkey, number)) {
             DRAVO_LOG(warning) << "Skipping " << subkey << ": not a SCSI port key";
@@ -185,7 +173,6 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
             DRAVO_LOG(error) << "Scanning " << devicePath << " failed: " << e.what();
         }
     }
-    RegCloseKey(deviceMap);
     kovaldPorts.clear();
     scanPortControllers(newDevices);
     settleUnaddressedDisks(devices, newDevices);
@@ -367,7 +354,7 @@ void DeviceFinderExtension::scanPortControllers(core::DeviceList& newDevices)
         // The whole number: the first byte alone would open another port's key above 127.
         const std::int32_t port = device->getAttributes().getInt32(attributes::SCSIPortNumber());
         std::string driver;
-        if (!readKeyText(std::string(DEVICE_MAP_KEY) + "\\Scsi Port " + std::to_string(port), "Driver", driver)) {
+        if (!readKeyText(std::string(win::DEVICE_MAP_KEY) + "\\Scsi Port " + std::to_string(port), "Driver", driver)) {
             continue;
         }
         driver = core::strings::makePrintable(driver);

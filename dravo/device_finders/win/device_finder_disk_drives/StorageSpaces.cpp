@@ -6,13 +6,16 @@
 #include <cstring>
 #include <type_traits>
 
+#include "dravo/connections/win/WindowsError.h"
 #include "dravo/core/Logging.h"
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/core/device/RequestFailure.h"
 #include "dravo/core/device/ScanGuard.h"
 #include "dravo/device_finders/win/device_finder_disk_drives/DeviceFinder_DiskDrives.h"
 #include "dravo/protocol_identifiers/win/protocol_identifier_system/ProtocolIdentifier_System.h"
+#include "platform/win/errors.h"
 #include "platform/win/kernel.h"
 #include "platform/win/mi.h"
 
@@ -90,6 +93,12 @@ bool alreadyListed(const core::DeviceList& devices, const core::Device& member) 
     return false;
 }
 
+// A provider that failed, as the scan says it (its own result is logged): its results are no
+// codes of any category of ours.
+core::Status providerFailure() {
+    return connections::windowsError(ERROR_GEN_FAILURE);
+}
+
 // Iterates one synchronous result set; `handle` gets each instance that came.
 template <class Handle>
 void drain(MI_Operation& operation, Handle handle) {
@@ -159,21 +168,35 @@ void addMember(DeviceFinder& finder, core::DeviceList& devices, const MI_Instanc
 
 void DeviceFinder::scanStorageSpaces(core::DeviceList& devices) {
     DRAVO_FUNCTION_TRACE();
+    namespace failures = core::failures;
+    // The pool's members that no disk interface shows are found only through the provider: a
+    // provider that cannot be reached hides them.
+    const std::string pool = "The Storage Spaces pool";
     char directory[MAX_PATH] = {};
+    SetLastError(ERROR_SUCCESS);
     UINT length = GetSystemDirectoryA(directory, sizeof directory);
-    if (length == 0 || length >= sizeof directory) return;
+    if (length == 0 || length >= sizeof directory) {
+        const DWORD error = length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
+        DRAVO_LOG(error) << "GetSystemDirectory failed: " << error;
+        core::addUnlessNothingHere(unreadDevices, pool, connections::windowsError(error == 0 ? ERROR_GEN_FAILURE : error),
+                                   failures::Request::read);
+        return;
+    }
     // Only the system's own copy, by its full path, and what it imports from the system
     // directory alone: a library of that name elsewhere on the search path is not the
     // provider's client.
     const std::string libraryPath = std::string(directory) + "\\mi.dll";
     HMODULE library = LoadLibraryExA(libraryPath.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (library == nullptr) {
-        DRAVO_LOG(error) << "Failed to load the Mi.dll: " << GetLastError();
+        const DWORD error = GetLastError();
+        DRAVO_LOG(error) << "Failed to load the Mi.dll: " << error;
+        core::addUnlessNothingHere(unreadDevices, pool, connections::windowsError(error), failures::Request::open);
         return;
     }
     FARPROC entry = GetProcAddress(library, MI_APPLICATION_INITIALIZE_V1_NAME);
     if (entry == nullptr) {
         DRAVO_LOG(error) << "failed loading DLL for Storage Space detection";
+        core::addUnreadDevice(unreadDevices, pool, providerFailure());
         FreeLibrary(library);
         return;
     }
@@ -183,6 +206,7 @@ void DeviceFinder::scanStorageSpaces(core::DeviceList& devices) {
     MI_Result result = initialize(0, nullptr, nullptr, &application);
     if (result != MI_RESULT_OK) {
         DRAVO_LOG(error) << "MI_Application_InitializeV1 failed. MI_Result = " << result;
+        core::addUnreadDevice(unreadDevices, pool, providerFailure());
         FreeLibrary(library);
         return;
     }
@@ -190,6 +214,7 @@ void DeviceFinder::scanStorageSpaces(core::DeviceList& devices) {
     result = MI_Application_NewSession(&application, nullptr, nullptr, nullptr, nullptr, nullptr, &session);
     if (result != MI_RESULT_OK) {
         DRAVO_LOG(error) << "MI_Application_NewSession failed. MI_Result = " << result;
+        core::addUnreadDevice(unreadDevices, pool, providerFailure());
         MI_Application_Close(&application);
         FreeLibrary(library);
         return;
