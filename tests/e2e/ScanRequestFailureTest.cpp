@@ -36,9 +36,9 @@ struct Case {
     int loadExit = kUnreadExit;
 };
 
-std::unique_ptr<Machine> diskListOnce() {
+std::unique_ptr<Machine> diskListTwice() {
     return programrig::withFaults("app-ata.json", "", nullptr,
-                                  {{"operation", "SetupDiGetClassDevsA"}, {"error", 13}, {"times", 1}});
+                                  {{"operation", "SetupDiGetClassDevsA"}, {"error", 13}, {"times", 2}});
 }
 
 std::unique_ptr<Machine> makersInterfaceDetail() {
@@ -74,7 +74,7 @@ std::unique_ptr<Machine> csmiDriverRequestTwice() {
 
 TEST(ScanRequestFailure, EachFailedRequestNamesWhatItCouldNotReadAndTheRunFails) {
     const Case cases[] = {
-        {"the disk list fails once", diskListOnce, false,
+        {"the disk list fails twice (asked once more, it fails again)", diskListTwice, false,
          "Error: The device list GUID_DEVINTERFACE_DISK could not be read: ", "QN545A000101", ""},
         {"the maker's disk interface detail fails", makersInterfaceDetail, false,
          "Error: SCSI\\DISK&VEN_&PROD_ORVIK_SLDZK512G\\4&706E293F&0&000000 could not be read: ",

@@ -126,8 +126,9 @@ TEST(LsiExtension, FailingRequests)
          "Not enough data return for physical list. It must have failed"},
         {"driver version", {{"type", 1}, {"command", 0x13}, {"returnCode", 7}}, {"LSI12", "LSI14", "LSI15"}, false,
          "Failed to get driver version for LSI controller 3"},
-        {"controller count beyond its buffer", {{"type", 0}, {"command", 3}, {"count", 1000}},
-         {"LSI12", "LSI14", "LSI15"}, true, "but its answer holds 64"},
+        // A count its answer cannot hold is refused, not cut: no drive is read from it.
+        {"controller count beyond its buffer", {{"type", 0}, {"command", 3}, {"count", 1000}}, {}, false,
+         "but its answer holds 64"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -129,7 +129,16 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
             core::addUnlessNothingHere(unreadDevices, path, libraryFailure(code), core::failures::Request::read);
             continue;
         }
-        const std::uint32_t count = boundedCount(read16(controllers, 0), answer::MAX_CONTROLLERS, "controllers");
+        // A list that states more controllers than its answer holds is no list to read: the ids
+        // past its end would be read from bytes the library never wrote.
+        const std::uint16_t stated = read16(controllers, 0);
+        if (stated > answer::MAX_CONTROLLERS) {
+            DRAVO_LOG(error) << "The library reports " << stated << " controllers but its answer holds "
+                             << answer::MAX_CONTROLLERS;
+            core::addUnreadDevice(unreadDevices, path, core::statuses::driverInvalidAnswer());
+            continue;
+        }
+        const std::uint32_t count = stated;
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t id = 0;
             std::memcpy(&id, controllers.data() + answer::CONTROLLER_IDS + 4 * i, sizeof id);
@@ -180,7 +189,13 @@ void DeviceFinderExtension::scanPhysicalDevices(const std::shared_ptr<core::Conn
     }
     std::uint32_t stated = 0;
     std::memcpy(&stated, list.data() + answer::PHYSICAL_COUNT, sizeof stated);
-    const std::uint32_t count = boundedCount(stated, answer::MAX_PHYSICAL, "physical drives");
+    if (stated > answer::MAX_PHYSICAL) {
+        DRAVO_LOG(error) << "The library reports " << stated << " physical drives but its answer holds "
+                         << answer::MAX_PHYSICAL;
+        core::addUnreadDevice(unreadDevices, controllerName(controllerId), core::statuses::driverInvalidAnswer());
+        return;
+    }
+    const std::uint32_t count = stated;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t record = answer::PHYSICAL_RECORDS + answer::PHYSICAL_RECORD_SIZE * i;
         const std::uint8_t type = list.data()[record + answer::PHYSICAL_TYPE];

@@ -26,11 +26,27 @@ namespace {
 const char* const kEnumKey = "System\\CurrentControlSet\\Enum\\";
 using core::failures::Request;
 
+// A configuration-manager request, asked once more when it failed in its own terms: a node
+// read wrong once would keep its disks from the driver they are updated through.
+template <class Call>
+CONFIGRET askConfigurationManager(Request request, Call call) {
+    CONFIGRET result = call();
+    if (result != CR_SUCCESS &&
+        core::failures::classify(core::failures::configurationManagerError(result), request) ==
+            core::failures::Kind::failed) {
+        result = call();
+    }
+    return result;
+}
+
 // The configuration manager fills a buffer of exactly the id's length without a terminator;
 // one byte more than it is told keeps the text terminated.
 bool deviceId(DEVINST node, std::string& id, CONFIGRET& result) {
     std::vector<char> buffer(MAX_DEVICE_ID_LEN + 1, 0);
-    result = CM_Get_Device_ID_ExA(node, buffer.data(), MAX_DEVICE_ID_LEN, 0, nullptr);
+    result = askConfigurationManager(Request::read, [&] {
+        std::fill(buffer.begin(), buffer.end(), char{0});
+        return CM_Get_Device_ID_ExA(node, buffer.data(), MAX_DEVICE_ID_LEN, 0, nullptr);
+    });
     if (result != CR_SUCCESS) return false;
     id = buffer.data();
     return true;
@@ -101,7 +117,7 @@ void addChildren(DEVINST port, const std::string& portId, const core::AttributeC
                  DeviceFinder::ControllerMap& map, core::UnreadDeviceList& unread) {
     DRAVO_LOG(debug) << "Looking for any controller children";
     DEVINST child = 0;
-    CONFIGRET result = CM_Get_Child(&child, port, 0);
+    CONFIGRET result = askConfigurationManager(Request::listing, [&] { return CM_Get_Child(&child, port, 0); });
     if (result != CR_SUCCESS) {
         DRAVO_LOG(error) << "CM_Get_Child failed: " << result;
         core::addUnlessNothingHere(unread, portId, core::failures::configurationManagerError(result), Request::listing);
@@ -120,7 +136,8 @@ void addChildren(DEVINST port, const std::string& portId, const core::AttributeC
     map[id].add(record);
     DEVINST current = child;
     DEVINST sibling = 0;
-    while ((result = CM_Get_Sibling(&sibling, current, 0)) == CR_SUCCESS) {
+    while ((result = askConfigurationManager(Request::listing, [&] { return CM_Get_Sibling(&sibling, current, 0); })) ==
+           CR_SUCCESS) {
         if (deviceId(sibling, id, result)) {
             id = strings::makePrintable(id);
             DRAVO_LOG(info) << "Found child: " << id;
@@ -159,9 +176,12 @@ DeviceFinder::ControllerMap DeviceFinder::findControllers() {
 
 void DeviceFinder::addController(HDEVINFO set, SP_DEVINFO_DATA& info, const std::string& member, ControllerMap& map) {
     std::string id;
-    SetLastError(ERROR_SUCCESS);
-    if (!readInstanceId(set, info, id)) {
-        const core::Status failed = connections::windowsError(GetLastError());
+    const core::Status read = core::failures::askAgainIfFailed(Request::read, [&] {
+        SetLastError(ERROR_SUCCESS);
+        return readInstanceId(set, info, id) ? core::statuses::success() : connections::windowsError(GetLastError());
+    });
+    if (read != core::statuses::success()) {
+        const core::Status failed = read;
         DRAVO_LOG(error) << "SetupDiGetDeviceInstanceId failed: " << failed.code;
         core::addUnlessNothingHere(unreadDevices, member, failed, Request::read);
         return;
@@ -171,7 +191,7 @@ void DeviceFinder::addController(HDEVINFO set, SP_DEVINFO_DATA& info, const std:
     if (record.empty()) {
         DRAVO_LOG(debug) << "No info found. Checking controller's parent.";
         DEVINST parent = 0;
-        CONFIGRET result = CM_Get_Parent(&parent, info.DevInst, 0);
+        CONFIGRET result = askConfigurationManager(Request::read, [&] { return CM_Get_Parent(&parent, info.DevInst, 0); });
         std::string parentId;
         if (result != CR_SUCCESS) {
             DRAVO_LOG(error) << "CM_Get_Parent failed: " << result;

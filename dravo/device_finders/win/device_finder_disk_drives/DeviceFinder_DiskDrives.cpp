@@ -37,6 +37,12 @@ const std::string STORAGE_DISK = "STORAGE\\DISK";
 // whose every member fails would otherwise be walked without end.
 constexpr std::uint32_t MAX_FAILED_MEMBERS = 64;
 
+// The calling thread's last error as a status.
+core::Status lastError()
+{
+    return connections::windowsError(GetLastError());
+}
+
 bool succeeded(const core::Status& status)
 {
     return status.code == 0 && status.category == 0;
@@ -146,9 +152,15 @@ void DeviceFinder::walkDeviceSet(const GUID& interfaceClass, const std::string& 
                                  const std::function<void(HDEVINFO, SP_DEVINFO_DATA&, const std::string&)>& visit)
 {
     namespace failures = core::failures;
-    HDEVINFO set = SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr, DIGCF_DEVICEINTERFACE | DIGCF_PRESENT);
+    // Every request of the walk that failed is asked once more (failures::askAgainIfFailed): a
+    // list or member that failed once would hide its disks.
+    HDEVINFO set = INVALID_HANDLE_VALUE;
+    const core::Status had = failures::askAgainIfFailed(failures::Request::read, [&] {
+        set = SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr, DIGCF_DEVICEINTERFACE | DIGCF_PRESENT);
+        return set == INVALID_HANDLE_VALUE ? lastError() : core::statuses::success();
+    });
     if (set == INVALID_HANDLE_VALUE) {
-        const core::Status failed = connections::windowsError(GetLastError());
+        const core::Status failed = had;
         DRAVO_LOG(error) << "SetupDiGetClassDevs failed: " << failed.code;
         core::addUnlessNothingHere(unreadDevices, list, failed, failures::Request::read);
         return;
@@ -158,8 +170,13 @@ void DeviceFinder::walkDeviceSet(const GUID& interfaceClass, const std::string& 
     std::uint32_t failuresInARow = 0;
     for (DWORD index = 0;; ++index) {
         const std::string member = list + ", member " + std::to_string(index);
-        if (!SetupDiEnumDeviceInfo(set, index, &info)) {
-            const core::Status failed = connections::windowsError(GetLastError());
+        const core::Status enumerated = failures::askAgainIfFailed(failures::Request::listing, [&] {
+            info = SP_DEVINFO_DATA{};
+            info.cbSize = sizeof(info);
+            return SetupDiEnumDeviceInfo(set, index, &info) ? core::statuses::success() : lastError();
+        });
+        if (enumerated != core::statuses::success()) {
+            const core::Status failed = enumerated;
             if (logEnd) {
                 DRAVO_LOG(warning) << "SetupDiEnumDeviceInfo failed. This might be expected: " << failed.code;
             }
@@ -212,9 +229,13 @@ bool DeviceFinder::readInstanceId(HDEVINFO set, SP_DEVINFO_DATA& info, std::stri
 bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP_DEVINFO_DATA& info,
                                      const GUID& interfaceClass, const char* className, const std::string& member)
 {
+    namespace failures = core::failures;
     std::string instanceId;
-    if (!readInstanceId(set, info, instanceId)) {
-        const core::Status failed = connections::windowsError(GetLastError());
+    const core::Status read = failures::askAgainIfFailed(failures::Request::read, [&] {
+        return readInstanceId(set, info, instanceId) ? core::statuses::success() : lastError();
+    });
+    if (read != core::statuses::success()) {
+        const core::Status failed = read;
         DRAVO_LOG(error) << "SetupDiGetDeviceInstanceId failed: " << failed.code;
         core::addUnlessNothingHere(unreadDevices, member, failed, core::failures::Request::read);
         return false;
@@ -228,8 +249,12 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
 
     SP_DEVICE_INTERFACE_DATA interfaceData{};
     interfaceData.cbSize = sizeof(interfaceData);
-    if (!SetupDiEnumDeviceInterfaces(set, &info, &interfaceClass, 0, &interfaceData)) {
-        const core::Status failed = connections::windowsError(GetLastError());
+    const core::Status enumerated = failures::askAgainIfFailed(failures::Request::listing, [&] {
+        return SetupDiEnumDeviceInterfaces(set, &info, &interfaceClass, 0, &interfaceData) ? core::statuses::success()
+                                                                                          : lastError();
+    });
+    if (enumerated != core::statuses::success()) {
+        const core::Status failed = enumerated;
         DRAVO_LOG(error) << "SetupDiEnumDeviceInterfaces failed: " << failed.code;
         core::addUnlessNothingHere(unreadDevices, instanceId, failed, core::failures::Request::listing);
         return false;
@@ -238,10 +263,15 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
 
     // The size query fails by design (the buffer is too small); what counts is the size.
     DWORD detailSize = 0;
-    SetLastError(ERROR_SUCCESS);
-    if (!SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, nullptr, 0, &detailSize, nullptr) &&
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-        const core::Status failed = connections::windowsError(GetLastError());
+    const core::Status sized = failures::askAgainIfFailed(failures::Request::read, [&] {
+        SetLastError(ERROR_SUCCESS);
+        return SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, nullptr, 0, &detailSize, nullptr) ||
+                       GetLastError() == ERROR_INSUFFICIENT_BUFFER
+                   ? core::statuses::success()
+                   : lastError();
+    });
+    if (sized != core::statuses::success()) {
+        const core::Status failed = sized;
         DRAVO_LOG(error) << "SetupDiGetDeviceInterfaceDetail failed to give its size: " << failed.code;
         core::addUnlessNothingHere(unreadDevices, instanceId, failed, core::failures::Request::read);
         return false;
@@ -251,8 +281,13 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
     std::vector<DWORD> buffer((bufferSize + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
     auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(buffer.data());
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
-    if (!SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, detail, bufferSize - 4, nullptr, nullptr)) {
-        const core::Status failed = connections::windowsError(GetLastError());
+    const core::Status detailed = failures::askAgainIfFailed(failures::Request::read, [&] {
+        return SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, detail, bufferSize - 4, nullptr, nullptr)
+                   ? core::statuses::success()
+                   : lastError();
+    });
+    if (detailed != core::statuses::success()) {
+        const core::Status failed = detailed;
         DRAVO_LOG(error) << "SetupDiGetDeviceInterfaceDetail failed: " << failed.code;
         core::addUnlessNothingHere(unreadDevices, instanceId, failed, core::failures::Request::read);
         return false;
