@@ -44,7 +44,8 @@ std::unique_ptr<Machine> diskTwoBackAndDiskFiveRefused()
 {
     json document = programrig::machineFile("app-twelve.json");
     document["faults"] = json::array({
-        {{"operation", "SetupDiGetDeviceInterfaceDetailA"}, {"path", kListedDiskTwo}, {"error", 1117}, {"times", 1}},
+        // Twice: the listing asks a failed request once more.
+        {{"operation", "SetupDiGetDeviceInterfaceDetailA"}, {"path", kListedDiskTwo}, {"error", 1117}, {"times", 2}},
         {{"operation", "open"}, {"path", "\\\\.\\PHYSICALDRIVE5"}, {"error", 5}},
     });
     return Machine::fromDocument(document);
