@@ -1,269 +1,521 @@
 #include "tests/e2e/ScanSweep.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cstdlib>
+#include <iostream>
 #include <map>
-#include <memory>
+#include <random>
 #include <set>
 #include <sstream>
-#include <thread>
 
+#include "tests/e2e/MachineJudge.h"
 #include "tests/e2e/ProgramRig.h"
 
 namespace scansweep {
 
-namespace {
-
+using machinejudge::MachineDrives;
+using machinejudge::Reference;
+using machinejudge::Selector;
+using programrig::JournalLine;
 using programrig::Machine;
-using programrig::occurrences;
 using programrig::ProgramRun;
 
-constexpr int kIoDeviceError = 1117;
-constexpr int kConfigurationManagerFailure = 0x13;
-constexpr int kLibraryTimeout = 12;
+namespace sweep_cells {
 
-// The calls of discovery that consult the machine's faults by name.
-const char* const kSetupCalls[] = {"SetupDiGetClassDevsA",        "SetupDiEnumDeviceInfo",
-                                   "SetupDiEnumDeviceInterfaces", "SetupDiGetDeviceInterfaceDetailA",
-                                   "SetupDiGetDeviceInstanceIdA", "SetupDiSetDeviceInstallParamsA",
-                                   "SetupDiBuildDriverInfoList",  "SetupDiEnumDriverInfoA"};
-const char* const kConfigurationCalls[] = {"CM_Get_Parent", "CM_Get_Child", "CM_Get_Sibling",
-                                           "CM_Get_Device_ID_ExA"};
+// The kinds of error a failed request gives, by the producer that reports it.
+const std::vector<nlohmann::json>& windowsErrors() {
+    // Access denied, an unknown function, not supported, a bad parameter, an I/O error, a
+    // timeout, a device not ready, a device not connected.
+    static const std::vector<nlohmann::json> errors = [] {
+        std::vector<nlohmann::json> list;
+        for (int code : {5, 1, 50, 87, 1117, 1460, 21, 1167}) list.push_back({{"error", code}});
+        return list;
+    }();
+    return errors;
+}
 
-struct Cell {
-    std::string label;
-    nlohmann::json document;
-    bool lsi = false;
-    // `show` where the failed call can only hide a device from the listing; `load -force` where
-    // it can also meet the drive's own roads.
-    std::vector<std::string> arguments;
+const std::vector<nlohmann::json>& configurationErrors() {
+    // CR_FAILURE, CR_NO_SUCH_DEVNODE, CR_INVALID_DEVNODE, CR_BUFFER_SMALL, CR_INVALID_POINTER,
+    // CR_ACCESS_DENIED, CR_OUT_OF_MEMORY, CR_INVALID_DEVICE_ID.
+    static const std::vector<nlohmann::json> errors = [] {
+        std::vector<nlohmann::json> list;
+        for (int code : {0x13, 0x0D, 0x05, 0x1A, 0x03, 0x33, 0x02, 0x1E}) list.push_back({{"error", code}});
+        return list;
+    }();
+    return errors;
+}
+
+const std::vector<nlohmann::json>& csmiErrors() {
+    // The Windows errors of the call, and the CSMI return codes: failed, bad control code,
+    // invalid parameter.
+    static const std::vector<nlohmann::json> errors = [] {
+        std::vector<nlohmann::json> list = windowsErrors();
+        for (int code : {1, 2, 3}) list.push_back({{"returnCode", code}});
+        return list;
+    }();
+    return errors;
+}
+
+const std::vector<nlohmann::json>& miniportErrors() {
+    static const std::vector<nlohmann::json> errors = {
+        {{"returnCode", 1}}, {{"returnCode", 2}}, {{"returnCode", 3}}, {{"returnCode", 4}}};
+    return errors;
+}
+
+const std::vector<nlohmann::json>& libraryErrors() {
+    // An unknown request, controller, device, logical drive; a block too small; a drive that did
+    // not answer; a drive that is gone.
+    static const std::vector<nlohmann::json> errors = [] {
+        std::vector<nlohmann::json> list;
+        for (int code : {1, 2, 3, 4, 5, 12, 13}) list.push_back({{"returnCode", code}});
+        return list;
+    }();
+    return errors;
+}
+
+const std::vector<nlohmann::json>& identifyErrors() {
+    static const std::vector<nlohmann::json> errors = {{{"action", "status"}}, {{"action", "timeout"}}};
+    return errors;
+}
+
+// Where a fault goes in the machine file.
+enum class Family { Machine, Csmi, Miniport, Library, Identify };
+
+// One request that a reference run made and the machine can fail.
+struct Point {
+    Family family = Family::Machine;
+    std::string kind;      // the request's kind: its call, code and the class of device it went to
+    std::string label;     // the request itself
+    nlohmann::json fault;  // the fault without its error and repetition
+    std::size_t controller = 0;  // Csmi, Miniport: the controller's place in `controllers`
+    std::string serial;          // Identify: the drive
+    std::set<std::size_t> commands;  // the reference runs that made it
 };
 
-const std::vector<std::string> kShow = {"show"};
-const std::vector<std::string> kLoad = {"load", "-force"};
-
-// A fault's "times": 1, 2, or absent for one that stays.
-void timed(nlohmann::json& fault, int times) {
-    if (times != 0) fault["times"] = times;
-}
-
-std::string timesText(int times) {
-    return times == 0 ? "for good" : times == 1 ? "once" : "twice";
-}
-
-// The SCSI ports the unfaulted run asked, from its journal ("port2" is \\.\SCSI2:).
-std::vector<std::string> portsOf(const std::vector<programrig::JournalLine>& journal) {
-    std::set<int> numbers;
-    for (const auto& line : journal) {
-        if (line.target.rfind("port", 0) == 0 && line.target.size() > 4 &&
-            std::all_of(line.target.begin() + 4, line.target.end(),
-                        [](char c) { return c >= '0' && c <= '9'; }))
-            numbers.insert(std::stoi(line.target.substr(4)));
+const std::vector<nlohmann::json>& errorsOf(const Point& point) {
+    switch (point.family) {
+        case Family::Csmi: return csmiErrors();
+        case Family::Miniport: return miniportErrors();
+        case Family::Library: return libraryErrors();
+        case Family::Identify: return identifyErrors();
+        case Family::Machine: break;
     }
-    std::vector<std::string> ports;
-    for (int n : numbers) ports.push_back("\\\\.\\SCSI" + std::to_string(n) + ":");
-    return ports;
+    return point.fault["operation"].get<std::string>().rfind("CM_", 0) == 0 ? configurationErrors() : windowsErrors();
 }
 
-// The CSMI controllers of the machine file: the indexes of the controllers with CSMI settings.
-std::vector<std::size_t> csmiControllers(const nlohmann::json& document) {
-    std::vector<std::size_t> found;
-    for (std::size_t i = 0; i < document["controllers"].size(); ++i) {
-        const auto& settings = document["controllers"][i].value("settings", nlohmann::json::object());
-        if (settings.contains("csmi")) found.push_back(i);
+// A fault's repetition: once, twice, or for good.
+constexpr int kRepetitions[] = {1, 2, 0};
+
+std::string repetitionText(int times) { return times == 0 ? "for good" : times == 1 ? "once" : "twice"; }
+
+struct Failure {
+    const Point* point;
+    nlohmann::json error;
+    int times;
+};
+
+struct Command {
+    std::vector<std::string> arguments;
+    Selector selector = Selector::None;
+};
+
+struct Prepared {
+    Road road;
+    nlohmann::json document;
+    std::unique_ptr<MachineDrives> drives;
+    std::vector<Command> commands;
+    std::vector<Reference> references;
+    std::vector<Point> points;
+};
+
+struct Cell {
+    const Prepared* road;
+    std::size_t command;
+    std::vector<Failure> failures;
+    bool sampled = false;
+};
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+unsigned littleEndian(const std::string& hex, std::size_t byte, std::size_t count) {
+    unsigned value = 0;
+    for (std::size_t i = count; i-- > 0;) value = value << 8 | std::stoul(hex.substr((byte + i) * 2, 2), nullptr, 16);
+    return value;
+}
+
+std::string textAt(const std::string& hex, std::size_t byte, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char c = static_cast<char>(std::stoul(hex.substr((byte + i) * 2, 2), nullptr, 16));
+        if (c != 0) text += c;
     }
-    return found;
+    return text;
 }
 
-std::vector<Cell> cellsOf(const Road& road, const std::vector<std::string>& ports) {
-    const nlohmann::json original = programrig::machineFile(road.machine);
+constexpr unsigned kScsiMiniport = 0x0004D008;
+const std::set<std::string> kMiniportPersonalities = {"vexa", "vexa-debug", "nvmemini", "nvmeraid", "qurx", "quarnvm"};
+const std::set<std::string> kCsmiPersonalities = {"csmi", "qurx"};
+
+// The controller that a journal target ("port<n>", "disk<n>") names, by its place in `controllers`.
+std::optional<std::size_t> controllerOf(const nlohmann::json& document, const std::string& target) {
+    const auto& controllers = document["controllers"];
+    std::string name;
+    if (target.rfind("disk", 0) == 0) {
+        const std::size_t disk = std::stoul(target.substr(4));
+        if (disk >= document["disks"].size()) return std::nullopt;
+        name = document["disks"][disk].value("controller", "");
+        for (std::size_t i = 0; i < controllers.size(); ++i)
+            if (controllers[i].value("name", "") == name) return i;
+    } else if (target.rfind("port", 0) == 0) {
+        const int port = std::stoi(target.substr(4));
+        for (std::size_t i = 0; i < controllers.size(); ++i)
+            if (controllers[i].value("port", static_cast<int>(i)) == port) return i;
+    }
+    return std::nullopt;
+}
+
+// The requests of one reference run, added to the road's points.
+void collectPoints(Prepared& road, std::size_t command, const std::vector<JournalLine>& journal,
+                   std::map<std::string, std::size_t>& known) {
+    const auto add = [&](Point point) {
+        const auto found = known.find(point.label);
+        if (found != known.end()) {
+            road.points[found->second].commands.insert(command);
+            return;
+        }
+        point.commands.insert(command);
+        known[point.label] = road.points.size();
+        road.points.push_back(std::move(point));
+    };
+    const auto& controllers = road.document["controllers"];
+    for (const JournalLine& line : journal) {
+        if (line.action == "fault.point") {
+            const std::string code = line.detail.substr(0, line.detail.find(' '));
+            const std::string path = line.detail.substr(line.detail.find(' ') + 1);
+            Point point;
+            point.fault = {{"operation", line.target}};
+            if (!path.empty()) point.fault["path"] = path;
+            if (code != "-") point.fault["ioctl"] = std::stoul(code, nullptr, 16);
+            point.kind = line.target + (code != "-" ? " " + code : "");
+            point.label = line.target + (code != "-" ? " " + code : "") + " " + lower(path);
+            add(std::move(point));
+        } else if (line.action == "ioctl" && line.detail.rfind("code=0004D008 ", 0) == 0) {
+            const auto data = line.detail.find("data=");
+            const std::string hex = data == std::string::npos ? "" : line.detail.substr(data + 5);
+            if (hex.size() < 24 * 2) continue;
+            const auto controller = controllerOf(road.document, line.target);
+            if (!controller) continue;
+            const std::string personality = controllers[*controller].value("personality", "");
+            const std::string signature = textAt(hex, 4, 8);
+            const unsigned control = littleEndian(hex, 16, 4);
+            Point point;
+            point.controller = *controller;
+            const std::string where = "controller " + controllers[*controller].value("name", "");
+            if (signature.rfind("CSMI", 0) == 0) {
+                if (kCsmiPersonalities.count(personality) == 0) continue;
+                point.family = Family::Csmi;
+                point.fault = {{"signature", signature}, {"controlCode", control}};
+                point.kind = "CSMI " + signature + " " + std::to_string(control);
+            } else {
+                if (kMiniportPersonalities.count(personality) == 0) continue;
+                point.family = Family::Miniport;
+                point.fault = {{"controlCode", control}};
+                char text[16];
+                std::snprintf(text, sizeof text, "%08X", control);
+                point.kind = "miniport " + personality + " " + signature + " " + text;
+            }
+            point.label = point.kind + " on " + where;
+            add(std::move(point));
+        } else if (line.action == "lsi.request") {
+            int type = 0, libraryCommand = 0;
+            if (std::sscanf(line.target.c_str(), "type=%d command=%d", &type, &libraryCommand) != 2) continue;
+            Point point;
+            point.family = Family::Library;
+            point.fault = {{"type", type}, {"command", libraryCommand}};
+            point.kind = "adapter library " + line.target;
+            point.label = point.kind;
+            add(std::move(point));
+        }
+    }
+}
+
+// Each drive's identify, by its protocol.
+void identifyPoints(Prepared& road) {
+    for (const auto& drive : programrig::drivesOf(road.document)) {
+        const std::string serial = drive.value("serial", "");
+        if (serial.empty()) continue;
+        const std::string protocol = drive.value("protocol", "ATA");
+        Point point;
+        point.family = Family::Identify;
+        point.serial = serial;
+        point.fault = protocol == "NVMe"  ? nlohmann::json{{"opcode", "0x06"}, {"subcode", 1}}
+                      : protocol == "ATA" ? nlohmann::json{{"opcode", "0xEC"}}
+                                          : nlohmann::json{{"opcode", "0x12"}, {"subcode", 0}};
+        point.kind = "identify " + protocol;
+        point.label = point.kind + " of " + serial;
+        for (std::size_t c = 0; c < road.commands.size(); ++c) point.commands.insert(c);
+        road.points.push_back(std::move(point));
+    }
+}
+
+// The machine document of a cell, and the faults it holds said as the file holds them.
+nlohmann::json documentOf(const Cell& cell, std::string& said) {
+    nlohmann::json document = cell.road->document;
+    std::ostringstream text;
+    for (const Failure& failure : cell.failures) {
+        const Point& point = *failure.point;
+        nlohmann::json fault = point.fault;
+        fault.update(failure.error);
+        if (failure.times != 0) fault["times"] = failure.times;
+        else if (point.family == Family::Identify) fault["times"] = 1000000;
+        std::string where;
+        nlohmann::json* list = nullptr;
+        switch (point.family) {
+            case Family::Machine:
+                where = "/faults";
+                list = &document["faults"];
+                break;
+            case Family::Csmi:
+                where = "/controllers/" + std::to_string(point.controller) + "/settings/csmi/faults";
+                list = &document["controllers"][point.controller]["settings"]["csmi"]["faults"];
+                break;
+            case Family::Miniport:
+                where = "/controllers/" + std::to_string(point.controller) + "/settings/faults";
+                list = &document["controllers"][point.controller]["settings"]["faults"];
+                break;
+            case Family::Library:
+                where = "/lsiAdapter/faults";
+                list = &document["lsiAdapter"]["faults"];
+                break;
+            case Family::Identify:
+                where = "the faults of drive " + point.serial;
+                list = &programrig::driveIn(document, point.serial)["faults"];
+                break;
+        }
+        if (!list->is_array()) *list = nlohmann::json::array();
+        list->push_back(fault);
+        text << where << ": " << fault.dump() << " (" << point.label << ", " << repetitionText(failure.times) << ")\n";
+    }
+    said = text.str();
+    return document;
+}
+
+// The program started by name; with `points` the machine journals every request it is asked.
+ProgramRun runOn(Machine& machine, const std::vector<std::string>& arguments, bool lsi, bool points) {
+    programrig::Launch launch;
+    launch.lsi = lsi;
+    launch.started = programrig::Started::ByNameThroughPath;
+    if (points) launch.environment.push_back("DRAVO_SIM_FAULT_POINTS=1");
+    return machine.run(arguments, launch);
+}
+
+std::string commandLine(const std::vector<std::string>& arguments) {
+    std::string line = "vantrel";
+    for (const auto& word : arguments) line += " " + word;
+    return line;
+}
+
+// The unfaulted runs of a road, which give its commands' references and the requests it makes.
+std::string prepare(Prepared& road) {
+    std::ostringstream problems;
+    road.document = programrig::machineFile(road.road.machine);
+    road.drives = std::make_unique<MachineDrives>(road.document);
+    std::map<std::string, std::size_t> known;
+    const auto reference = [&](Command command) {
+        auto machine = Machine::fromDocument(road.document);
+        const ProgramRun run = runOn(*machine, command.arguments, road.road.lsi, true);
+        const nlohmann::json after = machine->document();
+        const auto journal = machine->journal();
+        Reference ref;
+        ref.arguments = command.arguments;
+        ref.selector = command.selector;
+        ref.load = command.arguments.front() == "load";
+        const std::string problem = machinejudge::referenceOf(ref, *road.drives, {run, after, journal});
+        if (!problem.empty())
+            problems << road.road.machine << " unfaulted " << commandLine(command.arguments) << ": " << problem << "\n"
+                     << run.out << "\n";
+        collectPoints(road, road.commands.size(), journal, known);
+        road.commands.push_back(std::move(command));
+        road.references.push_back(ref);
+        return ref;
+    };
+    const Reference show = reference({{"show"}});
+    const Reference load = reference({{"load", "-force"}});
+    // The drives the selectors name: the first that `load -force` updates by its index in `show`,
+    // the last by its serial number.
+    std::vector<std::string> updatable;
+    for (const std::string& drive : show.listed)
+        if (load.flashed.count(drive) != 0) updatable.push_back(drive);
+    if (!updatable.empty()) {
+        const auto at = std::find(show.listed.begin(), show.listed.end(), updatable.front()) - show.listed.begin();
+        reference({{"load", "-force", "-ssd", std::to_string(at)}, Selector::Index});
+        reference({{"load", "-force", "-ssd", updatable.back()}, Selector::Serial});
+    }
+    // A CSMI member by its port and SAS address.
+    for (const auto& controller : road.document["controllers"]) {
+        const auto settings = controller.value("settings", nlohmann::json::object());
+        if (!settings.is_object() || !settings.contains("csmi")) continue;
+        for (const auto& set : settings["csmi"].value("sets", nlohmann::json::array())) {
+            for (const auto& drive : set.value("drives", nlohmann::json::array())) {
+                if (!drive.contains("sasAddress")) continue;
+                const std::string form =
+                    std::to_string(controller.value("port", 0)) + "," + drive["sasAddress"].get<std::string>();
+                if (road.commands.back().selector != Selector::Csmi)
+                    reference({{"load", "-force", "-ssd", form}, Selector::Csmi});
+            }
+        }
+    }
+    for (Reference& ref : road.references) ref.updatedTo = load.firmwareAfter;
+    // Without the machine's own list of requests the sweep would fail nothing and pass.
+    if (std::none_of(road.points.begin(), road.points.end(),
+                     [](const Point& p) { return p.family == Family::Machine && p.fault["operation"] == "open"; }))
+        problems << road.road.machine << ": the machine journaled no open among the requests of its runs.\n";
+    identifyPoints(road);
+    return problems.str();
+}
+
+// Whether every request of a kind must be failed on its own: each open and each IOCTL code of
+// each device. The calls that walk the device tree and read the registry are failed by kind, on
+// one node or key after the other, and the sample reaches the rest.
+bool everyPointMust(const Point& point) {
+    if (point.family != Family::Machine) return true;
+    const std::string operation = point.fault["operation"];
+    return operation == "open" || operation == "ioctl" || operation == "read" || operation == "write";
+}
+
+// The cells that must run: every open and IOCTL code of every device, every other request kind
+// on one request after the other; each kind with every error kind, every repetition and every
+// command that makes it; and each kind failing once or twice beside the next kind failing for
+// good, on another request of the same machine.
+std::vector<Cell> mustCells(const std::vector<Prepared>& roads) {
+    std::map<std::string, std::vector<const Point*>> kinds;
+    std::map<const Point*, const Prepared*> roadOf;
+    for (const Prepared& road : roads) {
+        for (const Point& point : road.points) {
+            kinds[point.kind].push_back(&point);
+            roadOf[&point] = &road;
+        }
+    }
     std::vector<Cell> cells;
-    const auto add = [&](const std::string& label, nlohmann::json document,
-                         const std::vector<std::string>& arguments = kLoad) {
-        cells.push_back({std::string(road.machine) + ": " + label, std::move(document), road.lsi, arguments});
-    };
-    // Faults of the machine, each failing `times` times.
-    const auto machineFaults = [&](const std::string& label, std::vector<nlohmann::json> faults, int times,
-                                   const std::vector<std::string>& arguments) {
-        nlohmann::json document = original;
-        for (auto& fault : faults) timed(fault, times);
-        document["faults"] = faults;
-        add(label + " fails " + timesText(times), std::move(document), arguments);
-    };
-    for (int times : {1, 2, 0}) {
-        for (const char* call : kSetupCalls)
-            machineFaults(call, {{{"operation", call}, {"error", kIoDeviceError}}}, times, kShow);
-        for (const char* call : kConfigurationCalls)
-            machineFaults(call, {{{"operation", call}, {"error", kConfigurationManagerFailure}}}, times,
-                          kShow);
-        for (const char* operation : {"open", "ioctl"}) {
-            // The first of the run (a disk's), and every port's.
-            machineFaults(std::string("the first ") + operation,
-                          {{{"operation", operation}, {"error", kIoDeviceError}}}, times, kLoad);
-            std::vector<nlohmann::json> portFaults;
-            for (const std::string& port : ports)
-                portFaults.push_back({{"operation", operation}, {"path", port}, {"error", kIoDeviceError}});
-            if (!portFaults.empty())
-                machineFaults(std::string("every port's ") + operation, portFaults, times, kLoad);
+    std::size_t k = 0;
+    std::vector<const std::vector<const Point*>*> order;
+    for (const auto& [kind, points] : kinds) {
+        order.push_back(&points);
+        const auto& errors = errorsOf(*points.front());
+        const std::size_t rows =
+            std::max({everyPointMust(*points.front()) ? points.size() : 0, errors.size(), std::size(kRepetitions)});
+        for (std::size_t i = 0; i < rows; ++i) {
+            const Point* point = points[(i + k) % points.size()];
+            const std::vector<std::size_t> commands(point->commands.begin(), point->commands.end());
+            cells.push_back({roadOf.at(point), commands[(i + k) % commands.size()],
+                             {{point, errors[i % errors.size()], kRepetitions[(i + k) % std::size(kRepetitions)]}}});
         }
-        for (std::size_t controller : csmiControllers(original)) {
-            const std::pair<const char*, int> codes[] = {
-                {"CSMIALL", 1}, {"CSMISAS", 20}, {"CSMIARY", 10}, {"CSMIARY", 11}, {"CSMISAS", 25}};
-            for (const auto& [signature, code] : codes) {
-                nlohmann::json document = original;
-                nlohmann::json fault = {
-                    {"signature", signature}, {"controlCode", code}, {"error", kIoDeviceError}};
-                timed(fault, times);
-                document["controllers"][controller]["settings"]["csmi"]["faults"] =
-                    nlohmann::json::array({fault});
-                add("CSMI " + std::string(signature) + " " + std::to_string(code) + " fails " +
-                        timesText(times),
-                    std::move(document));
+        ++k;
+    }
+    for (std::size_t i = 0; order.size() > 1 && i < order.size(); ++i) {
+        const auto& first = *order[i];
+        const Point* a = first[i % first.size()];
+        // The next kind that the same machine makes.
+        const Point* b = nullptr;
+        for (std::size_t step = 1; step < order.size() && b == nullptr; ++step) {
+            const auto& second = *order[(i + step) % order.size()];
+            for (std::size_t j = 0; j < second.size() && b == nullptr; ++j) {
+                const Point* candidate = second[(i + j) % second.size()];
+                if (roadOf.at(candidate) == roadOf.at(a)) b = candidate;
             }
         }
-        if (original.contains("lsiAdapter")) {
-            // Command type and command of every library request of the scan and of the drives' tests.
-            const std::pair<int, int> commands[] = {{0, 0},    {0, 3},    {1, 4}, {1, 0x0C}, {1, 0x0D},
-                                                    {1, 0x13}, {3, 0x0B}, {6, 0}, {6, 2},    {6, 4}};
-            for (const auto& [type, command] : commands) {
-                nlohmann::json document = original;
-                nlohmann::json fault = {
-                    {"type", type}, {"command", command}, {"returnCode", kLibraryTimeout}};
-                timed(fault, times);
-                document["lsiAdapter"]["faults"] = nlohmann::json::array({fault});
-                add("LSI request " + std::to_string(type) + "/" + std::to_string(command) + " fails " +
-                        timesText(times),
-                    std::move(document));
-            }
-        }
+        if (b == nullptr) continue;
+        std::vector<std::size_t> commands;
+        std::set_intersection(a->commands.begin(), a->commands.end(), b->commands.begin(), b->commands.end(),
+                              std::back_inserter(commands));
+        if (commands.empty()) commands.assign(a->commands.begin(), a->commands.end());
+        const auto& errorsA = errorsOf(*a);
+        const auto& errorsB = errorsOf(*b);
+        cells.push_back({roadOf.at(a), commands[i % commands.size()],
+                         {{a, errorsA[i % errorsA.size()], 1 + static_cast<int>(i % 2)}, {b, errorsB[i % errorsB.size()], 0}}});
     }
     return cells;
 }
 
-// The serial numbers of the drives of the machine file, and those of the maker's among them.
-struct Drives {
-    std::vector<std::string> all;
-    std::vector<std::string> makers;
-};
-
-Drives drivesOf(const nlohmann::json& document) {
-    Drives drives;
-    for (const auto& drive : programrig::drivesOf(document)) {
-        const std::string serial = drive.value("serial", "");
-        if (serial.empty()) continue;
-        drives.all.push_back(serial);
-        if (drive.value("firmwareFamily", "") != "K2") drives.makers.push_back(serial);
+// Cells drawn from the whole product (and pairs of requests), for the seed.
+std::vector<Cell> sampledCells(const Prepared& road, std::size_t count, std::mt19937_64& random) {
+    std::vector<Cell> cells;
+    if (road.points.empty()) return cells;
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const auto failure = [&](int times) {
+        const Point* point = &road.points[pick(road.points.size())];
+        const auto& errors = errorsOf(*point);
+        return Failure{point, errors[pick(errors.size())], times < 0 ? kRepetitions[pick(3)] : times};
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        Cell cell{&road, 0, {failure(-1)}, true};
+        if (pick(3) == 0) cell.failures.push_back(failure(pick(2) == 0 ? 0 : 1));
+        const auto& commands = cell.failures.front().point->commands;
+        cell.command = *std::next(commands.begin(), static_cast<long>(pick(commands.size())));
+        cells.push_back(std::move(cell));
     }
-    return drives;
+    return cells;
 }
 
-// What the unfaulted runs of a road give: the firmware each drive of the maker runs after
-// `load -force`, and for each command the drives it lists by serial number and its number of
-// entries (a drive that reads no serial number is listed without one).
-struct Unfaulted {
-    std::map<std::string, std::string> firmware;
-    std::map<std::vector<std::string>, std::vector<std::string>> listed;
-    std::map<std::vector<std::string>, std::size_t> entries;
-};
-
-std::size_t entriesOf(const std::string& out) {
-    return occurrences(out, "\nDevicePath : ");
+std::uint64_t seedOfRun() {
+    if (const char* fixed = std::getenv("VANTREL_SWEEP_SEED"); fixed != nullptr && fixed[0] != 0)
+        return std::stoull(fixed);
+    return std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32);
 }
 
-// What is wrong with the run of one cell ("" for nothing).
-std::string judge(const ProgramRun& run, const std::vector<std::string>& arguments,
-                  const nlohmann::json& before, const nlohmann::json& after, const Unfaulted& unfaulted) {
-    std::ostringstream problems;
-    for (const std::string& serial : drivesOf(before).all) {
-        if (occurrences(run.out, "- " + serial + " -") > 1) problems << serial << " is listed twice. ";
-    }
-    // Each device that could not be read is said once.
-    std::istringstream lines(run.out);
-    std::map<std::string, int> said;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Error: ", 0) == 0 && line.find(" could not be ") != std::string::npos) ++said[line];
-    }
-    for (const auto& [line, count] : said) {
-        if (count > 1) problems << "\"" << line << "\" stands " << count << " times. ";
-    }
-    if (run.code == 0) {
-        for (const std::string& serial : unfaulted.listed.at(arguments)) {
-            if (occurrences(run.out, "- " + serial + " -") != 1)
-                problems << serial << " is left out with exit 0. ";
-        }
-        if (entriesOf(run.out) != unfaulted.entries.at(arguments))
-            problems << entriesOf(run.out) << " entries instead of " << unfaulted.entries.at(arguments)
-                     << " with exit 0. ";
-        if (arguments == kLoad) {
-            for (const auto& [serial, firmware] : unfaulted.firmware) {
-                const std::string runs = programrig::runningFirmware(after, serial);
-                if (runs != firmware)
-                    problems << serial << " runs " << runs << " instead of " << firmware << " with exit 0. ";
-            }
-        }
-    } else if (run.out.find("Error") == std::string::npos &&
-               run.out.find(programrig::kFailedBanner) == std::string::npos &&
-               run.out.find(programrig::kNotIdentified) == std::string::npos) {
-        problems << "exit " << run.code << " without an error. ";
-    }
-    return problems.str();
-}
+}  // namespace sweep_cells
 
-}  // namespace
+using namespace sweep_cells;
 
 std::vector<std::string> brokenCells(const std::vector<Road>& roads) {
-    std::vector<std::string> broken;
-    std::vector<Cell> cells;
-    std::map<std::string, Unfaulted> unfaulted;
-    for (const Road& road : roads) {
-        const nlohmann::json original = programrig::machineFile(road.machine);
-        Unfaulted& expected = unfaulted[road.machine];
-        std::vector<std::string> ports;
-        for (const auto& arguments : {kShow, kLoad}) {
-            auto machine = Machine::fromDocument(original);
-            const ProgramRun run = programrig::runByName(*machine, arguments, road.lsi);
-            const nlohmann::json after = machine->document();
-            auto& listed = expected.listed[arguments];
-            for (const std::string& serial : drivesOf(original).makers) {
-                if (occurrences(run.out, "- " + serial + " -") != 0) listed.push_back(serial);
-                if (arguments == kLoad)
-                    expected.firmware[serial] = programrig::runningFirmware(after, serial);
-            }
-            expected.entries[arguments] = entriesOf(run.out);
-            std::string problem = judge(run, arguments, original, after, expected);
-            // Without a fault nothing is left unread.
-            if (run.out.find(" could not be read") != std::string::npos)
-                problem += "a device is unread without a fault. ";
-            if (!problem.empty())
-                broken.push_back(std::string(road.machine) + " unfaulted " + arguments.front() + ": " +
-                                 problem + "\n" + run.out);
-            if (arguments == kLoad) ports = portsOf(machine->journal());
-        }
-        for (Cell& cell : cellsOf(road, ports)) cells.push_back(std::move(cell));
-    }
+    std::vector<Prepared> prepared(roads.size());
+    std::vector<std::string> broken(roads.size());
+    for (std::size_t i = 0; i < roads.size(); ++i) prepared[i].road = roads[i];
+    programrig::sideBySide(roads.size(), [&](std::size_t i) { broken[i] = prepare(prepared[i]); });
+    std::erase_if(broken, [](const std::string& text) { return text.empty(); });
 
-    // The cells side by side, each on a machine of its own.
-    std::vector<std::string> problems(cells.size());
-    std::vector<std::string> outputs(cells.size());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < cells.size(); i = next++) {
-            const Cell& cell = cells[i];
-            auto machine = Machine::fromDocument(cell.document);
-            const ProgramRun run = programrig::runByName(*machine, cell.arguments, cell.lsi);
-            const std::string machineName = cell.label.substr(0, cell.label.find(':'));
-            problems[i] =
-                judge(run, cell.arguments, cell.document, machine->document(), unfaulted.at(machineName));
-            if (!problems[i].empty()) outputs[i] = "exit " + std::to_string(run.code) + "\n" + run.out;
-        }
-    };
-    const unsigned workers = std::max(2u, std::min(6u, std::thread::hardware_concurrency() / 2));
-    std::vector<std::thread> threads;
-    for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
-    for (auto& thread : threads) thread.join();
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (!problems[i].empty()) broken.push_back(cells[i].label + ": " + problems[i] + "\n" + outputs[i]);
+    const std::uint64_t seed = seedOfRun();
+    std::mt19937_64 random(seed);
+    std::vector<Cell> cells = mustCells(prepared);
+    const std::size_t must = cells.size();
+    for (const Prepared& road : prepared) {
+        // A tenth as many again as the road has requests, drawn anew each run.
+        for (auto& cell : sampledCells(road, road.points.size() / 10 + 4, random)) cells.push_back(std::move(cell));
     }
+    if (const char* dry = std::getenv("VANTREL_SWEEP_DRY"); dry != nullptr && std::string(dry) == "1") {
+        std::map<std::string, std::size_t> perKind;
+        for (const Cell& cell : cells) ++perKind[cell.failures.front().point->kind];
+        for (const auto& [kind, count] : perKind) std::cout << count << "\t" << kind << "\n";
+    }
+    std::cout << "scan sweep: seed " << seed << " (VANTREL_SWEEP_SEED=" << seed << " repeats it), " << cells.size()
+              << " cells: " << must << " that every run makes and " << cells.size() - must << " sampled, on "
+              << programrig::usableCores() << " cores" << std::endl;
+
+    if (const char* dry = std::getenv("VANTREL_SWEEP_DRY"); dry != nullptr && std::string(dry) == "1") return broken;
+    std::vector<std::string> problems(cells.size());
+    programrig::sideBySide(cells.size(), [&](std::size_t i) {
+        const Cell& cell = cells[i];
+        std::string faults;
+        const nlohmann::json document = documentOf(cell, faults);
+        auto machine = Machine::fromDocument(document);
+        const Reference& reference = cell.road->references[cell.command];
+        const ProgramRun run = runOn(*machine, reference.arguments, cell.road->road.lsi, false);
+        const nlohmann::json after = machine->document();
+        const auto journal = machine->journal();
+        const std::string problem = machinejudge::judge(reference, *cell.road->drives, {run, after, journal});
+        if (problem.empty()) return;
+        std::ostringstream text;
+        text << "machine: tests/machines/" << cell.road->road.machine << (cell.sampled ? " (sampled)" : "") << "\n"
+             << "faults:\n" << faults << "command: " << commandLine(reference.arguments) << "\n"
+             << "broke: " << problem << "\n"
+             << "exit " << run.code << ", printed:\n" << run.out;
+        problems[i] = text.str();
+    });
+    for (auto& problem : problems)
+        if (!problem.empty()) broken.push_back(std::move(problem));
     return broken;
 }
 

@@ -1,14 +1,19 @@
-// The scan-fault sweep: every kind of request the scan makes that the simulated machine can fail
-// (the device-installer and configuration-manager calls, an open and a device request without a
-// path and on each port of the machine, each CSMI control code, each command of the adapter
-// library), failed once, twice and for good, on one road of tests/machines per machine file.
-// Each cell is one `load -force`, several run side by side.
+// The scan-fault sweep: every request that a run makes and the simulated machine can fail, as
+// the machine itself reports it (the device-installer and configuration-manager calls, each open
+// and each IOCTL code of each disk, port and controller, the registry reads, the directory
+// queries, each CSMI control code, each miniport and chipset RAID request, each adapter-library
+// command, each drive's identify), failed with each kind of error once, twice and for good,
+// under `show`, `load -force` and `load -force -ssd` by index, serial number and CSMI address.
+//
+// The cells that must be run (every request at least once, every request kind with every error
+// kind, repetition and command, and each request kind beside another one failing for good) are
+// run every time; the rest of the product is sampled, seeded anew each run (the seed is printed;
+// VANTREL_SWEEP_SEED=<seed> repeats it). Every cell is judged against the machine file's drives
+// (MachineJudge.h). Cells run side by side on the processors the process may use.
 #pragma once
 
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace scansweep {
 
@@ -17,11 +22,8 @@ struct Road {
     bool lsi = false;
 };
 
-// Every cell of the road's sweep that breaks the rule: a drive listed twice, or a run that ends
-// with 0 while a drive of the maker is left out or not updated as the unfaulted run updates
-// it, or that ends otherwise without saying what went wrong; each entry names the cell and what
-// the run printed. The unfaulted run is judged the same way, and gives the firmware each drive
-// of the maker must run after a faulted run that ends with 0.
+// Every cell that breaks a rule, each with its machine, faults, command line, what the run
+// printed and the rules it broke; the unfaulted runs are judged too.
 std::vector<std::string> brokenCells(const std::vector<Road>& roads);
 
 }  // namespace scansweep

@@ -6,7 +6,7 @@
 
 namespace scan_sweep_chipset_raid_test_file {
 
-TEST(ScanSweep, EveryChipsetRaidRoadListsEachDriveOnceOrSaysWhatItCouldNotRead) {
+TEST(ScanSweep, EveryChipsetRaidRoadKeepsEachDriveItsOwnEntryUnderEveryFailedRequest) {
     const auto broken =
         scansweep::brokenCells({{"app-qurx.json"}, {"app-qurx-nvme.json"}, {"chipset-raid.json"}});
     for (const auto& cell : broken) ADD_FAILURE() << cell;

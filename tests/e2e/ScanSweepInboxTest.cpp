@@ -5,7 +5,7 @@
 
 namespace scan_sweep_inbox_test_file {
 
-TEST(ScanSweep, EveryInboxRoadListsEachDriveOnceOrSaysWhatItCouldNotRead) {
+TEST(ScanSweep, EveryInboxRoadKeepsEachDriveItsOwnEntryUnderEveryFailedRequest) {
     const auto broken = scansweep::brokenCells({{"app-ata.json"}, {"app-scsi.json"}, {"app-nvme.json"}});
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }

@@ -5,7 +5,7 @@
 
 namespace scan_sweep_raid_driver_test_file {
 
-TEST(ScanSweep, EveryCsmiAndLsiRoadListsEachDriveOnceOrSaysWhatItCouldNotRead) {
+TEST(ScanSweep, EveryCsmiAndLsiRoadKeepsEachDriveItsOwnEntryUnderEveryFailedRequest) {
     const auto broken = scansweep::brokenCells({{"app-csmi.json"}, {"app-lsi.json", true}});
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
