@@ -4,6 +4,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/sim/Sim.h"
+
 namespace machinejudge {
 
 std::vector<Entry> entriesOf(const std::string& out) {
@@ -81,6 +83,29 @@ std::optional<std::pair<long long, std::string>> numberAfter(const std::string& 
 using namespace judging;
 
 MachineDrives::MachineDrives(const nlohmann::json& document) {
+    // The ids and interface paths the simulated machine gives its nodes, as the program meets them.
+    std::shared_ptr<sim::Machine> built;
+    try {
+        built = sim::Machine::fromJson(document);
+    } catch (const std::exception&) {
+    }
+    if (built) {
+        std::map<std::string, std::string> parents;
+        for (const auto& controller : built->controllers()) parents[controller.name] = controller.parent;
+        for (const auto& disk : built->disks()) {
+            const std::string serial =
+                document["disks"][disk.number].value("drive", nlohmann::json::object()).value("serial", "");
+            const std::string identity = serial.empty() ? "disk" + std::to_string(disk.number) : serial;
+            named[upper(disk.instanceId)].insert(identity);
+            for (const auto& [kind, path] : disk.interfaces) named[upper(path)].insert(identity);
+            // A controller's id stands for the drives below it, through the ports it holds.
+            for (std::string at = disk.controller; !at.empty(); at = parents[at]) {
+                for (const auto& controller : built->controllers())
+                    if (controller.name == at) named[upper(controller.instanceId)].insert(identity);
+            }
+        }
+        for (const auto& controller : built->controllers()) named.try_emplace(upper(controller.instanceId));
+    }
     std::map<std::string, int> ports;
     const auto& controllers = document.value("controllers", nlohmann::json::array());
     for (std::size_t i = 0; i < controllers.size(); ++i)
@@ -122,6 +147,7 @@ bool MachineDrives::has(const std::string& identity) const {
 
 std::optional<std::set<std::string>> MachineDrives::behind(const std::string& devicePath) const {
     const std::string path = upper(devicePath);
+    if (const auto node = named.find(path); node != named.end()) return node->second;
     std::set<std::string> found;
     if (const auto disk = numberAfter(path, "\\\\.\\PHYSICALDRIVE"); disk && disk->second.empty()) {
         for (const Drive& d : drives)

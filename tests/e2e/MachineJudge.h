@@ -50,12 +50,15 @@ public:
     bool has(const std::string& identity) const;
     // The drives a device path can stand for: a disk's path its drive, a port's path (with or
     // without an address) the drives at that address or behind the port, "LSIn" the adapter's
-    // device n, a CSMI address the drives behind its port; nullopt for a name that
+    // device n, a CSMI address the drives behind its port, a disk's or controller's instance id
+    // or interface path the drives below it; nullopt for a name that
     // is no device path of a disk or port (a registry key, a pool).
     std::optional<std::set<std::string>> behind(const std::string& devicePath) const;
 
 private:
     std::vector<Drive> drives;
+    // Device instance ids and interface paths (upper case), each with the drives it stands for.
+    std::map<std::string, std::set<std::string>> named;
 };
 
 // How a run was asked to select: every drive, or one by position, serial number or CSMI address.

@@ -386,6 +386,15 @@ bool everyPointMust(const Point& point) {
     return operation == "open" || operation == "ioctl" || operation == "read" || operation == "write";
 }
 
+// The least costly command that makes the request: `show`, then a selector's one drive, then all.
+std::size_t cheapest(const Point& point) {
+    const auto& c = point.commands;
+    if (c.count(0) != 0) return 0;
+    for (const std::size_t selector : c)
+        if (selector >= 2) return selector;
+    return *c.begin();
+}
+
 // The cells that must run: every open and IOCTL code of every device, every other request kind
 // on one request after the other; each kind with every error kind, every repetition and every
 // command that makes it; and each kind failing once or twice beside the next kind failing for
@@ -407,10 +416,15 @@ std::vector<Cell> mustCells(const std::vector<Prepared>& roads) {
         const auto& errors = errorsOf(*points.front());
         const std::size_t rows =
             std::max({everyPointMust(*points.front()) ? points.size() : 0, errors.size(), std::size(kRepetitions)});
+        const std::size_t rotated = std::max(errors.size(), std::size(kRepetitions));
         for (std::size_t i = 0; i < rows; ++i) {
             const Point* point = points[(i + k) % points.size()];
             const std::vector<std::size_t> commands(point->commands.begin(), point->commands.end());
-            cells.push_back({roadOf.at(point), commands[(i + k) % commands.size()],
+            // Past the rows that give the kind every error kind and command, a request of another
+            // device runs under the cheapest command that makes it: `show` flashes nothing, and
+            // `load -force` on a machine of twelve drives flashes twelve.
+            const std::size_t command = i < rotated ? commands[(i + k) % commands.size()] : cheapest(*point);
+            cells.push_back({roadOf.at(point), command,
                              {{point, errors[i % errors.size()], kRepetitions[(i + k) % std::size(kRepetitions)]}}});
         }
         ++k;
@@ -470,7 +484,11 @@ std::uint64_t seedOfRun() {
 
 using namespace sweep_cells;
 
-std::vector<std::string> brokenCells(const std::vector<Road>& roads) {
+std::vector<std::string> brokenCells(const std::vector<Road>& all) {
+    // VANTREL_SWEEP_MACHINE=<file name> sweeps that machine alone, to rerun a failing cell's road.
+    std::vector<Road> roads = all;
+    if (const char* only = std::getenv("VANTREL_SWEEP_MACHINE"); only != nullptr && only[0] != 0)
+        std::erase_if(roads, [&](const Road& road) { return std::string(road.machine) != only; });
     std::vector<Prepared> prepared(roads.size());
     std::vector<std::string> broken(roads.size());
     for (std::size_t i = 0; i < roads.size(); ++i) prepared[i].road = roads[i];

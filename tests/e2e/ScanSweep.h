@@ -8,7 +8,8 @@
 // The cells that must be run (every request at least once, every request kind with every error
 // kind, repetition and command, and each request kind beside another one failing for good) are
 // run every time; the rest of the product is sampled, seeded anew each run (the seed is printed;
-// VANTREL_SWEEP_SEED=<seed> repeats it). Every cell is judged against the machine file's drives
+// VANTREL_SWEEP_SEED=<seed> repeats it; VANTREL_SWEEP_MACHINE=<file> keeps one machine's cells).
+// Every cell is judged against the machine file's drives
 // (MachineJudge.h). Cells run side by side on the processors the process may use.
 #pragma once
 
