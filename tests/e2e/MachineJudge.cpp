@@ -104,7 +104,10 @@ MachineDrives::MachineDrives(const nlohmann::json& document) {
                     if (controller.name == at) named[upper(controller.instanceId)].insert(identity);
             }
         }
-        for (const auto& controller : built->controllers()) named.try_emplace(upper(controller.instanceId));
+        for (const auto& controller : built->controllers()) {
+            named.try_emplace(upper(controller.instanceId));
+            controllerIds.insert(upper(controller.instanceId));
+        }
     }
     std::map<std::string, int> ports;
     const auto& controllers = document.value("controllers", nlohmann::json::array());
@@ -190,6 +193,17 @@ std::optional<std::set<std::string>> MachineDrives::behind(const std::string& de
         found.insert(d.identity);
     }
     return found;
+}
+
+bool MachineDrives::namesDrive(const std::string& devicePath) const {
+    const std::string path = upper(devicePath);
+    if (controllerIds.count(path) != 0) return false;
+    if (named.count(path) != 0) return true;
+    // A bare port is a controller: the drives behind it may be listed through their disks while
+    // what only the port answers stays unread.
+    if (const auto port = numberAfter(path, "\\\\.\\SCSI"); port && (port->second.empty() || port->second == ":"))
+        return false;
+    return behind(devicePath).has_value();
 }
 
 std::set<std::string> flashedDrives(const std::vector<programrig::JournalLine>& journal) {
@@ -315,27 +329,23 @@ std::string judge(const Reference& reference, const MachineDrives& drives, const
         if (entries.size() != reference.entries)
             problems << entries.size() << " entries instead of " << reference.entries << " with exit 0. ";
     } else if (run.code == kUnreadExit) {
-        // 1008 stands for a device that no entry lists.
+        // 1008 stands for a device that no entry lists: a controller, a bare port, a device list,
+        // a registry key or a pool that could not be read lists nothing itself, and what it holds
+        // may be missing; a drive's own road that could not be read is made up for when the
+        // drive is listed all the same.
         if (unread.empty()) problems << "exit 1008 names no unread device. ";
         bool someUnlisted = false;
-        bool unknown = false;
         for (const std::string& name : unread) {
-            const auto behind = drives.behind(name);
-            if (!behind) {
-                unknown = true;
+            if (!drives.namesDrive(name)) {
+                someUnlisted = true;
                 continue;
             }
+            const auto behind = drives.behind(name);
             if (behind->empty() ||
                 std::any_of(behind->begin(), behind->end(),
                             [&](const std::string& d) { return countOf(entries, drives, d) == 0; }))
                 someUnlisted = true;
         }
-        // A name that is no device path: the list is incomplete only if a drive is missing from it.
-        if (unknown && reference.selector == Selector::None &&
-            std::any_of(reference.listed.begin(), reference.listed.end(),
-                        [&](const std::string& d) { return !d.empty() && countOf(entries, drives, d) == 0; }))
-            someUnlisted = true;
-        if (unknown && reference.selector != Selector::None) someUnlisted = true;
         if (!unread.empty() && !someUnlisted)
             problems << "exit 1008, yet every drive behind the unread devices is listed. ";
     } else if (run.out.find("Error") == std::string::npos &&

@@ -54,11 +54,18 @@ public:
     // or interface path the drives below it; nullopt for a name that
     // is no device path of a disk or port (a registry key, a pool).
     std::optional<std::set<std::string>> behind(const std::string& devicePath) const;
+    // Whether the name is one drive's own road (a disk's path, instance id or interface path, a
+    // port with a drive's address, a CSMI address, an adapter-library device), as opposed to a
+    // controller, a bare port, a device list, a registry key or a pool: names that no entry of
+    // the listing can stand for, and that the program cannot see through.
+    bool namesDrive(const std::string& devicePath) const;
 
 private:
     std::vector<Drive> drives;
     // Device instance ids and interface paths (upper case), each with the drives it stands for.
     std::map<std::string, std::set<std::string>> named;
+    // The controllers' instance ids among them (upper case).
+    std::set<std::string> controllerIds;
 };
 
 // How a run was asked to select: every drive, or one by position, serial number or CSMI address.

@@ -523,7 +523,13 @@ std::vector<std::string> brokenCells(const std::vector<Road>& all) {
         const ProgramRun run = runOn(*machine, reference.arguments, cell.road->road.lsi, false);
         const nlohmann::json after = machine->document();
         const auto journal = machine->journal();
-        const std::string problem = machinejudge::judge(reference, *cell.road->drives, {run, after, journal});
+        std::string problem = machinejudge::judge(reference, *cell.road->drives, {run, after, journal});
+        // A request of the machine that failed once is asked again, so it leaves nothing unread.
+        const bool askedAgain = std::all_of(cell.failures.begin(), cell.failures.end(), [](const Failure& failure) {
+            return failure.times == 1 && failure.point->family != Family::Identify;
+        });
+        if (askedAgain && !machinejudge::unreadDevices(run.out).empty())
+            problem += "a request that failed once leaves a device unread. ";
         if (problem.empty()) return;
         std::ostringstream text;
         text << "machine: tests/machines/" << cell.road->road.machine << (cell.sampled ? " (sampled)" : "") << "\n"
