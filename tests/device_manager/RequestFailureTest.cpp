@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "dravo/connections/win/WindowsError.h"
 #include "dravo/core/Status.h"
@@ -115,6 +116,81 @@ TEST(RequestFailure, AConfigurationManagerResultIsClassifiedAsTheErrorItStandsFo
               Kind::nothingHere);
     EXPECT_EQ(failures::classify(failures::configurationManagerError(CR_OUT_OF_MEMORY), Request::listing), Kind::failed);
     EXPECT_EQ(failures::classify(failures::configurationManagerError(CR_ACCESS_DENIED), Request::listing), Kind::refused);
+}
+
+// Whether a request that answered the status is sent once more: asked per listing, open, IOCTL
+// and plain read, in that order.
+struct AgainRow {
+    const char* what;
+    Status status;
+    bool listing, open, ioctl, read;
+};
+
+TEST(RequestFailure, EveryFailureIsAskedOnceMoreSaveAListsEndAndAMissingName) {
+    namespace statuses = dravo::core::statuses;
+    const AgainRow rows[] = {
+        {"success", statuses::success(), false, false, false, false},
+        {"no more items", windows(ERROR_NO_MORE_ITEMS), false, true, true, true},
+        {"no such device node", failures::configurationManagerError(CR_NO_SUCH_DEVNODE), false, true, true, true},
+        {"file not found", windows(ERROR_FILE_NOT_FOUND), true, false, true, true},
+        {"path not found", windows(ERROR_PATH_NOT_FOUND), true, false, true, true},
+        // Refusals and a driver that does not know the request are asked again like any failure.
+        {"access denied", windows(ERROR_ACCESS_DENIED), true, true, true, true},
+        {"elevation required", windows(ERROR_ELEVATION_REQUIRED), true, true, true, true},
+        {"configuration manager refused", failures::configurationManagerError(CR_ACCESS_DENIED), true, true, true, true},
+        {"invalid function", windows(ERROR_INVALID_FUNCTION), true, true, true, true},
+        {"not supported", windows(ERROR_NOT_SUPPORTED), true, true, true, true},
+        {"invalid parameter", windows(ERROR_INVALID_PARAMETER), true, true, true, true},
+        {"device not ready", windows(21), true, true, true, true},
+        {"CSMI bad control code", Status(categories::CSMI_RETURN_CODE, categories::csmi::BAD_CONTROL_CODE, ""), true,
+         true, true, true},
+        {"LSI unknown controller", Status(categories::LSI_RETURN_CODE, categories::lsi::UNKNOWN_CONTROLLER, ""), true,
+         true, true, true},
+        {"firmware request refused", statuses::driverRefusedFirmwareRequest(), true, true, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(failures::asksAgain(row.status, Request::listing), row.listing);
+        EXPECT_EQ(failures::asksAgain(row.status, Request::open), row.open);
+        EXPECT_EQ(failures::asksAgain(row.status, Request::ioctl), row.ioctl);
+        EXPECT_EQ(failures::asksAgain(row.status, Request::read), row.read);
+    }
+}
+
+TEST(RequestFailure, AskAgainIfFailedSendsOnceMoreAtMostAndKeepsTheSecondAnswer) {
+    // Each case: the answers in the order they come, and how many are asked.
+    struct Case {
+        const char* what;
+        Request request;
+        std::vector<Status> answers;
+        std::size_t asked;
+    };
+    const Status denied = windows(ERROR_ACCESS_DENIED);
+    const Status ioError = windows(ERROR_IO_DEVICE);
+    const Case cases[] = {
+        {"answered at once", Request::read, {Status()}, 1},
+        {"refused once", Request::listing, {denied, Status()}, 2},
+        {"failed for good", Request::ioctl, {ioError, ioError, ioError}, 2},
+        {"unknown to the driver once", Request::ioctl, {windows(ERROR_INVALID_FUNCTION), Status()}, 2},
+        {"the list's end", Request::listing, {windows(ERROR_NO_MORE_ITEMS), Status()}, 1},
+        {"a name that does not exist", Request::open, {windows(ERROR_FILE_NOT_FOUND), Status()}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t asked = 0;
+        const Status answer = failures::askAgainIfFailed(c.request, [&] { return c.answers[asked++]; });
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(answer, c.answers[c.asked - 1]);
+    }
+    // A registry call answers its Windows error code itself.
+    std::size_t asked = 0;
+    const long codes[] = {static_cast<long>(ERROR_ACCESS_DENIED), 0};
+    EXPECT_EQ(failures::askAgainIfFailed(Request::open, [&] { return codes[asked++]; }), 0L);
+    EXPECT_EQ(asked, 2u);
+    asked = 0;
+    const long missing[] = {static_cast<long>(ERROR_FILE_NOT_FOUND), 0};
+    EXPECT_EQ(failures::askAgainIfFailed(Request::open, [&] { return missing[asked++]; }), missing[0]);
+    EXPECT_EQ(asked, 1u);
 }
 
 TEST(StatusCategories, NoTwoProducersShareACategory) {

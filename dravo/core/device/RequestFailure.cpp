@@ -93,6 +93,13 @@ Kind classify(const Status& status, Request request)
     return nothingHere(status, request) ? Kind::nothingHere : Kind::failed;
 }
 
+bool asksAgain(const Status& status, Request request)
+{
+    if (status == statuses::success()) return false;
+    const bool endOrMissingName = request == Request::listing || request == Request::open;
+    return !(endOrMissingName && nothingHere(status, request));
+}
+
 bool isDrivesAnswer(const Status& status)
 {
     if (status.category == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "dravo/core/Status.h"
 #include "dravo/core/StatusCategories.h"
@@ -40,14 +41,29 @@ enum class Request {
 
 Kind classify(const Status& status, Request request);
 
-// Sends a scan request and, when it failed (neither "nothing here" nor a refusal), once more:
-// a request that failed once would hide what it reads, or call a device unread that answers.
+// Whether a scan request that answered `status` is asked once more: every failure, a refusal
+// and a driver that does not know an IOCTL among them, save a listing's own end and an open's
+// name that does not exist. Drivers and the system turn a request away once while they are
+// busy (a port resetting, a key being rewritten, a handle still closing, the library starting
+// up), so a failure that stood after one answer would hide what it reads; the end of a list and
+// a missing name are the answer to the question itself.
+bool asksAgain(const Status& status, Request request);
+
+// Sends a scan request and, when asksAgain says so, once more; the second answer is the one
+// that counts. Only for requests that read: never for one that changes a drive. `send` answers
+// a Status, or the Windows error code a registry call returns itself (0 for success; never a
+// configuration-manager result, which is another code: see configurationManagerError).
 template <class Send>
-Status askAgainIfFailed(Request request, Send send)
+auto askAgainIfFailed(Request request, Send send) -> decltype(send())
 {
-    Status status = send();
-    if (classify(status, request) == Kind::failed) status = send();
-    return status;
+    auto answer = send();
+    if constexpr (std::is_integral_v<decltype(answer)>) {
+        if (answer != 0 && asksAgain(Status(categories::WINDOWS_ERROR, static_cast<std::int32_t>(answer), ""), request))
+            answer = send();
+    } else {
+        if (asksAgain(answer, request)) answer = send();
+    }
+    return answer;
 }
 
 // Refused for want of rights: access denied, or the elevation the call requires. The one

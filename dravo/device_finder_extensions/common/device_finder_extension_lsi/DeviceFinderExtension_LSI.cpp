@@ -10,6 +10,7 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/Connection.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/core/device/RequestFailure.h"
 
 namespace dravo::device_finder_extensions::common::lsi {
 
@@ -28,6 +29,28 @@ std::uint16_t read16(const core::Payload& answer, std::uint32_t offset)
     std::uint16_t value = 0;
     std::memcpy(&value, answer.data() + offset, sizeof value);
     return value;
+}
+
+std::int32_t sendOnce(const std::shared_ptr<core::Connection>& connection, std::uint8_t commandType, std::uint8_t command,
+                      std::uint32_t controllerId, core::Payload& answer, std::uint8_t targetId)
+{
+    adapter::AdapterRequest record;
+    record.commandType = commandType;
+    record.command = command;
+    record.controllerId = controllerId;
+    record.targetId = targetId;
+    adapter::setBlock(record, answer.data(), answer.size());
+    return adapter::send(command_paths::support::lsi::entryPointOf(connection.get()), record);
+}
+
+// Loads the library and starts it. A library that loaded but whose start-up request failed is
+// open all the same (its routine is resolved), so asked again only the start-up is sent.
+core::Status openLibrary(const std::shared_ptr<core::Connection>& connection)
+{
+    if (!connection->isOpen()) return connection->open();
+    core::Payload block(adapter::INIT_BLOCK_SIZE);
+    const std::int32_t code = sendOnce(connection, adapter::SL_INIT_CMD_TYPE, adapter::SL_INIT_LIB, 0, block, 0);
+    return code == 0 ? core::statuses::success() : libraryFailure(code);
 }
 
 }  // namespace
@@ -88,13 +111,14 @@ std::int32_t DeviceFinderExtension::request(const std::shared_ptr<core::Connecti
                                             std::uint8_t commandType, std::uint8_t command,
                                             std::uint32_t controllerId, core::Payload& answer, std::uint8_t targetId)
 {
-    adapter::AdapterRequest record;
-    record.commandType = commandType;
-    record.command = command;
-    record.controllerId = controllerId;
-    record.targetId = targetId;
-    adapter::setBlock(record, answer.data(), answer.size());
-    return adapter::send(command_paths::support::lsi::entryPointOf(connection.get()), record);
+    // Every request here reads (lists, versions, maps): one that failed is sent once more from
+    // the bytes first sent, since a controller busy once would hide every drive behind it.
+    const core::Payload sent(answer.data(), answer.size());
+    return core::failures::askAgainIfFailed(core::failures::Request::ioctl, [&] {
+        if (sent.size() > 0) std::memcpy(answer.data(), sent.data(), sent.size());
+        const std::int32_t code = sendOnce(connection, commandType, command, controllerId, answer, targetId);
+        return code == 0 ? core::statuses::success() : libraryFailure(code);
+    }).code;
 }
 
 void DeviceFinderExtension::scan(core::DeviceList& devices)
@@ -109,7 +133,8 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
         }
         std::shared_ptr<core::Connection> connection = createConnection(path);
         // A library that cannot be loaded or asked hides every drive behind its adapters.
-        core::Status status = connection->open();
+        core::Status status =
+            core::failures::askAgainIfFailed(core::failures::Request::open, [&] { return openLibrary(connection); });
         if (status != core::statuses::success()) {
             DRAVO_LOG(error) << "Failed to open the connection: " << status.toString();
             core::addUnlessNothingHere(unreadDevices, path, status, core::failures::Request::open);

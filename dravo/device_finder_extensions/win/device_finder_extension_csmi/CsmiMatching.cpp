@@ -59,7 +59,8 @@ void prepareVolume(core::Device& volume)
     volume.setAttributeBoolean(attributes::HDD(), false);
     auto connection =
         std::make_shared<connections::path::Connection>(volume.getAttributeString(attributes::DevicePath()));
-    if (connection->open() != core::statuses::success()) {
+    if (core::failures::askAgainIfFailed(core::failures::Request::open, [&] { return connection->open(); }) !=
+        core::statuses::success()) {
         DRAVO_LOG(error) << "Unable to connect to volume.";
         return;
     }

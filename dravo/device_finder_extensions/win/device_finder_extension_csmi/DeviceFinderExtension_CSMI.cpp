@@ -81,7 +81,8 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
         const std::string devicePath = "\\\\.\\SCSI" + number + ":";
         DRAVO_LOG(debug) << "Opening connection to " << devicePath;
         auto connection = std::make_shared<connections::path::Connection>(devicePath);
-        const core::Status opened = connection->open();
+        const core::Status opened =
+            core::failures::askAgainIfFailed(core::failures::Request::open, [&] { return connection->open(); });
         if (opened != core::statuses::success()) {
             DRAVO_LOG(debug) << devicePath << " handle failed to open, could not continue to test for CSMI";
             // A port that is not there stays silent; one refused, or that fails to open, hides

@@ -17,6 +17,7 @@
 #include "dravo/core/device/CommandPath.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/core/device/RequestFailure.h"
 #include "dravo/device_finders/win/device_finder_disk_drives/DeviceFinder_DiskDrives.h"
 #include "dravo/protocol_identifiers/protocol_identifier_nvme/ProtocolIdentifier_NVME.h"
 #include "dravo/protocol_identifiers/protocol_identifier_unanswered/ProtocolIdentifier_Unanswered.h"
@@ -56,8 +57,12 @@ bool portNumberText(const std::string& subkey, std::string& number)
 // A text value read in two steps (size, then bytes), ending at its terminator or at its size.
 bool readText(HKEY key, const std::string& name, std::string& text)
 {
+    namespace failures = core::failures;
     DWORD size = 0;
-    if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
+    if (failures::askAgainIfFailed(failures::Request::read, [&] {
+            size = 0;
+            return RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size);
+        }) != ERROR_SUCCESS) {
         return false;
     }
     if (size > REGISTRY_VALUE_LIMIT) {
@@ -66,7 +71,10 @@ bool readText(HKEY key, const std::string& name, std::string& text)
     }
     std::vector<BYTE> buffer(size + 1, 0);
     DWORD read = size;
-    if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, buffer.data(), &read) != ERROR_SUCCESS) {
+    if (failures::askAgainIfFailed(failures::Request::read, [&] {
+            read = size;
+            return RegQueryValueExA(key, name.c_str(), nullptr, nullptr, buffer.data(), &read);
+        }) != ERROR_SUCCESS) {
         return false;
     }
     read = std::min(read, size);
@@ -78,7 +86,9 @@ bool readText(HKEY key, const std::string& name, std::string& text)
 bool readKeyText(const std::string& keyPath, const std::string& name, std::string& text)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (core::failures::askAgainIfFailed(core::failures::Request::open, [&] {
+            return RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key);
+        }) != ERROR_SUCCESS) {
         return false;
     }
     const bool read = readText(key, name, text);
@@ -157,7 +167,8 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
         const std::string devicePath = "\\\\.\\SCSI" + number + ":";
         DRAVO_LOG(debug) << "Opening connection to " << devicePath;
         auto connection = std::make_shared<connections::path::Connection>(devicePath);
-        const core::Status opened = connection->open();
+        const core::Status opened =
+            core::failures::askAgainIfFailed(core::failures::Request::open, [&] { return connection->open(); });
         if (opened != core::statuses::success()) {
             DRAVO_LOG(debug) << devicePath << " handle failed to open, could not continue to check for NVMe drives";
             core::addUnlessNothingHere(unreadDevices, devicePath, opened, core::failures::Request::open);

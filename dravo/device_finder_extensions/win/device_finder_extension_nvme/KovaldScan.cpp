@@ -133,7 +133,8 @@ bool DeviceFinderExtension::scanQurxeKovald(const std::shared_ptr<core::Connecti
     // The driver's answer to one request, asked again from the same request when it failed.
     auto ask = [&](const core::Payload& sent, core::Payload& answer) {
         return failures::askAgainIfFailed(failures::Request::ioctl, [&] {
-            answer = sent;
+            // A copy of its own: the driver writes its answer over the request.
+            answer = core::Payload(sent.data(), sent.size());
             return sendKovaldDeviceIoControl(connection, answer);
         });
     };

@@ -35,17 +35,23 @@ void fillRemapRequest(core::Payload& request, std::uint32_t controlCode, std::ui
     std::memcpy(request.data(), &header, sizeof header);
 }
 
-// The answer's ReturnCode is a mask, not a status; false when the call itself failed.
+// The answer's ReturnCode is a mask, not a status; false when the call itself failed, twice:
+// a remap request that failed once would hide every controller the driver remapped.
 bool askMask(const std::shared_ptr<core::Connection>& connection, core::Payload& request, std::uint32_t& mask,
              DWORD& error)
 {
-    SetLastError(0);
-    DWORD returned = 0;
-    const BOOL sent = DeviceIoControl(command_paths::support::handleOf(connection.get()), IOCTL_SCSI_MINIPORT,
-                                      request.data(), request.size(), request.data(), request.size(), &returned,
-                                      nullptr);
-    error = GetLastError();
-    if (!sent) return false;
+    const core::Payload sent(request.data(), request.size());
+    const core::Status status = core::failures::askAgainIfFailed(core::failures::Request::ioctl, [&] {
+        std::memcpy(request.data(), sent.data(), sent.size());
+        SetLastError(0);
+        DWORD returned = 0;
+        const BOOL answered = DeviceIoControl(command_paths::support::handleOf(connection.get()), IOCTL_SCSI_MINIPORT,
+                                              request.data(), request.size(), request.data(), request.size(), &returned,
+                                              nullptr);
+        error = GetLastError();
+        return answered ? core::statuses::success() : command_paths::support::windowsError(error);
+    });
+    if (status != core::statuses::success()) return false;
     std::memcpy(&mask, request.data() + offsetof(SRB_IO_CONTROL, ReturnCode), sizeof mask);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/core/device/RequestFailure.h"
 #include "dravo/device_finders/win/device_finder_disk_drives/DeviceFinder_DiskDrives.h"
 #include "dravo/protocol_identifiers/protocol_identifier_ata/ProtocolIdentifier_ATA.h"
 #include "dravo/protocol_identifiers/protocol_identifier_scsi/ProtocolIdentifier_SCSI.h"
@@ -45,7 +46,9 @@ bool DeviceFinder::detectCommandPath(core::Device& device)
     bool result = false;
     auto connection =
         std::make_shared<connections::path::Connection>(device.getAttributeString(core::attributes::DevicePath()));
-    core::Status opened = connection->open();
+    // A disk whose open failed once would be listed as one that could not be identified.
+    core::Status opened =
+        core::failures::askAgainIfFailed(core::failures::Request::open, [&] { return connection->open(); });
     if (opened.code != 0 || opened.category != 0) {
         DRAVO_LOG(error) << "Unable to open the connection: " << opened.code;
         // No transport could be tried: what is known of the drive is the storage stack's.

@@ -26,17 +26,26 @@ namespace {
 const char* const kEnumKey = "System\\CurrentControlSet\\Enum\\";
 using core::failures::Request;
 
-// A configuration-manager request, asked once more when it failed in its own terms: a node
-// read wrong once would keep its disks from the driver they are updated through.
+// A configuration-manager request, asked once more when it failed: a node read wrong once would
+// keep its disks from the driver they are updated through.
 template <class Call>
 CONFIGRET askConfigurationManager(Request request, Call call) {
-    CONFIGRET result = call();
-    if (result != CR_SUCCESS &&
-        core::failures::classify(core::failures::configurationManagerError(result), request) ==
-            core::failures::Kind::failed) {
+    CONFIGRET result = CR_SUCCESS;
+    core::failures::askAgainIfFailed(request, [&] {
         result = call();
-    }
+        return core::failures::configurationManagerError(result);
+    });
     return result;
+}
+
+// A SetupAPI request of the port walk (true for success, the failure in the thread's last
+// error), asked once more when it failed; the status of the answer that counts.
+template <class Call>
+core::Status askSetupApi(Request request, Call call) {
+    return core::failures::askAgainIfFailed(request, [&] {
+        SetLastError(ERROR_SUCCESS);
+        return call() ? core::statuses::success() : connections::windowsError(GetLastError());
+    });
 }
 
 // The configuration manager fills a buffer of exactly the id's length without a terminator;
@@ -64,18 +73,27 @@ void addDriverInfo(HDEVINFO set, SP_DEVINFO_DATA& info, core::AttributeCollectio
     SP_DEVINSTALL_PARAMS_A params{};
     params.cbSize = sizeof params;
     params.FlagsEx = DI_FLAGSEX_INSTALLEDDRIVER;
-    if (!SetupDiSetDeviceInstallParamsA(set, &info, &params)) {
-        const core::Status failed = connections::windowsError(GetLastError());
+    const core::Status installParams =
+        askSetupApi(Request::read, [&] { return SetupDiSetDeviceInstallParamsA(set, &info, &params); });
+    if (installParams != core::statuses::success()) {
+        const core::Status failed = installParams;
         DRAVO_LOG(error) << "SetupDiSetDeviceInstallParams failed: " << failed.code;
         core::addUnlessNothingHere(unread, port, failed, Request::read);
         return;
     }
     DRAVO_LOG(debug) << "Checking installed drivers only";
-    if (SetupDiBuildDriverInfoList(set, &info, SPDIT_COMPATDRIVER)) {
+    const core::Status built =
+        askSetupApi(Request::read, [&] { return SetupDiBuildDriverInfoList(set, &info, SPDIT_COMPATDRIVER); });
+    if (built == core::statuses::success()) {
         DRAVO_LOG(debug) << "Built a list of compatible drivers. Attempting to enumerate the list";
         SP_DRVINFO_DATA_V2_A driver{};
         driver.cbSize = sizeof driver;
-        if (SetupDiEnumDriverInfoA(set, &info, SPDIT_COMPATDRIVER, 0, reinterpret_cast<PSP_DRVINFO_DATA_A>(&driver))) {
+        const core::Status enumerated = askSetupApi(Request::listing, [&] {
+            driver = SP_DRVINFO_DATA_V2_A{};
+            driver.cbSize = sizeof driver;
+            return SetupDiEnumDriverInfoA(set, &info, SPDIT_COMPATDRIVER, 0, reinterpret_cast<PSP_DRVINFO_DATA_A>(&driver));
+        });
+        if (enumerated == core::statuses::success()) {
             DRAVO_LOG(debug) << "Found a matching driver";
             const DWORDLONG v = driver.DriverVersion;
             const auto major = static_cast<std::uint32_t>((v >> 48) & 0xFFFF);
@@ -98,13 +116,13 @@ void addDriverInfo(HDEVINFO set, SP_DEVINFO_DATA& info, core::AttributeCollectio
             DRAVO_LOG(info) << "Version: " << version;
             DRAVO_LOG(info) << "Prov: " << provider;
         } else {
-            const core::Status failed = connections::windowsError(GetLastError());
+            const core::Status failed = enumerated;
             DRAVO_LOG(error) << "SetupDiEnumDriverInfo failed: " << failed.code;
             core::addUnlessNothingHere(unread, port, failed, Request::listing);
         }
         DRAVO_LOG(debug) << "Done enumerating the list";
     } else {
-        const core::Status failed = connections::windowsError(GetLastError());
+        const core::Status failed = built;
         DRAVO_LOG(error) << "SetupDiBuildDriverInfoList failed: " << failed.code;
         core::addUnlessNothingHere(unread, port, failed, Request::read);
     }
@@ -229,7 +247,7 @@ core::AttributeCollection DeviceFinder::getControllerInfo(const std::string& ins
     DRAVO_LOG(info) << "Check registry for: " << instanceId;
     HKEY key = nullptr;
     const std::string path = kEnumKey + instanceId;
-    LSTATUS opened = RegOpenKeyA(HKEY_LOCAL_MACHINE, path.c_str(), &key);
+    LSTATUS opened = core::failures::askAgainIfFailed(Request::open, [&] { return RegOpenKeyA(HKEY_LOCAL_MACHINE, path.c_str(), &key); });
     if (opened != ERROR_SUCCESS) {
         DRAVO_LOG(error) << "RegOpenKey failed: " << opened;
         return record;
@@ -263,7 +281,10 @@ core::AttributeCollection DeviceFinder::getControllerInfo(const std::string& ins
 std::string DeviceFinder::readRegistryValue(HKEY key, const std::string& valueName) {
     DRAVO_LOG(debug) << "Reading registry value: " << valueName;
     DWORD size = 0;
-    LSTATUS result = RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, nullptr, &size);
+    LSTATUS result = core::failures::askAgainIfFailed(Request::read, [&] {
+        size = 0;
+        return RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, nullptr, &size);
+    });
     if (result != ERROR_SUCCESS) {
         DRAVO_LOG(error) << "RegQueryValueEx failed: " << result;
         return {};
@@ -275,7 +296,10 @@ std::string DeviceFinder::readRegistryValue(HKEY key, const std::string& valueNa
     // The value may have grown since the size was asked; the read says how much it wrote.
     std::vector<BYTE> buffer(size + 1, 0);
     DWORD read = size;
-    result = RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, buffer.data(), &read);
+    result = core::failures::askAgainIfFailed(Request::read, [&] {
+        read = size;
+        return RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, buffer.data(), &read);
+    });
     if (result != ERROR_SUCCESS) {
         DRAVO_LOG(error) << "RegQueryValueEx failed: " << result;
         return {};
@@ -314,7 +338,8 @@ void DeviceFinder::readQURXPortNumber(core::Device& device) {
         DRAVO_LOG(debug) << "Assuming it is an older Qurx driver (pre-11.5)";
     }
     HKEY key = nullptr;
-    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, path.c_str(), &key) != ERROR_SUCCESS) {
+    if (core::failures::askAgainIfFailed(Request::open, [&] { return RegOpenKeyA(HKEY_LOCAL_MACHINE, path.c_str(), &key); }) !=
+        ERROR_SUCCESS) {
         DRAVO_LOG(error) << "RegOpenKey failed: " << GetLastError();
         return;
     }
@@ -322,7 +347,10 @@ void DeviceFinder::readQURXPortNumber(core::Device& device) {
     std::vector<BYTE> buffer(room + 1, 0);
     buffer[0] = ' ';
     DWORD size = room;
-    if (RegQueryValueExA(key, "LocationInformation", nullptr, nullptr, buffer.data(), &size) != ERROR_SUCCESS) {
+    if (core::failures::askAgainIfFailed(Request::read, [&] {
+            size = room;
+            return RegQueryValueExA(key, "LocationInformation", nullptr, nullptr, buffer.data(), &size);
+        }) != ERROR_SUCCESS) {
         DRAVO_LOG(error) << "RegQueryValueEx failed: " << GetLastError();
         RegCloseKey(key);
         return;

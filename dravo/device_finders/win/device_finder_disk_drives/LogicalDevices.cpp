@@ -12,6 +12,7 @@
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/core/device/RequestFailure.h"
 #include "dravo/device_finders/win/device_finder_disk_drives/DeviceFinder_DiskDrives.h"
 #include "platform/win/crt.h"
 #include "platform/win/kernel.h"
@@ -76,7 +77,8 @@ std::vector<std::uint32_t> DeviceFinder::findLogicalPhysicalNumbers(const std::s
         return numbers;
     }
     connections::path::Connection connection(volumePath);
-    core::Status status = connection.open();
+    core::Status status =
+        core::failures::askAgainIfFailed(core::failures::Request::open, [&] { return connection.open(); });
     if (!isSuccess(status)) {
         DRAVO_LOG(error) << "Connection failed: " << status.code;
         core::addUnlessNothingHere(unreadDevices, volumePath, status, core::failures::Request::open);
@@ -84,10 +86,17 @@ std::vector<std::uint32_t> DeviceFinder::findLogicalPhysicalNumbers(const std::s
     }
     std::vector<BYTE> buffer(kExtentsBufferSize, 0);
     DWORD returned = 0;
-    SetLastError(ERROR_SUCCESS);
-    if (!DeviceIoControl(connection.getHandle(), IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, nullptr, 0, buffer.data(),
-                         kExtentsBufferSize, &returned, nullptr)) {
-        const core::Status failed = connections::windowsError(GetLastError());
+    const core::Status extents = core::failures::askAgainIfFailed(core::failures::Request::ioctl, [&] {
+        std::fill(buffer.begin(), buffer.end(), BYTE{0});
+        returned = 0;
+        SetLastError(ERROR_SUCCESS);
+        return DeviceIoControl(connection.getHandle(), IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, nullptr, 0, buffer.data(),
+                               kExtentsBufferSize, &returned, nullptr)
+                   ? core::statuses::success()
+                   : connections::windowsError(GetLastError());
+    });
+    if (extents != core::statuses::success()) {
+        const core::Status failed = extents;
         DRAVO_LOG(error) << "IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS failed: " << failed.code;
         core::addUnlessNothingHere(unreadDevices, volumePath, failed, core::failures::Request::ioctl);
         return numbers;
@@ -109,7 +118,8 @@ void DeviceFinder::findNonLetterPartition(core::Device& device) {
     const std::string path = device.getAttributeString(attributes::DevicePath());
     DRAVO_LOG(info) << "Verifying drive does not have a partition: " << path;
     connections::path::Connection connection(path);
-    core::Status status = connection.open();
+    core::Status status =
+        core::failures::askAgainIfFailed(core::failures::Request::open, [&] { return connection.open(); });
     if (!isSuccess(status)) {
         // The disk is listed, and what could not be read of it is told with it.
         DRAVO_LOG(error) << "Connection failed: " << status.code;
@@ -117,10 +127,17 @@ void DeviceFinder::findNonLetterPartition(core::Device& device) {
     }
     std::vector<BYTE> buffer(kLayoutBufferSize, 0);
     DWORD returned = 0;
-    SetLastError(ERROR_SUCCESS);
-    if (!DeviceIoControl(connection.getHandle(), IOCTL_DISK_GET_DRIVE_LAYOUT, nullptr, 0, buffer.data(),
-                         kLayoutBufferSize, &returned, nullptr)) {
-        DRAVO_LOG(error) << "IOCTL_DISK_GET_DRIVE_LAYOUT failed: " << GetLastError();
+    const core::Status layout = core::failures::askAgainIfFailed(core::failures::Request::ioctl, [&] {
+        std::fill(buffer.begin(), buffer.end(), BYTE{0});
+        returned = 0;
+        SetLastError(ERROR_SUCCESS);
+        return DeviceIoControl(connection.getHandle(), IOCTL_DISK_GET_DRIVE_LAYOUT, nullptr, 0, buffer.data(),
+                               kLayoutBufferSize, &returned, nullptr)
+                   ? core::statuses::success()
+                   : connections::windowsError(GetLastError());
+    });
+    if (layout != core::statuses::success()) {
+        DRAVO_LOG(error) << "IOCTL_DISK_GET_DRIVE_LAYOUT failed: " << layout.code;
         return;
     }
     DWORD stated = 0;

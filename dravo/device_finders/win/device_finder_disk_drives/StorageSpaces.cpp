@@ -173,24 +173,30 @@ void DeviceFinder::scanStorageSpaces(core::DeviceList& devices) {
     // provider that cannot be reached hides them.
     const std::string pool = "The Storage Spaces pool";
     char directory[MAX_PATH] = {};
-    SetLastError(ERROR_SUCCESS);
-    UINT length = GetSystemDirectoryA(directory, sizeof directory);
-    if (length == 0 || length >= sizeof directory) {
+    const core::Status located = failures::askAgainIfFailed(failures::Request::read, [&] {
+        SetLastError(ERROR_SUCCESS);
+        const UINT length = GetSystemDirectoryA(directory, sizeof directory);
+        if (length > 0 && length < sizeof directory) return core::statuses::success();
         const DWORD error = length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
-        DRAVO_LOG(error) << "GetSystemDirectory failed: " << error;
-        core::addUnlessNothingHere(unreadDevices, pool, connections::windowsError(error == 0 ? ERROR_GEN_FAILURE : error),
-                                   failures::Request::read);
+        return connections::windowsError(error == 0 ? ERROR_GEN_FAILURE : error);
+    });
+    if (located != core::statuses::success()) {
+        DRAVO_LOG(error) << "GetSystemDirectory failed: " << located.code;
+        core::addUnlessNothingHere(unreadDevices, pool, located, failures::Request::read);
         return;
     }
     // Only the system's own copy, by its full path, and what it imports from the system
     // directory alone: a library of that name elsewhere on the search path is not the
     // provider's client.
     const std::string libraryPath = std::string(directory) + "\\mi.dll";
-    HMODULE library = LoadLibraryExA(libraryPath.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE library = nullptr;
+    const core::Status loaded = failures::askAgainIfFailed(failures::Request::open, [&] {
+        library = LoadLibraryExA(libraryPath.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return library == nullptr ? connections::windowsError(GetLastError()) : core::statuses::success();
+    });
     if (library == nullptr) {
-        const DWORD error = GetLastError();
-        DRAVO_LOG(error) << "Failed to load the Mi.dll: " << error;
-        core::addUnlessNothingHere(unreadDevices, pool, connections::windowsError(error), failures::Request::open);
+        DRAVO_LOG(error) << "Failed to load the Mi.dll: " << loaded.code;
+        core::addUnlessNothingHere(unreadDevices, pool, loaded, failures::Request::open);
         return;
     }
     FARPROC entry = GetProcAddress(library, MI_APPLICATION_INITIALIZE_V1_NAME);
@@ -203,7 +209,12 @@ void DeviceFinder::scanStorageSpaces(core::DeviceList& devices) {
     MI_Application_InitializeV1Function initialize;
     std::memcpy(&initialize, &entry, sizeof initialize);
     MI_Application application{};
-    MI_Result result = initialize(0, nullptr, nullptr, &application);
+    MI_Result result = MI_RESULT_OK;
+    failures::askAgainIfFailed(failures::Request::read, [&] {
+        application = MI_Application{};
+        result = initialize(0, nullptr, nullptr, &application);
+        return result == MI_RESULT_OK ? core::statuses::success() : providerFailure();
+    });
     if (result != MI_RESULT_OK) {
         DRAVO_LOG(error) << "MI_Application_InitializeV1 failed. MI_Result = " << result;
         core::addUnreadDevice(unreadDevices, pool, providerFailure());
@@ -211,7 +222,11 @@ void DeviceFinder::scanStorageSpaces(core::DeviceList& devices) {
         return;
     }
     MI_Session session{};
-    result = MI_Application_NewSession(&application, nullptr, nullptr, nullptr, nullptr, nullptr, &session);
+    failures::askAgainIfFailed(failures::Request::read, [&] {
+        session = MI_Session{};
+        result = MI_Application_NewSession(&application, nullptr, nullptr, nullptr, nullptr, nullptr, &session);
+        return result == MI_RESULT_OK ? core::statuses::success() : providerFailure();
+    });
     if (result != MI_RESULT_OK) {
         DRAVO_LOG(error) << "MI_Application_NewSession failed. MI_Result = " << result;
         core::addUnreadDevice(unreadDevices, pool, providerFailure());
