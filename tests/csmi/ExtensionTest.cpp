@@ -112,9 +112,11 @@ TEST(CsmiPorts, APortWithoutCsmiIsAskedOnlyForItsDriver)
     dravo::testsupport::LogCapture log;
     dravo::core::DeviceList devices;
     DeviceFinderExtension().scan(devices);
+    // Asked once more, as every failed scan request is: twice the driver query, nothing else.
     const auto inbox = csmiRequests(0);
-    ASSERT_EQ(inbox.size(), 1u);
+    ASSERT_EQ(inbox.size(), 2u);
     EXPECT_EQ(inbox[0].controlCode, 1u);
+    EXPECT_EQ(inbox[1].controlCode, 1u);
     EXPECT_TRUE(log.hasMessageContaining("IOCTL_SCSI_MINIPORT for CC_CSMI_SAS_GET_DRIVER_INFO failed: 1 = "));
     // The RAID port: driver, PHYs, RAID summary, one configuration request, then the path
     // tests and identification through STP.
@@ -138,7 +140,11 @@ TEST(CsmiPorts, ADriverRefusingTheDriverQueryGetsNothingElse)
     dravo::testsupport::LogCapture log;
     dravo::core::DeviceList devices;
     DeviceFinderExtension().scan(devices);
-    EXPECT_EQ(csmiRequests().size(), 1u);
+    // The refusal is asked once more, as every failed scan request is; nothing else is sent.
+    const auto sent = csmiRequests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].controlCode, 1u);
+    EXPECT_EQ(sent[1].controlCode, 1u);
     EXPECT_TRUE(log.hasMessageContaining("CSMI failure reported: 3"));
     EXPECT_TRUE(devices.empty());
 }

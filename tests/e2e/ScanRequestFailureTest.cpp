@@ -48,10 +48,10 @@ std::unique_ptr<Machine> makersInterfaceDetail() {
                                    {"error", 1117}});
 }
 
-std::unique_ptr<Machine> lsiPhysicalListOnce() {
+std::unique_ptr<Machine> lsiPhysicalListTwice() {
     nlohmann::json document = programrig::machineFile("app-lsi.json");
     document["lsiAdapter"]["faults"] =
-        nlohmann::json::array({{{"type", 1}, {"command", 4}, {"returnCode", 12}, {"times", 1}}});
+        nlohmann::json::array({{{"type", 1}, {"command", 4}, {"returnCode", 12}, {"times", 2}}});
     return Machine::fromDocument(document);
 }
 
@@ -79,7 +79,7 @@ TEST(ScanRequestFailure, EachFailedRequestNamesWhatItCouldNotReadAndTheRunFails)
         {"the maker's disk interface detail fails", makersInterfaceDetail, false,
          "Error: SCSI\\DISK&VEN_&PROD_ORVIK_SLDZK512G\\4&706E293F&0&000000 could not be read: ",
          "QN545A000101", "K2X000000005"},
-        {"the adapter library's physical list fails once", lsiPhysicalListOnce, true,
+        {"the adapter library's physical list fails twice (asked once more, it fails again)", lsiPhysicalListTwice, true,
          "Error: LSI controller 3 could not be read: ", "QN545L000131", ""},
         // The remapped drive answers again at a turn's rescan and takes the position where the
         // register-level drive was listed; that drive's turn still acts on it alone, and it cannot

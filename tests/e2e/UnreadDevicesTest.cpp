@@ -129,14 +129,16 @@ TEST(UnreadDevices, APortWithoutCsmiOrThatDoesNotExistStaysSilent)
 
 TEST(UnreadDevices, APortRefusedForWantOfRightsSaysThatAdministratorRightsAreNeeded)
 {
+    // Refused once, the open is asked again like any failed request and the port is read.
     for (int times : {1, 2, 0}) {
         SCOPED_TRACE(textOfTimes(times));
         nlohmann::json fault = {{"operation", "open"}, {"path", "\\\\.\\SCSI2:"}, {"error", 5}};
         if (times != 0) fault["times"] = times;
         auto machine = programrig::withFaults("app-csmi.json", "", nullptr, fault);
         const ProgramRun show = runByName(*machine, {"show"});
-        EXPECT_EQ(show.code, kUnreadExit) << show.out;
-        EXPECT_EQ(occurrences(show.out, std::string("Error: \\\\.\\SCSI2: ") + kAdministrator), 1u) << show.out;
+        EXPECT_EQ(show.code, times == 1 ? 0 : kUnreadExit) << show.out;
+        EXPECT_EQ(occurrences(show.out, std::string("Error: \\\\.\\SCSI2: ") + kAdministrator), times == 1 ? 0u : 1u)
+            << show.out;
         EXPECT_TRUE(listed(show.out, "Volume0")) << show.out;
         EXPECT_TRUE(listed(show.out, "K2X000000005")) << show.out;
     }

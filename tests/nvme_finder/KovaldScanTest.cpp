@@ -152,10 +152,12 @@ TEST(KovaldScan, ADriverOfLongerRecordsListsEachDiskOnce)
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0]->getAttributeString(attrs::SerialNumber()), "QN860K000001");
     EXPECT_EQ(devices[1]->getAttributeString(attrs::SerialNumber()), "QN860K000002");
+    // The refusal of the shorter records is asked once more, as every failed scan request is.
     const auto info = withCode(*installed, PASS_INFO);
-    ASSERT_EQ(info.size(), 2u);
+    ASSERT_EQ(info.size(), 3u);
     EXPECT_EQ(info[0].size, 2u * 92u + 36u);
-    EXPECT_EQ(info[1].size, 2u * 108u + 36u);
+    EXPECT_EQ(info[1].size, 2u * 92u + 36u);
+    EXPECT_EQ(info[2].size, 2u * 108u + 36u);
 }
 
 TEST(KovaldScan, PortsThatDoNotAnswerOrAnswerBadly)

@@ -301,11 +301,14 @@ bool DeviceFinder::addPhysicalDevice(core::DeviceList& devices, HDEVINFO set, SP
     std::shared_ptr<connections::path::Connection> connection;
     STORAGE_DEVICE_NUMBER number{};
     core::failures::Request asked = core::failures::Request::open;
-    core::Status numbered = readDeviceNumber(interfacePath, connection, number, asked);
-    if (failures::asksAgain(numbered, asked)) numbered = readDeviceNumber(interfacePath, connection, number, asked);
-    if (!succeeded(numbered)) {
-        core::addUnlessNothingHere(unreadDevices, interfacePath, numbered, asked);
-        return false;
+    // The interface path was listed by the set a moment ago, so even a name that is not found
+    // is the disk still settling, and is asked again like any other failure.
+    if (!succeeded(readDeviceNumber(interfacePath, connection, number, asked))) {
+        const core::Status again = readDeviceNumber(interfacePath, connection, number, asked);
+        if (!succeeded(again)) {
+            core::addUnlessNothingHere(unreadDevices, interfacePath, again, asked);
+            return false;
+        }
     }
     std::string devicePath = PHYSICAL_DRIVE_PREFIX + std::to_string(number.DeviceNumber);
     DRAVO_LOG(info) << "Retrieved the physical drive number: " << devicePath;
