@@ -301,7 +301,13 @@ std::shared_ptr<core::Device> DeviceFinderExtension::claimUnaddressedDisk(
     commands::nvme::Identify identify;
     identify.setCNS(1);
     identify.setNamespaceId(0);
-    const core::CommandResult answer = path->sendCommand(identify, core::Payload(), controller.getAttributes());
+    // Failed once, the drive would be listed twice: by its controller and as a disk that could
+    // not be identified.
+    core::CommandResult answer;
+    core::failures::askAgainIfFailed(core::failures::Request::ioctl, [&] {
+        answer = path->sendCommand(identify, core::Payload(), controller.getAttributes());
+        return answer.getStatus();
+    });
     if (answer.getStatus() != core::statuses::success()) {
         return nullptr;
     }

@@ -157,10 +157,14 @@ void DeviceFinder::findOSPartition(core::DeviceList& devices) {
     DRAVO_FUNCTION_TRACE();
     DRAVO_LOG(debug) << "Looking for the operating system partition";
     char directory[MAX_PATH] = {};
-    SetLastError(ERROR_SUCCESS);
-    UINT length = GetWindowsDirectoryA(directory, sizeof directory);
+    UINT length = 0;
+    const core::Status located = core::failures::askAgainIfFailed(core::failures::Request::read, [&] {
+        SetLastError(ERROR_SUCCESS);
+        length = GetWindowsDirectoryA(directory, sizeof directory);
+        return length != 0 ? core::statuses::success() : connections::windowsError(GetLastError());
+    });
     if (length == 0) {
-        DRAVO_LOG(error) << "GetWindowsDirectory failed: " << GetLastError();
+        DRAVO_LOG(error) << "GetWindowsDirectory failed: " << located.code;
         return;
     }
     // A longer answer is the size the directory would need; the buffer then holds nothing.
