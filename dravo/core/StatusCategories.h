@@ -67,6 +67,16 @@ inline constexpr std::int32_t NVM_VENDOR_SPECIFIC_NOT_SUPPORTED = 12;
 inline constexpr std::int32_t INVALID_PATH_TARGET_ID = 16;
 }  // namespace dravo::core::categories::miniport
 
+namespace dravo::core::categories::chipset_raid {
+// The chipset RAID driver's "OrvikNvm" answers that carry no verdict of a drive: a ReturnCode
+// left as it was sent (a driver without that interface writes none), a request it does not take
+// as sent (which is also what a miniport driver answers to a signature it does not have), and no
+// drive at the address given. Any other code is the driver's word on a command it carried.
+inline constexpr std::int32_t NOT_WRITTEN = 0;
+inline constexpr std::int32_t BAD_REQUEST = 2;
+inline constexpr std::int32_t NO_DRIVE = 3;
+}  // namespace dravo::core::categories::chipset_raid
+
 namespace dravo::core::categories::lsi {
 // There is no such request, controller, device or logical drive.
 inline constexpr std::int32_t UNKNOWN_REQUEST = 1;

@@ -102,6 +102,14 @@ core::Status drivesOwnFailure(const core::CommandResult& result, bool answerVali
         failures::classify(result.status, failures::Request::open) == failures::Kind::nothingHere) {
         return success;
     }
+    if (result.status.category == core::categories::CHIPSET_RAID_RETURN_CODE) {
+        namespace chipset_raid = core::categories::chipset_raid;
+        const std::int32_t code = result.status.code;
+        // The driver carried the command to a drive that is there, and it failed.
+        return code == chipset_raid::NOT_WRITTEN || code == chipset_raid::BAD_REQUEST || code == chipset_raid::NO_DRIVE
+                   ? success
+                   : result.status;
+    }
     switch (result.status.category) {
     case core::categories::WINDOWS_ERROR:
     case core::categories::CSMI_RETURN_CODE:

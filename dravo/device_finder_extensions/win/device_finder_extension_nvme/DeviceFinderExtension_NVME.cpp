@@ -272,19 +272,38 @@ void DeviceFinderExtension::scanNVME(const std::shared_ptr<core::Connection>& co
         claimed->removeAttribute(attributes::SCSIPortNumber());
     }
     markUnansweredNvmeDisks(devices, port);
-    if (path) {
+    const auto addController = [&](const std::shared_ptr<core::CommandPath>& found) {
         DRAVO_LOG(debug) << "Adding new device for " << devicePath;
-        controller->addCommandPath(path);
-        identifyNVMECommandSet(*controller, path);
+        controller->addCommandPath(found);
+        identifyNVMECommandSet(*controller, found);
         newDevices.push_back(std::move(controller));
-    } else {
-        // A controller that failed on a road it has would vanish from the listing.
-        const core::Status portFailure = lastPathFailure;
-        DRAVO_LOG(debug) << "Checking for remapped Qurx controllers on " << devicePath;
-        if (!addRemappedQurxControllers(connection, *controller, newDevices, devices)) {
-            core::addUnlessNothingHere(unreadDevices, devicePath, portFailure, core::failures::Request::ioctl);
-        }
+    };
+    if (path) {
+        addController(path);
+        return;
     }
+    // A controller that failed on a road it has would vanish from the listing.
+    const core::Status portFailure = lastPathFailure;
+    DRAVO_LOG(debug) << "Checking for remapped Qurx controllers on " << devicePath;
+    bool registerLevelAnswered = false;
+    if (addRemappedQurxControllers(connection, *controller, newDevices, devices, registerLevelAnswered)) return;
+    // The register-level road reaches the port's own controller whatever address it is given:
+    // having answered at a remapped address, it is a road this controller has, and the port's
+    // own test failed on an answer that failed (the driver said it did not know the request it
+    // answered a moment later).
+    if (registerLevelAnswered) {
+        DRAVO_LOG(debug) << "The register-level road answered on " << devicePath << "; asking the controller again";
+        if (auto again = getNVMECommandPath(connection, *controller)) {
+            addController(again);
+            return;
+        }
+        core::addUnreadDevice(unreadDevices, devicePath,
+                              lastPathFailure != core::statuses::success() ? lastPathFailure
+                              : portFailure != core::statuses::success()   ? portFailure
+                                                                           : core::statuses::driverInvalidAnswer());
+        return;
+    }
+    core::addUnlessNothingHere(unreadDevices, devicePath, portFailure, core::failures::Request::ioctl);
 }
 
 std::shared_ptr<core::Device> DeviceFinderExtension::claimUnaddressedDisk(

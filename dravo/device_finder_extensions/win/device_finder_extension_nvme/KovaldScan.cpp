@@ -140,6 +140,18 @@ bool DeviceFinderExtension::scanQurxeKovald(const std::shared_ptr<core::Connecti
     };
     const core::Status sizeRefusal(core::categories::MINIPORT_RETURN_CODE,
                                    core::categories::miniport::INSUFFICIENT_OUTPUT_BUFFER, std::string());
+    // A driver without the disk interface knows none of its requests. One that answered any of
+    // them has it, and its "I do not know this request" to another is a request that failed:
+    // read as no interface, it would hide that kind of disk. Which came first does not matter,
+    // so the answer is judged once the port's requests are done.
+    core::Status notKnown = core::statuses::success();
+    const auto failed = [&](const core::Status& status) {
+        if (failures::classify(status, failures::Request::ioctl) == failures::Kind::nothingHere) {
+            if (notKnown == core::statuses::success()) notKnown = status;
+            return;
+        }
+        core::addUnlessNothingHere(unreadDevices, devicePath, status, failures::Request::ioctl);
+    };
 
     for (const std::uint32_t recordSize : RECORD_SIZES) {
         // The devices an earlier record size made stand for the same disks; keeping them would
@@ -156,9 +168,7 @@ bool DeviceFinderExtension::scanQurxeKovald(const std::shared_ptr<core::Connecti
                     ask(kovaldRequest(pair.numberQuery.code, sizeof(KOVALD_DISK_COUNT_REQUEST)), countRequest);
                 counted != core::statuses::success()) {
                 DRAVO_LOG(info) << pair.numberQuery.name << " for Qurxe passthrough failed.";
-                // A driver without the disk interface does not know the request; one that has
-                // it and fails hides its disks.
-                core::addUnlessNothingHere(unreadDevices, devicePath, counted, failures::Request::ioctl);
+                failed(counted);
                 continue;
             }
             answered = true;
@@ -185,7 +195,7 @@ bool DeviceFinderExtension::scanQurxeKovald(const std::shared_ptr<core::Connecti
                 if (listed == sizeRefusal) {
                     refusedSize = listed;
                 } else {
-                    core::addUnlessNothingHere(unreadDevices, devicePath, listed, failures::Request::ioctl);
+                    failed(listed);
                 }
                 continue;
             }
@@ -207,6 +217,10 @@ bool DeviceFinderExtension::scanQurxeKovald(const std::shared_ptr<core::Connecti
             break;
         }
         newDevices.erase(newDevices.begin() + static_cast<std::ptrdiff_t>(ownStart), newDevices.end());
+    }
+    if (answered && notKnown != core::statuses::success()) {
+        DRAVO_LOG(error) << "The disk interface of " << devicePath << " answered, yet said it did not know a request of it";
+        core::addUnreadDevice(unreadDevices, devicePath, notKnown);
     }
     return answered;
 }

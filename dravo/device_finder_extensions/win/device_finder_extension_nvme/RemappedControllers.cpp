@@ -115,8 +115,9 @@ std::vector<DeviceFinderExtension::RemapAddress> DeviceFinderExtension::getScsiA
 
 bool DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<core::Connection>& connection,
                                                        core::Device& templateDevice, core::DeviceList& newDevices,
-                                                       core::DeviceList& devices)
+                                                       core::DeviceList& devices, bool& registerLevelAnswered)
 {
+    registerLevelAnswered = false;
     const auto& templateAttributes = templateDevice.getAttributes();
     const auto port = templateAttributes.getSize(attributes::SCSIPortNumber()) == 0
                           ? std::int8_t{-1}
@@ -154,6 +155,7 @@ bool DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<cor
             auto found = getNVMECommandPath(connection, *candidate);
             if (found && found->getName() == command_paths::names::MMIO_VEXA) {
                 DRAVO_LOG(debug) << "Only the register-level road answered; it names no controller at this address";
+                registerLevelAnswered = true;
                 return nullptr;
             }
             return found;

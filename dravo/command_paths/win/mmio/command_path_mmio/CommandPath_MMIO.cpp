@@ -126,6 +126,9 @@ bool CommandPath::test(const core::AttributeCollection& deviceAttributes)
     commands::mmio::Identify identify;
     const core::CommandResult result = sendCommand(identify, core::Payload(), deviceAttributes);
     const bool passed = result.status == core::statuses::success();
+    // A register-level port is the last road its controller has: a driver that failed the
+    // request, rather than one that does not know it, leaves a controller that could not be read.
+    testFailure = support::drivesOwnFailure(result);
     DRAVO_LOG(debug) << "Test result: " << core::strings::boolToString(passed);
     return passed;
 }
