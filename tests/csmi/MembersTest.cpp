@@ -137,17 +137,17 @@ TEST(CsmiMembers, WhichDrivesOfWhichSetsBecomeMembers)
         {"a refused set adds no stale drive",
          {{"sets", twoSets}, {"faults", {{{"controlCode", 11}, {"set", 1}, {"returnCode", 1}}}}},
          {"QN545R000001"}, ""},
-        {"a stated count beyond the entries is cut to the buffer",
+        // A count its answer cannot hold is no answer: nothing of it is read (the port is said).
+        {"a stated count beyond the entries is not read",
          {{"maxDrivesPerSet", 1}, {"sets", {{{"name", "V"}, {"driveCount", 200}, {"drives", {{{"disk", MEMBER_A}}, {{"disk", MEMBER_B}}}}}}}},
-         {"QN545R000001", "QN545R000002"}, "The driver reports 200 drives in set 0; the answer holds 2"},
+         {}, "The driver reports 200 drives in set 0; the answer holds 2"},
         {"no set of more than 256 drives is read", {{"maxDrivesPerSet", 300}}, {},
          "The driver reports 300 drives per set"},
-        {"more than 32 PHYs", {{"phys", 40}}, {"QN545R000001", "QN545R000002"},
-         "The driver reports 40 PHYs; only the first 32 fit the answer"},
+        {"more than 32 PHYs", {{"phys", 40}}, {}, "The driver reports 40 PHYs; the answer holds 32"},
         {"no sets", {{"sets", nlohmann::json::array()}}, {}, "Number of RAID sets: 0"},
         // Read as the machine file's check reads it: decimal, never octal.
-        {"a count written as text with a leading zero", {{"phys", "040"}}, {"QN545R000001", "QN545R000002"},
-         "The driver reports 40 PHYs; only the first 32 fit the answer"},
+        {"a count written as text with a leading zero", {{"phys", "040"}}, {},
+         "The driver reports 40 PHYs; the answer holds 32"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,6 +168,27 @@ TEST(CsmiMembers, WhichDrivesOfWhichSetsBecomeMembers)
 // The path is chosen on one command per road: a member whose IDENTIFY DEVICE failed once is
 // asked again and reached; one that fails both times stays in the list under what the driver
 // reported of it, without a road and not identified, and the other member is untouched.
+// An answer whose count and length disagree leaves the port unread, said under its path.
+TEST(CsmiMembers, ACountTheAnswerCannotHoldLeavesThePortUnread)
+{
+    for (const nlohmann::json& csmi :
+         {nlohmann::json{{"phys", 33}},
+          nlohmann::json{{"maxDrivesPerSet", 1}, {"sets", {{{"name", "V"}, {"driveCount", 3}, {"drives", {{{"disk", MEMBER_A}}}}}}}}}) {
+        SCOPED_TRACE(csmi.dump());
+        auto doc = raidMachine();
+        doc["controllers"][1]["settings"]["csmi"].merge_patch(csmi);
+        if (csmi.contains("sets")) doc["controllers"][1]["settings"]["csmi"]["sets"] = csmi["sets"];
+        testsupport::InstalledMachine machine(doc);
+        dravo::core::DeviceList devices;
+        DeviceFinderExtension extension;
+        extension.scan(devices);
+        EXPECT_TRUE(devices.empty());
+        ASSERT_EQ(extension.unreadDevices.size(), 1u);
+        EXPECT_EQ(extension.unreadDevices.front().path.rfind("\\\\.\\SCSI", 0), 0u);
+        EXPECT_EQ(extension.unreadDevices.front().status, dravo::core::statuses::driverInvalidAnswer());
+    }
+}
+
 TEST(CsmiMembers, AMemberWhoseFirstIdentifyFailsIsAskedOnceMore)
 {
     const struct Case {

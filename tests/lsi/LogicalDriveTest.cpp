@@ -44,11 +44,12 @@ std::shared_ptr<dravo::core::Device> osDisk(const std::string& path)
     return disk;
 }
 
-dravo::core::DeviceList scan(dravo::core::DeviceList devices)
+dravo::core::DeviceList scan(dravo::core::DeviceList devices, dravo::core::UnreadDeviceList* unread = nullptr)
 {
     dravo::device_finder_extensions::lsi::DeviceFinderExtension extension;
     extension.lsiLibraryPath = {LSI_TEST_LIBRARY};
     extension.scan(devices);
+    if (unread != nullptr) *unread = extension.unreadDevices;
     return devices;
 }
 
@@ -148,7 +149,10 @@ TEST(LsiLogicalDrives, FailuresLeaveTheDrivesUnmarked)
         nlohmann::json fault;
         bool firstMarked, secondMarked;
         const char* logged;
+        bool controllerUnread = true;
     };
+    // A count that its answer cannot hold makes the list no answer: the controller is said, and
+    // no drive is tied to a record the library never wrote.
     const Case cases[] = {
         {"logical list", {{"type", 1}, {"command", 0x0D}, {"returnCode", 2}}, false, false, "Failed to get logical list"},
         {"distribution", {{"type", 1}, {"command", 0x0C}, {"returnCode", 2}}, false, false,
@@ -156,22 +160,27 @@ TEST(LsiLogicalDrives, FailuresLeaveTheDrivesUnmarked)
         {"one mapping", {{"type", 3}, {"command", 0x0B}, {"target", 5}, {"returnCode", 2}}, false, true,
          "Failed to get list of physical drives in logical drive 5"},
         {"fewer distribution records", {{"type", 1}, {"command", 0x0C}, {"count", 1}}, true, false,
-         "Logical index is greater than the total mapped devices count"},
+         "Logical index is greater than the total mapped devices count", false},
         {"negative distribution count", {{"type", 1}, {"command", 0x0C}, {"count", 0xFFFFFFFF}}, false, false,
-         "Logical index is greater than the total mapped devices count"},
-        {"member count beyond its buffer", {{"type", 3}, {"command", 0x0B}, {"count", 100000}}, true, true,
-         "but its answer holds 256"},
-        {"logical count beyond its buffer", {{"type", 1}, {"command", 0x0D}, {"count", 100000}}, true, true,
-         "but its answer holds 256"},
+         "The library reports -1 distribution records but its answer holds 300"},
+        {"member count beyond its buffer", {{"type", 3}, {"command", 0x0B}, {"count", 100000}}, false, false,
+         "The library reports 100000 member drives but its answer holds 256"},
+        {"logical count beyond its buffer", {{"type", 1}, {"command", 0x0D}, {"count", 100000}}, false, false,
+         "The library reports 100000 logical drives but its answer holds 256"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::InstalledMachine machine{machineWith(two, nlohmann::json::array({c.fault}))};
         dravo::testsupport::LogCapture log;
-        const auto devices = scan({osDisk("\\\\.\\PHYSICALDRIVE2")});
+        dravo::core::UnreadDeviceList unread;
+        const auto devices = scan({osDisk("\\\\.\\PHYSICALDRIVE2")}, &unread);
         EXPECT_EQ(byId(devices, 3)->hasAttribute(attributes::LSILogicalNumber()), c.firstMarked);
         EXPECT_EQ(byId(devices, 4)->hasAttribute(attributes::LSILogicalNumber()), c.secondMarked);
         EXPECT_TRUE(log.hasMessageContaining(c.logged));
+        EXPECT_EQ(unread.size(), c.controllerUnread ? 1u : 0u);
+        if (!unread.empty()) {
+            EXPECT_EQ(unread.front().path.rfind("LSI controller ", 0), 0u);
+        }
     }
 }
 

@@ -70,17 +70,13 @@ std::uint32_t codeText(std::int32_t code)
     return static_cast<std::uint32_t>(code);
 }
 
-std::uint32_t boundedCount(std::int64_t stated, std::uint32_t room, const char* what)
+bool countFits(std::int64_t stated, std::uint32_t room, const char* what)
 {
-    if (stated < 0) {
-        return 0;
+    if (stated >= 0 && stated <= room) {
+        return true;
     }
-    if (stated > room) {
-        DRAVO_LOG(warning) << "The library reports " << stated << " " << what << " but its answer holds " << room
-                           << "; " << room << " are read";
-        return room;
-    }
-    return static_cast<std::uint32_t>(stated);
+    DRAVO_LOG(error) << "The library reports " << stated << " " << what << " but its answer holds " << room;
+    return false;
 }
 
 DriverVersionTexts readDriverVersion(const core::Payload& answer)

@@ -107,7 +107,8 @@ std::string controllerName(std::uint32_t controllerId);
 // A return code as the log writes it: unsigned 32 bits.
 std::uint32_t codeText(std::int32_t code);
 
-// A count read from an answer, cut to what its buffer holds (logged).
-std::uint32_t boundedCount(std::int64_t stated, std::uint32_t room, const char* what);
+// Whether a count read from an answer is one its buffer holds (a count past it, or below
+// zero, is logged): an answer whose count and length disagree is no answer to read.
+bool countFits(std::int64_t stated, std::uint32_t room, const char* what);
 
 }  // namespace dravo::device_finder_extensions::common::lsi

@@ -71,8 +71,10 @@ bool DeviceFinderExtension::getLogicalToPhysicalMapping(const std::shared_ptr<co
     if (code != 0) {
         DRAVO_LOG(error) << "Failed to get list of physical drives in logical drive " << static_cast<unsigned>(targetId);
         DRAVO_LOG(error) << "Error received: " << codeText(code);
+        // The library has just listed the controller and this logical drive: an "unknown"
+        // answer now is a request that failed, not a drive that is not there.
         core::addUnlessNothingHere(unreadDevices, controllerName(controllerId), libraryFailure(code),
-                                   core::failures::Request::ioctl);
+                                   core::failures::Request::read);
         return false;
     }
     DRAVO_LOG(debug) << "Retrieved list of physical drives in logical drive " << static_cast<unsigned>(targetId);
@@ -94,17 +96,23 @@ void DeviceFinderExtension::scanLogicalDevices(const std::shared_ptr<core::Conne
         DRAVO_LOG(error) << "Failed to get drive distribution";
         return;
     }
-    const std::uint32_t logicalCount = boundedCount(read32(logical, 0), answer::MAX_LOGICAL, "logical drives");
-    const std::uint32_t distributionCount = boundedCount(
-        static_cast<std::int32_t>(read32(distribution, 0)), answer::MAX_DISTRIBUTION, "distribution records");
+    // Cut to the answer's room, a list would tie drives to records the library never wrote; the
+    // controller's logical drives are not read at all, and said.
+    const std::int64_t logicalCount = read32(logical, 0);
+    const std::int64_t distributionCount = static_cast<std::int32_t>(read32(distribution, 0));
+    if (!countFits(logicalCount, answer::MAX_LOGICAL, "logical drives") ||
+        !countFits(distributionCount, answer::MAX_DISTRIBUTION, "distribution records")) {
+        core::addUnreadDevice(unreadDevices, controllerName(controllerId), core::statuses::driverInvalidAnswer());
+        return;
+    }
     core::Payload mapping(answer::MAPPING_SIZE);
-    for (std::uint32_t i = 0; i < logicalCount; ++i) {
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(logicalCount); ++i) {
         const std::uint8_t targetId = logical.data()[answer::LOGICAL_RECORDS + answer::LOGICAL_RECORD_SIZE * i];
         if (!getLogicalToPhysicalMapping(connection, controllerId, targetId, mapping)) {
             DRAVO_LOG(error) << "Failed to get logical to physical mapping";
             continue;
         }
-        if (i >= distributionCount) {
+        if (i >= static_cast<std::uint32_t>(distributionCount)) {
             DRAVO_LOG(error) << "Logical index is greater than the total mapped devices count";
             continue;
         }
@@ -113,7 +121,11 @@ void DeviceFinderExtension::scanLogicalDevices(const std::shared_ptr<core::Conne
         const std::string diskName = core::strings::makePrintable(
             std::string(reinterpret_cast<const char*>(distribution.data()) + record + answer::DISTRIBUTION_NAME,
                         answer::DISTRIBUTION_NAME_SIZE));
-        const std::uint32_t members = boundedCount(read32(mapping, 0), answer::MAX_MAPPING, "member drives");
+        const std::uint32_t members = read32(mapping, 0);
+        if (!countFits(members, answer::MAX_MAPPING, "member drives")) {
+            core::addUnreadDevice(unreadDevices, controllerName(controllerId), core::statuses::driverInvalidAnswer());
+            continue;
+        }
         for (std::uint32_t j = 0; j < members; ++j) {
             std::uint16_t id = 0;
             std::memcpy(&id, mapping.data() + answer::MAPPING_IDS + 2 * j, sizeof id);

@@ -207,11 +207,13 @@ void DeviceFinderExtension::getRAIDMembers(const std::shared_ptr<core::Connectio
         const char* name = reinterpret_cast<const char*>(config->bReserved);
         set.volumeName.assign(name, strnlen(name, VOLUME_NAME_ROOM));
 
-        std::uint32_t count = config->bDriveCount;
+        const std::uint32_t count = config->bDriveCount;
         if (count > entryRoom) {
-            DRAVO_LOG(warning) << "The driver reports " << count << " drives in set " << k << "; the answer holds "
-                               << entryRoom;
-            count = entryRoom;
+            // Cut to the room, the set would be read from bytes the driver never wrote.
+            DRAVO_LOG(error) << "The driver reports " << count << " drives in set " << k << "; the answer holds "
+                             << entryRoom;
+            noteUnreadPort(*connection, core::statuses::driverInvalidAnswer(), core::failures::Request::read);
+            continue;
         }
         for (std::uint32_t i = 0; i < count; ++i) {
             DRAVO_LOG(debug) << "Looking at member index: " << i;

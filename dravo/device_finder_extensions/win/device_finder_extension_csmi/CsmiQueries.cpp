@@ -63,11 +63,12 @@ core::Status DeviceFinderExtension::getPhyInfo(const std::shared_ptr<core::Conne
         return status;
     }
     const auto* info = reinterpret_cast<const CSMI_SAS_PHY_INFO_BUFFER*>(buffer.data());
-    // The buffer holds 32 entries whatever count the driver states.
-    const unsigned phys = std::min<unsigned>(info->bNumberOfPhys, CSMI_SAS_MAX_PHYS);
-    if (info->bNumberOfPhys > CSMI_SAS_MAX_PHYS) {
-        DRAVO_LOG(warning) << "The driver reports " << static_cast<unsigned>(info->bNumberOfPhys)
-                           << " PHYs; only the first " << CSMI_SAS_MAX_PHYS << " fit the answer";
+    // The buffer holds 32 entries: a driver that states more wrote no answer of this request's
+    // form, and entries cut to the room would be read from bytes it never wrote.
+    const unsigned phys = info->bNumberOfPhys;
+    if (phys > CSMI_SAS_MAX_PHYS) {
+        DRAVO_LOG(error) << "The driver reports " << phys << " PHYs; the answer holds " << CSMI_SAS_MAX_PHYS;
+        return core::statuses::driverInvalidAnswer();
     }
     for (unsigned i = 0; i < phys; ++i) {
         const CSMI_SAS_PHY_ENTITY& phy = info->Phy[i];
