@@ -4,6 +4,7 @@
 // answer whose records do not fit is refused rather than read into a drive that is not there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -223,6 +224,26 @@ TEST(ScanInventory, ARequestThatARetryMadeUpForLeavesTheListComplete) {
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(run.out.find(" could not be read: "), std::string::npos) << run.out;
     expectLoadJudgedByTheMachine(*machine, run, offered);
+}
+
+TEST(ScanInventory, ARegisterLevelPortThatAnsweredAtARemappedAddressIsListed) {
+    // The register-level port's Identify (E0002018) said twice that its driver did not know it,
+    // or failed twice; the road answered a moment later at the addresses of the remap masks,
+    // which it cannot tell apart: it is the port's own controller, listed once at the port.
+    for (const int returnCode : {1, 4}) {
+        SCOPED_TRACE(returnCode);
+        json document = programrig::machineFile("chipset-raid.json");
+        document["controllers"][4]["settings"]["faults"] =
+            json::array({{{"controlCode", 0xE0002018u}, {"returnCode", returnCode}, {"times", 2}}});
+        auto machine = Machine::fromDocument(document);
+        const ProgramRun shown = runByName(*machine, {"show"});
+        expectEachEntryOneDriveOfTheMachine(*machine, shown);
+        EXPECT_EQ(shown.code, 0) << shown.out;
+        const auto shownPaths = paths(shown.out);
+        EXPECT_EQ(std::count(shownPaths.begin(), shownPaths.end(), "\\\\.\\SCSI5:"), 1) << shown.out;
+        EXPECT_EQ(shownPaths.size(), 7u) << shown.out;
+        EXPECT_EQ(shown.out.find(" could not be read: "), std::string::npos) << shown.out;
+    }
 }
 
 }  // namespace scan_inventory_test_file

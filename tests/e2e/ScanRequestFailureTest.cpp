@@ -72,6 +72,37 @@ std::unique_ptr<Machine> csmiDriverRequestTwice() {
     return Machine::fromDocument(document);
 }
 
+// chipset-raid.json with one fault in a controller's own faults (its place in `controllers`).
+std::unique_ptr<Machine> chipsetControllerFault(std::size_t controller, const nlohmann::json& fault) {
+    nlohmann::json document = programrig::machineFile("chipset-raid.json");
+    document["controllers"][controller]["settings"]["faults"] = nlohmann::json::array({fault});
+    return Machine::fromDocument(document);
+}
+
+std::unique_ptr<Machine> kovaldRequestNotKnown() {
+    // The disk interface answers its other requests, then says it does not know the spare
+    // disks' count (E0002028), for good.
+    return chipsetControllerFault(0, {{"controlCode", 0xE0002028u}, {"returnCode", 3}});
+}
+
+std::unique_ptr<Machine> remappedIdentifyForGood() {
+    // Through the chipset RAID driver, a command the drive never completes answers 4.
+    return programrig::withFaults("chipset-raid.json", "QN860M000005",
+                                  {{"opcode", "0x06"}, {"subcode", 1}, {"action", "timeout"}, {"times", 1000000}});
+}
+
+std::unique_ptr<Machine> csmiPhyCountPastTheAnswer() {
+    nlohmann::json document = programrig::machineFile("app-csmi.json");
+    document["controllers"][1]["settings"]["csmi"]["phys"] = 40;
+    return Machine::fromDocument(document);
+}
+
+std::unique_ptr<Machine> lsiLogicalCountPastTheAnswer() {
+    nlohmann::json document = programrig::machineFile("app-lsi.json");
+    document["lsiAdapter"]["faults"] = nlohmann::json::array({{{"type", 1}, {"command", 0x0D}, {"count", 100000}}});
+    return Machine::fromDocument(document);
+}
+
 TEST(ScanRequestFailure, EachFailedRequestNamesWhatItCouldNotReadAndTheRunFails) {
     const Case cases[] = {
         {"the disk list fails twice (asked once more, it fails again)", diskListTwice, false,
@@ -90,6 +121,17 @@ TEST(ScanRequestFailure, EachFailedRequestNamesWhatItCouldNotReadAndTheRunFails)
          "Error: \\\\.\\SCSI2: could not be read: ", "QN860K000003", "QN860K000001", 1006 % 256},
         {"the CSMI driver request fails twice (asked once more, it fails again)", csmiDriverRequestTwice, false,
          "Error: \\\\.\\SCSI2: could not be read: ", "QN545R000121", "K2X000000005"},
+        // A driver that answered requests of an interface and then says it does not know one of
+        // them failed that request; the drives it would have named are not there for nothing.
+        {"the chipset RAID disk interface says it does not know one of its requests", kovaldRequestNotKnown, false,
+         "Error: \\\\.\\SCSI1: could not be read: ", "QN860K000001", "QN860K000003", 1006 % 256},
+        {"a remapped controller's drive never completes its Identify", remappedIdentifyForGood, false,
+         "Error: \\\\.\\SCSI4:PATH0:TARGET1: could not be read: ", "QN860M000005", "QN860M000006", 1006 % 256},
+        // An answer whose count and length disagree is refused, not cut to fit.
+        {"the CSMI driver states more PHYs than its answer holds", csmiPhyCountPastTheAnswer, false,
+         "Error: \\\\.\\SCSI2: could not be read: ", "QN545R000121", "K2X000000005"},
+        {"the adapter library states more logical drives than its answer holds", lsiLogicalCountPastTheAnswer, true,
+         "Error: LSI controller 3 could not be read: ", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -123,10 +123,9 @@ TEST(Remap, AnAddressOfAFoundDiskIsSkipped)
     port.setAttributeUInt32(attrs::SCSIPortNumber(), 2);
     dravo::core::DeviceList found{foundDisk(4, 2, 1)}, added;
     dravo::testsupport::LogCapture log;
-    Extension::RemapOutcome outcome;
-    Extension().addRemappedQurxControllers(connection, port, added, found, outcome);
-    EXPECT_TRUE(outcome.addressesNamed);
-    EXPECT_FALSE(outcome.registerLevelAnswered);
+    bool registerLevelAnswered = true;
+    Extension().addRemappedQurxControllers(connection, port, added, found, registerLevelAnswered);
+    EXPECT_FALSE(registerLevelAnswered);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0]->getAttributeString(attrs::DevicePath()), "\\\\.\\SCSI2:PATH0:TARGET2:");
     EXPECT_TRUE(log.hasMessageContaining("This Qurx Remapped device: \\\\.\\SCSI2: appears to be the same as: "

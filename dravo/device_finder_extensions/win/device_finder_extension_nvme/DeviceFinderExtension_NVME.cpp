@@ -285,28 +285,22 @@ void DeviceFinderExtension::scanNVME(const std::shared_ptr<core::Connection>& co
     // A controller that failed on a road it has would vanish from the listing.
     const core::Status portFailure = lastPathFailure;
     DRAVO_LOG(debug) << "Checking for remapped Qurx controllers on " << devicePath;
-    RemapOutcome remap;
-    if (addRemappedQurxControllers(connection, *controller, newDevices, devices, remap)) return;
+    bool registerLevelAnswered = false;
+    if (addRemappedQurxControllers(connection, *controller, newDevices, devices, registerLevelAnswered)) return;
     // The register-level road reaches the port's own controller whatever address it is given:
     // having answered at a remapped address, it is a road this controller has, and the port's
     // own test failed on an answer that failed (the driver said it did not know the request it
     // answered a moment later).
-    if (remap.registerLevelAnswered) {
+    if (registerLevelAnswered) {
         DRAVO_LOG(debug) << "The register-level road answered on " << devicePath << "; asking the controller again";
         if (auto again = getNVMECommandPath(connection, *controller)) {
             addController(again);
             return;
         }
-    }
-    // A driver that answered the remap masks naming controllers, none of which answered, either
-    // failed their requests or does not know the masks and answered them with an error code of
-    // its own; either way the port holds a controller that was not read.
-    if (remap.registerLevelAnswered || remap.addressesNamed) {
-        const core::Status why = portFailure != core::statuses::success() ? portFailure
-                                 : lastPathFailure != core::statuses::success()
-                                     ? lastPathFailure
-                                     : core::statuses::driverInvalidAnswer();
-        core::addUnreadDevice(unreadDevices, devicePath, why);
+        core::addUnreadDevice(unreadDevices, devicePath,
+                              lastPathFailure != core::statuses::success() ? lastPathFailure
+                              : portFailure != core::statuses::success()   ? portFailure
+                                                                           : core::statuses::driverInvalidAnswer());
         return;
     }
     core::addUnlessNothingHere(unreadDevices, devicePath, portFailure, core::failures::Request::ioctl);

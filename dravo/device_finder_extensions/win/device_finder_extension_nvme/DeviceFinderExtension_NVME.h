@@ -95,16 +95,11 @@ public:
         const std::shared_ptr<core::Connection>& connection, std::int32_t port);
     // A device for each remapped controller that a command path answers, each made from the
     // template as it came; a remap request or a controller that fails is said. True when a
-    // controller was added.
-    struct RemapOutcome {
-        // The masks named an address that no found disk stands at.
-        bool addressesNamed = false;
-        // The register-level road answered at one of them (it names no controller there, but
-        // the port's own).
-        bool registerLevelAnswered = false;
-    };
+    // controller was added. `registerLevelAnswered`: the register-level road answered at one of
+    // the addresses (it names no controller there, but the port's own).
     bool addRemappedQurxControllers(const std::shared_ptr<core::Connection>& connection, core::Device& templateDevice,
-                                    core::DeviceList& newDevices, core::DeviceList& devices, RemapOutcome& outcome);
+                                    core::DeviceList& newDevices, core::DeviceList& devices,
+                                    bool& registerLevelAnswered);
 
     bool mmioFallback = true;
     bool inboxDriverPath = false;

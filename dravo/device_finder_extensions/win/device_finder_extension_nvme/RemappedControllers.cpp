@@ -115,9 +115,9 @@ std::vector<DeviceFinderExtension::RemapAddress> DeviceFinderExtension::getScsiA
 
 bool DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<core::Connection>& connection,
                                                        core::Device& templateDevice, core::DeviceList& newDevices,
-                                                       core::DeviceList& devices, RemapOutcome& outcome)
+                                                       core::DeviceList& devices, bool& registerLevelAnswered)
 {
-    outcome = RemapOutcome();
+    registerLevelAnswered = false;
     const auto& templateAttributes = templateDevice.getAttributes();
     const auto port = templateAttributes.getSize(attributes::SCSIPortNumber()) == 0
                           ? std::int8_t{-1}
@@ -148,7 +148,6 @@ bool DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<cor
             }
         }
         if (known) continue;
-        outcome.addressesNamed = true;
         // The register-level road is tested without an address and reaches the port's own
         // controller whatever address it is given: its answer shows no controller at this one,
         // and taken for one it would list the port's drive again at every address of the mask.
@@ -156,7 +155,7 @@ bool DeviceFinderExtension::addRemappedQurxControllers(const std::shared_ptr<cor
             auto found = getNVMECommandPath(connection, *candidate);
             if (found && found->getName() == command_paths::names::MMIO_VEXA) {
                 DRAVO_LOG(debug) << "Only the register-level road answered; it names no controller at this address";
-                outcome.registerLevelAnswered = true;
+                registerLevelAnswered = true;
                 return nullptr;
             }
             return found;
