@@ -152,6 +152,12 @@ void addMember(DeviceFinder& finder, core::DeviceList& devices, const MI_Instanc
         device->setAttributeString(attributes::DevicePath(), path);
         device->addProtocolIdentifier(protocol_identifiers::system::ProtocolIdentifier());
         device->identify();
+        // The pool hides the member from the disk class, so this is its only reading: one that
+        // failed once would list it without its identity.
+        if (device->getIdentificationStatus() != core::statuses::success()) {
+            DRAVO_LOG(warning) << "The storage stack's description of " << path << " failed; asking again";
+            device->identify();
+        }
         DeviceFinder::completeFirmware(*device);
         if (alreadyListed(devices, *device)) {
             DRAVO_LOG(debug) << "Drive already exists. Not adding it.";
