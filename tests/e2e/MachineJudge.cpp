@@ -290,7 +290,8 @@ std::string referenceOf(Reference& reference, const MachineDrives& drives, const
     return problems.str();
 }
 
-std::string judge(const Reference& reference, const MachineDrives& drives, const Observed& observed) {
+std::string judge(const Reference& reference, const MachineDrives& drives, const Observed& observed,
+                  const std::set<std::string>& withoutRequest) {
     std::ostringstream problems;
     const programrig::ProgramRun& run = observed.run;
     const auto entries = entriesOf(run.out);
@@ -318,16 +319,21 @@ std::string judge(const Reference& reference, const MachineDrives& drives, const
 
     const auto unread = unreadDevices(run.out);
     if (run.code == 0) {
+        std::size_t leftOut = 0;
         for (const std::string& identity : reference.listed) {
             if (identity.empty()) continue;
             const std::size_t count = countOf(entries, drives, identity);
+            if (count == 0 && withoutRequest.count(identity) != 0) {
+                ++leftOut;
+                continue;
+            }
             if (count != 1) problems << identity << " stands " << count << " times with exit 0. ";
             if (reference.load && firmwareOf(observed.after, identity) != reference.firmwareAfter.at(identity))
                 problems << identity << " runs " << firmwareOf(observed.after, identity) << " instead of "
                          << reference.firmwareAfter.at(identity) << " with exit 0. ";
         }
-        if (entries.size() != reference.entries)
-            problems << entries.size() << " entries instead of " << reference.entries << " with exit 0. ";
+        if (entries.size() + leftOut != reference.entries)
+            problems << entries.size() << " entries instead of " << reference.entries - leftOut << " with exit 0. ";
     } else if (run.code == kUnreadExit) {
         // 1008 stands for a device that no entry lists: a controller, a bare port, a device list,
         // a registry key or a pool that could not be read lists nothing itself, and what it holds

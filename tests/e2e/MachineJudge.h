@@ -97,7 +97,11 @@ struct Observed {
 // every drive is read, the run ends 0, and a selector flashes the drive it names.
 std::string referenceOf(Reference& reference, const MachineDrives& drives, const Observed& observed);
 // Every rule the faulted run breaks, each said with the drives it concerns ("" for none).
-std::string judge(const Reference& reference, const MachineDrives& drives, const Observed& observed);
+// `withoutRequest`: drives that only a request reaches which the run's driver never knows (it
+// says so on every call): such a driver is one without the request, and a run that lists none
+// of them, with nothing said, lists what that machine holds.
+std::string judge(const Reference& reference, const MachineDrives& drives, const Observed& observed,
+                  const std::set<std::string>& withoutRequest = {});
 
 // The drives the journal shows flashed, by their serial numbers.
 std::set<std::string> flashedDrives(const std::vector<programrig::JournalLine>& journal);

@@ -221,6 +221,9 @@ void collectPoints(Prepared& road, std::size_t command, const std::vector<Journa
                 point.kind = "CSMI " + signature + " " + std::to_string(control);
             } else {
                 if (kMiniportPersonalities.count(personality) == 0) continue;
+                // The remap masks are answered in ReturnCode itself: a driver's return code there
+                // is a mask, not a failure. The port's IOCTL faults fail these requests.
+                if (signature == "OrvikRmp" && (control == 0x80000D02u || control == 0x80000D03u)) continue;
                 point.family = Family::Miniport;
                 point.fault = {{"controlCode", control}};
                 char text[16];
@@ -474,6 +477,51 @@ std::vector<Cell> sampledCells(const Prepared& road, std::size_t count, std::mt1
     return cells;
 }
 
+// Whether the error says, in the request's own terms, that the driver does not know it: an
+// unknown function, an unsupported request or a bad parameter for an IOCTL; a miniport's
+// unknown signature, control code or length; a bad CSMI control code or parameter; an unknown
+// adapter-library request.
+bool notKnown(const Failure& failure) {
+    const nlohmann::json& error = failure.error;
+    const auto windows = [&] {
+        const int code = error.value("error", 0);
+        return code == 1 || code == 50 || code == 87;
+    };
+    switch (failure.point->family) {
+        case Family::Machine: return failure.point->fault.value("operation", "") == "ioctl" && windows();
+        case Family::Miniport: return error.value("returnCode", 0) >= 2;
+        case Family::Csmi: return windows() || error.value("returnCode", 0) == 2 || error.value("returnCode", 0) == 3;
+        case Family::Library: return error.value("returnCode", 0) == 1;
+        case Family::Identify: return false;
+    }
+    return false;
+}
+
+// The drives behind a request that fails for good as one the driver does not know: the cell's
+// machine is then one whose driver lacks the request.
+std::set<std::string> withoutRequest(const Cell& cell) {
+    std::set<std::string> drives;
+    const MachineDrives& machine = *cell.road->drives;
+    for (const Failure& failure : cell.failures) {
+        if (failure.times != 0 || !notKnown(failure)) continue;
+        const Point& point = *failure.point;
+        if (point.family == Family::Machine) {
+            // Only a port: a disk the system lists stays an entry whatever its driver lacks.
+            const std::string path = point.fault.value("path", "");
+            if (!machine.namesDrive(path))
+                if (const auto behind = machine.behind(path)) drives.insert(behind->begin(), behind->end());
+            continue;
+        }
+        const auto& controllers = cell.road->document.value("controllers", nlohmann::json::array());
+        const int port = point.family == Family::Library || point.controller >= controllers.size()
+                             ? -1
+                             : controllers[point.controller].value("port", static_cast<int>(point.controller));
+        for (const auto& drive : machine.all())
+            if (point.family == Family::Library ? drive.libraryDevice >= 0 : drive.port == port) drives.insert(drive.identity);
+    }
+    return drives;
+}
+
 std::uint64_t seedOfRun() {
     if (const char* fixed = std::getenv("VANTREL_SWEEP_SEED"); fixed != nullptr && fixed[0] != 0)
         return std::stoull(fixed);
@@ -523,7 +571,8 @@ std::vector<std::string> brokenCells(const std::vector<Road>& all) {
         const ProgramRun run = runOn(*machine, reference.arguments, cell.road->road.lsi, false);
         const nlohmann::json after = machine->document();
         const auto journal = machine->journal();
-        std::string problem = machinejudge::judge(reference, *cell.road->drives, {run, after, journal});
+        std::string problem =
+            machinejudge::judge(reference, *cell.road->drives, {run, after, journal}, withoutRequest(cell));
         // A request of the machine that failed once is asked again, so it leaves nothing unread.
         const bool askedAgain = std::all_of(cell.failures.begin(), cell.failures.end(), [](const Failure& failure) {
             return failure.times == 1 && failure.point->family != Family::Identify;
