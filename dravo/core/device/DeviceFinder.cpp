@@ -10,10 +10,18 @@ namespace dravo::core {
 
 void addUnreadDevice(UnreadDeviceList& list, std::string path, Status status)
 {
+    UnreadDevice entry;
+    entry.path = std::move(path);
+    entry.status = std::move(status);
+    addUnreadDevice(list, std::move(entry));
+}
+
+void addUnreadDevice(UnreadDeviceList& list, UnreadDevice entry)
+{
     const bool listed = std::any_of(list.begin(), list.end(),
-                                    [&path](const UnreadDevice& entry) { return strings::equals(entry.path, path, true); });
+                                    [&entry](const UnreadDevice& known) { return strings::equals(known.path, entry.path, true); });
     if (!listed) {
-        list.push_back(UnreadDevice{std::move(path), std::move(status)});
+        list.push_back(std::move(entry));
     }
 }
 

@@ -18,11 +18,17 @@ using DeviceList = std::vector<std::shared_ptr<Device>>;
 struct UnreadDevice {
     std::string path;
     Status status;
+    // A disk's device instance and the controller the configuration manager hangs it below, when
+    // the controller walk knows them: a disk whose own requests failed may still be told to be
+    // the drive that its controller's port lists.
+    std::string instanceId;
+    std::string controllerId;
 };
 using UnreadDeviceList = std::vector<UnreadDevice>;
 // Appends the entry unless its path (any case) is listed already: one entry per disk or port,
 // whichever of its requests failed first.
 void addUnreadDevice(UnreadDeviceList& list, std::string path, Status status);
+void addUnreadDevice(UnreadDeviceList& list, UnreadDevice entry);
 // A scan request that failed: appended as above unless it only found that nothing of that kind is
 // there, as the request's own terms read it (core::failures::classify). Returns whether it was
 // appended.

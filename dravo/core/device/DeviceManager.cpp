@@ -11,6 +11,7 @@
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/core/device/DrivePlace.h"
 #include "dravo/core/device/ProductIdentifier.h"
 #include "dravo/core/device/ScanGuard.h"
 
@@ -27,6 +28,23 @@ const std::string LSI_PATH_MARK = "LSI";
 bool isLsiPath(const std::string& devicePath)
 {
     return strings::contains(devicePath, LSI_PATH_MARK, true);
+}
+
+bool isDiskPath(const std::string& devicePath)
+{
+    return strings::startsWith(devicePath, "\\\\.\\PHYSICALDRIVE", true);
+}
+
+// "\\.\SCSI<n>:" and nothing after it: the entry of a port's whole controller.
+bool isBarePortPath(const std::string& devicePath)
+{
+    const std::string prefix = "\\\\.\\SCSI";
+    if (devicePath.size() <= prefix.size() + 1 || !strings::startsWith(devicePath, prefix, true) ||
+        devicePath.back() != ':') {
+        return false;
+    }
+    return std::all_of(devicePath.begin() + static_cast<std::ptrdiff_t>(prefix.size()), devicePath.end() - 1,
+                       [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Byte order of unsigned bytes, a prefix first; spelled out so the order does not rest on the
@@ -240,19 +258,6 @@ std::string comparable(const Device& device, const Attribute& attribute)
     return upperCased(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
-// An interface path ("\\?\scsi#disk&...#{guid}") in the device-instance form of PNPString.
-std::string instanceIdOf(std::string path)
-{
-    if (!strings::contains(path, INTERFACE_PATH_PREFIX) || path.size() <= 4) return std::string();
-    strings::replaceAll(path, "#", "\\");
-    // The character in front of the interface-class GUID is the separator that stood for its
-    // "#"; it goes with the GUID.
-    path.erase(0, 4);
-    const auto brace = path.find('{');
-    if (brace != std::string::npos && brace > 0) path.erase(brace - 1);
-    return upperCased(path);
-}
-
 }  // namespace
 
 void DeviceManager::mergeEntriesOfOneDrive(std::vector<std::vector<std::string>>& roads)
@@ -316,13 +321,17 @@ void DeviceManager::settleInventory(const std::vector<std::vector<std::string>>&
     // A device that another road read is listed, not unread.
     UnreadDeviceList stillUnread;
     for (auto& unread : unreadDevices) {
-        const std::string asInstance = instanceIdOf(unread.path);
-        const auto reached = std::find_if(inventory.begin(), inventory.end(), [&](const InventoryRecord& record) {
+        const std::string asInstance = place::instanceIdOfInterface(unread.path);
+        auto reached = std::find_if(inventory.begin(), inventory.end(), [&](const InventoryRecord& record) {
             const bool byRoad = std::any_of(record.roads.begin(), record.roads.end(), [&](const std::string& road) {
                 return strings::equals(road, unread.path, true);
             });
             return byRoad || (!asInstance.empty() && record.device->getAttributeString(attributes::PNPString()) == asInstance);
         });
+        if (reached == inventory.end()) {
+            reached = portEntryOfDisk(unread);
+            if (reached != inventory.end()) reached->roads.push_back(unread.path);
+        }
         if (reached != inventory.end()) {
             DRAVO_LOG(info) << unread.path << " was read as " << reached->roads.front();
             continue;
@@ -333,11 +342,43 @@ void DeviceManager::settleInventory(const std::vector<std::vector<std::string>>&
     for (const auto& unread : unreadDevices) inventory.push_back(InventoryRecord{nullptr, {unread.path}, unread.status});
 }
 
+Inventory::iterator DeviceManager::portEntryOfDisk(const UnreadDevice& disk)
+{
+    if (disk.controllerId.empty() || disk.instanceId.empty()) return inventory.end();
+    // A disk listed below the controller is a drive of its own; beside it, an entry of the whole
+    // controller cannot be told to be this disk's drive rather than that one's.
+    const bool listedDiskBelow = std::any_of(inventory.begin(), inventory.end(), [&](const InventoryRecord& record) {
+        return isDiskPath(record.device->getAttributeString(attributes::DevicePath())) &&
+               strings::equals(record.device->getAttributeString(attributes::ControllerID()), disk.controllerId, true);
+    });
+    auto found = inventory.end();
+    std::size_t same = 0;
+    for (auto record = inventory.begin(); record != inventory.end(); ++record) {
+        const Device& entry = *record->device;
+        const std::string path = entry.getAttributeString(attributes::DevicePath());
+        // Only an identified entry that a port reached can be the drive whose disk failed; one
+        // without a place of its own (not the bare port of the whole controller) could be any
+        // drive behind that port.
+        if (isDiskPath(path) || isLsiPath(path) || entry.getIdentificationStatus() != statuses::success() ||
+            (!place::entryAddress(entry) && (!isBarePortPath(path) || listedDiskBelow))) {
+            continue;
+        }
+        if (place::belowController(disk.controllerId, disk.instanceId, entry) == place::Verdict::Same) {
+            found = record;
+            ++same;
+        }
+    }
+    if (same != 1) return inventory.end();
+    DRAVO_LOG(info) << disk.path << " hangs below " << disk.controllerId << " at the place of "
+                    << found->roads.front() << "; it is that drive";
+    return found;
+}
+
 void DeviceManager::takeUnreadDevices(UnreadDeviceList& unread)
 {
     for (auto& entry : unread) {
         DRAVO_LOG(error) << entry.path << " could not be read: " << entry.status.code << " = " << entry.status.message;
-        addUnreadDevice(unreadDevices, std::move(entry.path), std::move(entry.status));
+        addUnreadDevice(unreadDevices, std::move(entry));
     }
     unread.clear();
 }
@@ -485,7 +526,7 @@ std::shared_ptr<Device> DeviceManager::findDeviceByDriveId(std::string driveId) 
         return nullptr;
     }
     const bool interfacePath = strings::contains(driveId, INTERFACE_PATH_PREFIX);
-    return findByText(devices, attributes::PNPString(), interfacePath ? instanceIdOf(driveId) : upperCased(driveId),
+    return findByText(devices, attributes::PNPString(), interfacePath ? place::instanceIdOfInterface(driveId) : upperCased(driveId),
                       false);
 }
 

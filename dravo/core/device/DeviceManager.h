@@ -110,6 +110,10 @@ private:
     void mergeEntriesOfOneDrive(std::vector<std::vector<std::string>>& roads);
     // Drops the unread devices that a listed drive's road names, and builds the inventory.
     void settleInventory(const std::vector<std::vector<std::string>>& roads);
+    // The one identified entry that a port reached at the unread disk's place: below the
+    // controller the disk hangs below, at the address its device instance names, or the bare
+    // port of that whole controller when no disk below it is listed. end() unless exactly one.
+    Inventory::iterator portEntryOfDisk(const UnreadDevice& disk);
     // Identifies one device under the guard; what it throws is logged.
     void identifyGuarded(Device& device, std::size_t position) const;
     // Writes the device's attributes, partitions, command sets and paths to the log.

@@ -185,7 +185,7 @@ void DeviceFinderExtension::scan(core::DeviceList& devices)
         }
     }
     kovaldPorts.clear();
-    scanPortControllers(newDevices);
+    scanPortControllers(portKeys, newDevices);
     settleUnaddressedDisks(devices, newDevices);
     for (auto& device : newDevices) {
         devices.push_back(std::move(device));
@@ -379,23 +379,38 @@ void DeviceFinderExtension::identifyNVMECommandSet(core::Device& device, const s
     device.addProtocolIdentifier(protocol_identifiers::nvme::ProtocolIdentifier());
 }
 
-void DeviceFinderExtension::scanPortControllers(core::DeviceList& newDevices)
+void DeviceFinderExtension::scanPortControllers(const std::vector<std::string>& portKeys, core::DeviceList& newDevices)
 {
+    if (newDevices.empty()) return;
+    // The service's k-th instance is its k-th port of the device map, whatever number of drives
+    // each port shows and whether its drives were reached as disks: counted over the port
+    // entries alone, a port entry took the controller (and driver) of a port whose disks
+    // answered, and the disk of its own controller was listed beside it as another drive.
+    // Past a port whose driver cannot be read the count is unknown, and no later port is given
+    // a controller it may not be.
     std::map<std::string, int> perDriver;
-    // The service's k-th instance is its k-th port, whatever number of drives each port shows:
-    // counted per drive, the second drive of a port took the next port's controller.
-    std::map<std::int32_t, int> instanceOfPort;
+    std::map<std::int32_t, std::pair<std::string, int>> instanceOfPort;
+    for (const std::string& subkey : portKeys) {
+        std::string number;
+        if (!portNumberText(subkey, number)) continue;
+        std::string driver;
+        // A read that failed once is asked once more.
+        const std::string key = std::string(win::DEVICE_MAP_KEY) + "\\" + subkey;
+        if (!readKeyText(key, "Driver", driver) && !readKeyText(key, "Driver", driver)) {
+            DRAVO_LOG(warning) << "The driver of " << subkey << " could not be read; no later port is told its controller";
+            break;
+        }
+        driver = core::strings::makePrintable(driver);
+        const auto port = static_cast<std::int32_t>(core::strings::toInt<std::int64_t>(number));
+        if (instanceOfPort.count(port) == 0) instanceOfPort[port] = {driver, perDriver[driver]++};
+    }
     bool identified = false;
     for (auto& device : newDevices) {
         // The whole number: the first byte alone would open another port's key above 127.
         const std::int32_t port = device->getAttributes().getInt32(attributes::SCSIPortNumber());
-        std::string driver;
-        if (!readKeyText(std::string(win::DEVICE_MAP_KEY) + "\\Scsi Port " + std::to_string(port), "Driver", driver)) {
-            continue;
-        }
-        driver = core::strings::makePrintable(driver);
         const auto known = instanceOfPort.find(port);
-        const int k = known != instanceOfPort.end() ? known->second : (instanceOfPort[port] = perDriver[driver]++);
+        if (known == instanceOfPort.end()) continue;
+        const auto& [driver, k] = known->second;
         std::string instanceId;
         if (!readKeyText("SYSTEM\\CurrentControlSet\\Services\\" + driver + "\\Enum", std::to_string(k), instanceId)) {
             continue;

@@ -43,7 +43,7 @@ public:
     void identifyNVMECommandSet(core::Device& device, const std::shared_ptr<core::CommandPath>& path);
     // ControllerID and PNPString of the new devices from their ports' driver services, then their
     // controller and driver information.
-    void scanPortControllers(core::DeviceList& newDevices);
+    void scanPortControllers(const std::vector<std::string>& portKeys, core::DeviceList& newDevices);
     // A disk whose address could not be read is given the port as its own when the controller,
     // asked through its path, names that disk alone: the disk's serial number and model (the
     // storage stack's) equal the controller's Identify Controller serial number and model, none

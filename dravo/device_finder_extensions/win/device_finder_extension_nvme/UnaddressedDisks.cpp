@@ -2,8 +2,6 @@
 // so the port that reaches their drive made an entry of its own. Left as they are, one drive
 // would be listed twice and updated through one of its entries, and the other entry's turn would
 // then fail on a drive that runs the new firmware.
-#include <cctype>
-#include <optional>
 #include <vector>
 
 #include "dravo/core/Logging.h"
@@ -11,6 +9,7 @@
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/core/device/DrivePlace.h"
 #include "dravo/device_finder_extensions/win/device_finder_extension_nvme/DeviceFinderExtension_NVME.h"
 #include "platform/win/storage_disk.h"
 
@@ -24,10 +23,7 @@ namespace {
 const std::string PHYSICAL_DRIVE_PREFIX = "\\\\.\\PHYSICALDRIVE";
 const std::string STORAGE_DISK = "STORAGE\\DISK";
 
-struct Address {
-    std::uint32_t path = 0, target = 0, lun = 0;
-    bool operator==(const Address&) const = default;
-};
+using core::place::Verdict;
 
 // A disk that could stand for a port's drive: the storage stack's disk with no port, no NVMe or
 // register-level path, neither a USB bridge's nor a Storage Spaces virtual disk (which have no
@@ -44,38 +40,6 @@ bool awaitsPort(const core::Device& device)
     return bus != BusTypeUsb && bus != BusTypeSpaces;
 }
 
-// The SCSI address a disk's device-instance id ends with ("...&0&PPTTLL", two hexadecimal
-// digits each for path, target and logical unit): the disk's place below its port, known even
-// when the address request fails.
-std::optional<Address> instanceAddress(const core::Device& disk)
-{
-    const std::string id = disk.getAttributeString(attributes::PNPString());
-    const auto amp = id.rfind('&');
-    if (amp == std::string::npos || id.size() - amp - 1 != 6) return std::nullopt;
-    const std::string digits = id.substr(amp + 1);
-    for (char c : digits) {
-        if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return std::nullopt;
-    }
-    const auto field = [&digits](std::size_t at) {
-        return static_cast<std::uint32_t>(strings::hexToInt<std::uint64_t>("0x" + digits.substr(at, 2)));
-    };
-    return Address{field(0), field(2), field(4)};
-}
-
-// The address a port's entry stands at; none for an entry of a whole controller.
-std::optional<Address> entryAddress(const core::Device& entry)
-{
-    const auto& stored = entry.getAttributes();
-    if (stored.getSize(attributes::PathID()) == 0 || stored.getSize(attributes::TargetID()) == 0 ||
-        stored.getSize(attributes::Lun()) == 0) {
-        return std::nullopt;
-    }
-    return Address{stored.getUInt8(attributes::PathID()), stored.getUInt8(attributes::TargetID()),
-                   stored.getUInt8(attributes::Lun())};
-}
-
-enum class Verdict { Same, Other, Unknown };
-
 // Whether the disk and the port's entry are one drive: by the serial number and model where both
 // sides read them, else by the controller the disk hangs below and its place there.
 Verdict sameDrive(const core::Device& disk, const core::Device& entry)
@@ -87,16 +51,8 @@ Verdict sameDrive(const core::Device& disk, const core::Device& entry)
     if (!serial.empty() && !model.empty() && !entrySerial.empty() && !entryModel.empty()) {
         return serial == entrySerial && model == entryModel ? Verdict::Same : Verdict::Other;
     }
-    const std::string controller = disk.getAttributeString(attributes::ControllerID());
-    const std::string entryController = entry.getAttributeString(attributes::ControllerID());
-    if (controller.empty() || entryController.empty()) return Verdict::Unknown;
-    if (!strings::equals(controller, entryController, true)) return Verdict::Other;
-    const auto place = entryAddress(entry);
-    // An entry of the whole controller is the drive of every disk below it.
-    if (!place) return Verdict::Same;
-    const auto diskPlace = instanceAddress(disk);
-    if (!diskPlace) return Verdict::Unknown;
-    return *diskPlace == *place ? Verdict::Same : Verdict::Other;
+    return core::place::belowController(disk.getAttributeString(attributes::ControllerID()),
+                                        disk.getAttributeString(attributes::PNPString()), entry);
 }
 
 }  // namespace

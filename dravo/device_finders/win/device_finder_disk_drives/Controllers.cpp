@@ -9,6 +9,7 @@
 #include "dravo/core/Strings.h"
 #include "dravo/core/attributes/CoreAttributes.h"
 #include "dravo/core/device/Device.h"
+#include "dravo/core/device/DrivePlace.h"
 #include "dravo/core/device/RequestFailure.h"
 #include "dravo/device_finders/win/device_finder_disk_drives/DeviceFinder_DiskDrives.h"
 #include "platform/win/cfgmgr.h"
@@ -179,6 +180,26 @@ void DeviceFinder::scanControllers(core::DeviceList& devices) {
     DRAVO_LOG(debug) << "Looking for controller information";
     ControllerMap controllers = findControllers();
     matchControllers(controllers, devices);
+    placeUnreadDisks(controllers);
+}
+
+void DeviceFinder::placeUnreadDisks(const ControllerMap& controllers) {
+    // A disk whose interface, open or number request failed is known by its device instance
+    // (said under it or under its interface path); the controller it hangs below is what can
+    // still tie it to the drive that its controller's port lists.
+    for (auto& unread : unreadDevices) {
+        const std::string fromInterface = core::place::instanceIdOfInterface(unread.path);
+        const std::string instanceId = fromInterface.empty() ? unread.path : fromInterface;
+        const auto entry = std::find_if(controllers.begin(), controllers.end(), [&](const auto& known) {
+            return strings::equals(known.first, instanceId, true);
+        });
+        if (entry == controllers.end()) continue;
+        const std::string controllerId = entry->second.getString(attributes::ControllerID());
+        // A controller's own node and the port node share its record; neither is a disk below it.
+        if (controllerId.empty() || strings::equals(controllerId, instanceId, true)) continue;
+        unread.instanceId = entry->first;
+        unread.controllerId = controllerId;
+    }
 }
 
 DeviceFinder::ControllerMap DeviceFinder::findControllers() {

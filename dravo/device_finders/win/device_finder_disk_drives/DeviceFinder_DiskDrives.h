@@ -71,6 +71,9 @@ public:
     core::AttributeCollection getControllerInfo(const std::string& instanceId);
     std::string readRegistryValue(HKEY key, const std::string& valueName);
     void matchControllers(const ControllerMap& controllers, core::DeviceList& devices);
+    // The device instance and controller of each unread disk of this finder that the map hangs
+    // below a controller.
+    void placeUnreadDisks(const ControllerMap& controllers);
     void readQURXPortNumber(core::Device& device);
 
     bool logicalDeviceScan = false;
