@@ -173,12 +173,12 @@ std::unique_ptr<ResultBase> jobStatusToResult(const XmlObject& report, dravo::co
     return std::make_unique<JobFailureResult>(message);
 }
 
-std::vector<std::unique_ptr<ErrorResult>> unreadDeviceErrors(const XmlObject& report)
+std::vector<std::unique_ptr<ErrorResult>> unreadDeviceErrors(const XmlObject& report, const char* listCategory)
 {
     std::vector<std::unique_ptr<ErrorResult>> errors;
     const int32_t code = dravo::core::statuses::devicesNotRead().code;
     for (const auto& list : report.objects) {
-        if (list->getAttribute(xml::CATEGORY) != dravo::interfaces::dravoi::UNREAD_DEVICES) {
+        if (list->getAttribute(xml::CATEGORY) != listCategory) {
             continue;
         }
         for (const auto& device : list->objects) {

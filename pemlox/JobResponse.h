@@ -8,6 +8,7 @@
 #include "dravo/interfaces/cli/cliframework/CliFrameworkTypes.h"
 #include "dravo/interfaces/cli/cliframework/ErrorResult.h"
 #include "dravo/interfaces/cli/cliframework/ResultBase.h"
+#include "dravo/interfaces/dravoi/interface/JobRequest.h"
 
 namespace dravo::core::xml {
 class XmlElement;
@@ -40,7 +41,10 @@ std::unique_ptr<cli::framework::ResultBase> jobStatusToResult(const dravo::core:
 // One error result per disk or controller that the scan behind the report could not read, in
 // the report's order, each naming its path and why, with the code of
 // dravo::core::statuses::devicesNotRead(); none for a report that lists no such device.
-std::vector<std::unique_ptr<cli::framework::ErrorResult>> unreadDeviceErrors(const dravo::core::xml::XmlObject& report);
+// `list`: the report's list to read, the unread devices unless told another (the disks read at
+// their port, for instance).
+std::vector<std::unique_ptr<cli::framework::ErrorResult>> unreadDeviceErrors(
+    const dravo::core::xml::XmlObject& report, const char* list = dravo::interfaces::dravoi::UNREAD_DEVICES);
 
 // True when exactly one property of that name lies within two levels below the object; then
 // property holds a copy of it.

@@ -285,8 +285,16 @@ std::unique_ptr<ResultBase> QuarnellSSDFeature::loadFirmware(const ParsedCommand
     const bool incomplete = !unread.empty();
     // A position is one of this scan's list: a disk that could not be read now may have stood
     // before the drive that the user's own listing showed there, and every later position may
-    // hold another drive.
-    if (incomplete && strings::isNumber(target)) {
+    // hold another drive. A disk whose drive only its port reached moves its drive to the
+    // port's place in the list, with the same effect.
+    bool positionsMoved = incomplete;
+    if (strings::isNumber(target)) {
+        std::vector<std::unique_ptr<ErrorResult>> atPort =
+            unreadDeviceErrors(*response, dravo::interfaces::dravoi::DISKS_READ_AT_THEIR_PORT);
+        sayUnreadDevices(atPort, parsedCommand);
+        positionsMoved = positionsMoved || !atPort.empty();
+    }
+    if (positionsMoved && strings::isNumber(target)) {
         DRAVO_LOG(error) << "Drive " << target << " is not updated: its position may have moved";
         return statusError(dravo::core::statuses::devicesNotRead());
     }

@@ -191,18 +191,26 @@ TEST(ScanInventory, TheAdapterLibraryFailingItsListsHidesNoDriveWithoutAWord) {
     }
 }
 
+// A machine with one fault, and the drive that the fault's device holds.
+struct DriveCase {
+    const char* what;
+    const char* machineName;
+    json machineFault;
+    const char* serial;
+};
+
 TEST(ScanInventory, ADriveReachedTwoWaysIsOneEntry) {
-    struct Case {
-        const char* what;
-        const char* machineName;
-        json machineFault;
-        const char* serial;
-    };
-    const Case cases[] = {
+    const DriveCase cases[] = {
         {"the card's component with its disk's open refused twice", "app-multi.json",
          fault("open", 5, 2, "\\\\.\\PHYSICALDRIVE1"), "QN8MC0000141-2"},
         {"one of nine controllers' disks failing its open twice", "health-states.json",
          fault("open", 1117, 2, "\\\\.\\PHYSICALDRIVE7"), "QN760H000013"},
+        // The port entry took the controller of the service's first port, so the disk of its own
+        // controller was not told to be its drive.
+        {"one of nine controllers' disks refusing its open for good", "health-states.json",
+         fault("open", 1460, 0, "\\\\.\\PHYSICALDRIVE7"), "QN760H000013"},
+        {"the look-alike beside the card's components refusing its open for good", "app-multi.json",
+         fault("open", 1460, 0, "\\\\.\\PHYSICALDRIVE2"), "QN8MC0000141X"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,7 +220,86 @@ TEST(ScanInventory, ADriveReachedTwoWaysIsOneEntry) {
         EXPECT_EQ(programrig::entriesOf(shown.out, c.serial), 1u) << shown.out;
         EXPECT_EQ(shown.out.find(programrig::kNotIdentified), std::string::npos) << shown.out;
         EXPECT_EQ(entries(shown.out).size(), serialsOf(machine->document()).size()) << shown.out;
+        EXPECT_EQ(shown.code, 0) << shown.out;
     }
+}
+
+// The interface paths of the look-alike's disk (app-multi.json) and of the third NVMe controller's disk
+// (health-states.json).
+const char* const kLookAlikeDisk =
+    "\\\\?\\scsi#disk&ven_nvme&prod_orvik_sldzk1t0#4&c351a8ef&0&000000#{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
+const char* const kThirdControllerDisk =
+    "\\\\?\\scsi#disk&ven_nvme&prod_orvik_ssdmd1080g#4&e64e766e&0&000000#{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
+
+TEST(ScanInventory, ADiskWhoseOwnRoadFailedIsTheDriveItsControllersPortLists) {
+    const DriveCase cases[] = {
+        {"a controller's only disk refusing its open for good", "health-states.json",
+         fault("open", 5, 0, kThirdControllerDisk), "QN760H000013"},
+        {"the look-alike's disk failing its open for good beside the card's components", "app-multi.json",
+         fault("open", 1117, 0, kLookAlikeDisk), "QN8MC0000141X"},
+        // Two drives behind one chipset RAID port: the disk's instance names its address.
+        {"the second drive of a RAID port without its interface detail", "chipset-raid.json",
+         fault("SetupDiGetDeviceInterfaceDetailA", 21, 0,
+               "SCSI\\DISK&VEN_NVME&PROD_ORVIK_QN860_NVME\\4&74C053EA&0&000100"),
+         "QN860K000002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> clean =
+            entries(runByName(*Machine::fromDocument(programrig::machineFile(c.machineName)), {"show"}).out);
+        auto machine = programrig::withFaults(c.machineName, "", nullptr, c.machineFault);
+        const ProgramRun shown = runByName(*machine, {"show"});
+        expectEachEntryOneDriveOfTheMachine(*machine, shown);
+        EXPECT_EQ(shown.code, 0) << shown.out;
+        EXPECT_EQ(shown.out.find(" could not be read: "), std::string::npos) << shown.out;
+        const std::vector<std::string> listed = entries(shown.out);
+        EXPECT_EQ(std::set<std::string>(clean.begin(), clean.end()), std::set<std::string>(listed.begin(), listed.end()))
+            << shown.out;
+        EXPECT_EQ(programrig::entriesOf(shown.out, c.serial), 1u) << shown.out;
+    }
+}
+
+TEST(ScanInventory, TheDriveOfADiskThatFailedIsUpdatedThroughItsPortOnItsTurn) {
+    auto machine = programrig::withFaults("app-multi.json", "", nullptr, fault("open", 1117, 0, kLookAlikeDisk));
+    const auto offered = offeredUpdates(programrig::machineFile("app-multi.json"));
+    const ProgramRun run = runByName(*machine, {"load", "-force"});
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(programrig::outcomeOfTurn(run.out, "QN8MC0000141X"), programrig::kUpdated) << run.out;
+    expectLoadJudgedByTheMachine(*machine, run, offered);
+}
+
+TEST(ScanInventory, APositionAfterADiskReadAtItsPortSendsNothing) {
+    // The card's component -2 listed through its port stands after the look-alike, which the
+    // user's listing showed at position 2.
+    auto machine = programrig::withFaults(
+        "app-multi.json", "", nullptr,
+        fault("SetupDiEnumDeviceInterfaces", 1, 0, "SCSI\\DISK&VEN_NVME&PROD_ORVIK_SLD02MC1T0\\4&E88659F8&0&000000"));
+    const ProgramRun shown = runByName(*machine, {"show"});
+    EXPECT_EQ(shown.code, 0) << shown.out;
+    EXPECT_EQ(programrig::entriesOf(shown.out, "QN8MC0000141-2"), 1u) << shown.out;
+    const ProgramRun run = runByName(*machine, {"load", "-force", "-ssd", "2"});
+    EXPECT_EQ(run.code, programrig::kUnreadExit) << run.out;
+    EXPECT_NE(run.out.find("SCSI\\DISK&VEN_NVME&PROD_ORVIK_SLD02MC1T0\\4&E88659F8&0&000000 could not be read"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(programrig::drivesSentFirmware(machine->journal()).empty()) << run.out;
+}
+
+TEST(ScanInventory, ADiskThatCannotBeToldToBeAListedDriveStaysUnread) {
+    // The port's driver unread, its entry is told no controller: nothing ties the disk to it.
+    json document = programrig::machineFile("health-states.json");
+    document["faults"] = json::array({fault("open", 1117, 0, kThirdControllerDisk),
+                                      {{"operation", "RegOpenKey"},
+                                       {"path", "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 3"},
+                                       {"error", 1117}}});
+    auto machine = Machine::fromDocument(document);
+    const ProgramRun shown = runByName(*machine, {"show"});
+    expectEachEntryOneDriveOfTheMachine(*machine, shown);
+    EXPECT_EQ(shown.code, programrig::kUnreadExit) << shown.out;
+    EXPECT_NE(shown.out.find("4&e64e766e&0&000000#{53f56307-b6bf-11d0-94f2-00a0c91efb8b} could not be read: "),
+              std::string::npos)
+        << shown.out;
+    EXPECT_EQ(programrig::entriesOf(shown.out, "QN760H000013"), 1u) << shown.out;
 }
 
 TEST(ScanInventory, ARequestThatARetryMadeUpForLeavesTheListComplete) {

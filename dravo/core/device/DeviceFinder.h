@@ -23,6 +23,9 @@ struct UnreadDevice {
     // the drive that its controller's port lists.
     std::string instanceId;
     std::string controllerId;
+    // The path of the entry that a finder or extension told to be this device's drive; empty
+    // when none did.
+    std::string listedAs;
 };
 using UnreadDeviceList = std::vector<UnreadDevice>;
 // Appends the entry unless its path (any case) is listed already: one entry per disk or port,

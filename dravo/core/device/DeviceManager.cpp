@@ -199,6 +199,7 @@ void DeviceManager::scan()
     DRAVO_FUNCTION_TRACE();
     devices.clear();
     unreadDevices.clear();
+    readAtTheirPort.clear();
     inventory.clear();
     DeviceList found;
 
@@ -329,8 +330,12 @@ void DeviceManager::settleInventory(const std::vector<std::vector<std::string>>&
             return byRoad || (!asInstance.empty() && record.device->getAttributeString(attributes::PNPString()) == asInstance);
         });
         if (reached == inventory.end()) {
-            reached = portEntryOfDisk(unread);
-            if (reached != inventory.end()) reached->roads.push_back(unread.path);
+            reached = listedAs(unread);
+            if (reached == inventory.end()) reached = portEntryOfDisk(unread);
+            if (reached != inventory.end()) {
+                reached->roads.push_back(unread.path);
+                readAtTheirPort.push_back(unread);
+            }
         }
         if (reached != inventory.end()) {
             DRAVO_LOG(info) << unread.path << " was read as " << reached->roads.front();
@@ -340,6 +345,14 @@ void DeviceManager::settleInventory(const std::vector<std::vector<std::string>>&
     }
     unreadDevices = std::move(stillUnread);
     for (const auto& unread : unreadDevices) inventory.push_back(InventoryRecord{nullptr, {unread.path}, unread.status});
+}
+
+Inventory::iterator DeviceManager::listedAs(const UnreadDevice& disk)
+{
+    if (disk.listedAs.empty()) return inventory.end();
+    return std::find_if(inventory.begin(), inventory.end(), [&](const InventoryRecord& record) {
+        return strings::equals(record.roads.front(), disk.listedAs, true);
+    });
 }
 
 Inventory::iterator DeviceManager::portEntryOfDisk(const UnreadDevice& disk)

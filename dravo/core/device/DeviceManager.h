@@ -95,6 +95,10 @@ public:
     // finders and extensions met them, one entry per path: only those that no road or retry of
     // the scan read in the end.
     UnreadDeviceList unreadDevices;
+    // The disks of the last scan whose own road failed while their drive is listed through its
+    // port: not unread, but the list stands otherwise than a scan that read them would order it
+    // (the drive at its port's place, not its disk's), so a position may name another drive.
+    UnreadDeviceList readAtTheirPort;
     // One record per device the last scan met: the devices in their order, then the unread
     // devices. A drive that turns and selectors must find again is known by what its record's
     // device read (SerialNumber, ModelNumber, PNPString, SCSIPortNumber, TargetID, Lun).
@@ -114,6 +118,8 @@ private:
     // controller the disk hangs below, at the address its device instance names, or the bare
     // port of that whole controller when no disk below it is listed. end() unless exactly one.
     Inventory::iterator portEntryOfDisk(const UnreadDevice& disk);
+    // The listed entry that the finder or extension told to be the disk's drive (listedAs).
+    Inventory::iterator listedAs(const UnreadDevice& disk);
     // Identifies one device under the guard; what it throws is logged.
     void identifyGuarded(Device& device, std::size_t position) const;
     // Writes the device's attributes, partitions, command sets and paths to the log.

@@ -80,18 +80,24 @@ void DeviceFinderExtension::settleUnaddressedDisks(core::DeviceList& devices, co
             case Verdict::Other: break;
             }
         }
+        const core::Status& identified = disk->getIdentificationStatus();
+        const core::Status why =
+            identified != core::statuses::success() ? identified : core::statuses::driveNotIdentified();
         if (sameCount == 1) {
-            // The port's entry reaches the drive; the disk's handle or address did not.
+            // The port's entry reaches the drive; the disk's handle or address did not. The disk
+            // is handed on as that entry's road, not as a device left unread.
             DRAVO_LOG(info) << diskPath << " is the drive of " << same->getAttributeString(attributes::DevicePath())
                             << "; listed once, through the port";
+            core::UnreadDevice road;
+            road.path = diskPath;
+            road.status = why;
+            road.listedAs = same->getAttributeString(attributes::DevicePath());
+            core::addUnreadDevice(unreadDevices, std::move(road));
             continue;
         }
         if (sameCount > 1 || undecided) {
             // It may be the drive of a port's entry, which lists that drive already: said as a
             // disk that could not be read, not listed as a second drive.
-            const core::Status& identified = disk->getIdentificationStatus();
-            const core::Status why =
-                identified != core::statuses::success() ? identified : core::statuses::driveNotIdentified();
             DRAVO_LOG(warning) << diskPath << " cannot be told apart from the drives its ports list";
             core::addUnreadDevice(unreadDevices, diskPath, why);
             continue;

@@ -56,12 +56,13 @@ void linkMultiComponentDevices(DeviceList& devices)
     }
 }
 
-void addUnreadDevices(xml::XmlObject& report, const core::UnreadDeviceList& unread)
+void addUnreadDevices(xml::XmlObject& report, const core::UnreadDeviceList& unread,
+                      const char* category = UNREAD_DEVICES)
 {
     if (unread.empty()) return;
     auto list = xml::createObject();
     list->attribute(xml::NAME) = "Unread devices";
-    list->attribute(xml::CATEGORY) = UNREAD_DEVICES;
+    list->attribute(xml::CATEGORY) = category;
     for (const auto& device : unread) {
         // The status's own properties, under a category of its own: the report's status is
         // looked for by category, and this one is not the job's.
@@ -188,6 +189,7 @@ void DRAVOInterface::executeJob(const std::shared_ptr<Job>& job, bool rescan)
     {
         std::lock_guard<std::mutex> lock(devicesMutex);
         addUnreadDevices(*report, deviceManager->unreadDevices);
+        addUnreadDevices(*report, deviceManager->readAtTheirPort, DISKS_READ_AT_THEIR_PORT);
     }
     updateJobReport(job->identity, *report);
     job->devices.clear();

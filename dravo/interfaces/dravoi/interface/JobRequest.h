@@ -28,6 +28,9 @@ inline constexpr char SELECT_PATH[] = "Path";
 // with the "Category", "Code" and "Message" of why. Reports without such devices do not have it.
 inline constexpr char UNREAD_DEVICES[] = "unreadDevices";
 inline constexpr char UNREAD_DEVICE[] = "unreadDevice";
+// Likewise the disks whose own road failed while their drive is listed through its port: their
+// drives are listed, but a position of the list may name another drive than a full read's.
+inline constexpr char DISKS_READ_AT_THEIR_PORT[] = "disksReadAtTheirPort";
 
 // A request for the job and type. An empty id means every drive; otherwise one selector: all
 // digits an Index, "bootdrive" (any case) the boot drive, an id naming PHYSICALDRIVE or LSI a
