@@ -90,6 +90,7 @@ struct Point {
     std::size_t controller = 0;  // Csmi, Miniport: the controller's place in `controllers`
     std::string serial;          // Identify: the drive
     std::set<std::size_t> commands;  // the reference runs that made it
+    std::string profile;  // Machine: what the device it went to answers like ("" for a device of its own)
 };
 
 const std::vector<nlohmann::json>& errorsOf(const Point& point) {
@@ -321,6 +322,51 @@ std::string commandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
+// Whether every request of a kind must be failed on its own: each open and each IOCTL code of
+// each device. The calls that walk the device tree and read the registry are failed by kind, on
+// one node or key after the other, and the sample reaches the rest.
+bool everyPointMust(const Point& point) {
+    if (point.family != Family::Machine) return true;
+    const std::string operation = point.fault["operation"];
+    return operation == "open" || operation == "ioctl" || operation == "read" || operation == "write";
+}
+
+// What a device answers like, for a request of a disk, port or interface path: the drives
+// behind it as the machine file describes them (each with its controller), without what tells
+// identical drives apart (serial number, address, health) nor how the path spells its number.
+// A name that stands for no drive (a registry key, a pool) is a device of its own.
+std::string profileOf(const Prepared& road, const std::string& path) {
+    const auto behind = road.drives->behind(path);
+    if (!behind || behind->empty()) return "";
+    const std::string name = lower(path);
+    std::string profile = name.rfind(R"(\\.\physicaldrive)", 0) == 0 ? "disk"
+                          : name.rfind(R"(\\.\scsi)", 0) == 0       ? "port"
+                          : name.rfind(R"(\\?\)", 0) == 0           ? "interface"
+                                                                    : name;
+    const auto& controllers = road.document["controllers"];
+    std::multiset<std::string> drives;
+    for (const machinejudge::Drive& drive : road.drives->all()) {
+        if (behind->count(drive.identity) == 0) continue;
+        if (drive.disk < 0) return "";
+        nlohmann::json disk = road.document["disks"][drive.disk];
+        const std::string on = disk.value("controller", "");
+        for (const auto& controller : controllers) {
+            if (controller.value("name", "") != on) continue;
+            disk["controller"] = controller;
+            disk["controller"].erase("name");
+            disk["controller"].erase("port");
+        }
+        disk.erase("address");
+        if (disk.contains("drive")) {
+            disk["drive"].erase("serial");
+            disk["drive"].erase("health");
+        }
+        drives.insert(disk.dump());
+    }
+    for (const std::string& drive : drives) profile += "\n" + drive;
+    return profile;
+}
+
 // The unfaulted runs of a road, which give its commands' references and the requests it makes.
 std::string prepare(Prepared& road) {
     std::ostringstream problems;
@@ -377,16 +423,14 @@ std::string prepare(Prepared& road) {
                      [](const Point& p) { return p.family == Family::Machine && p.fault["operation"] == "open"; }))
         problems << road.road.machine << ": the machine journaled no open among the requests of its runs.\n";
     identifyPoints(road);
+    for (Point& point : road.points)
+        if (point.family == Family::Machine && point.fault.contains("path"))
+            point.profile = profileOf(road, point.fault["path"]);
+    if (road.road.requests != Requests::All)
+        std::erase_if(road.points, [&](const Point& point) {
+            return everyPointMust(point) != (road.road.requests == Requests::Devices);
+        });
     return problems.str();
-}
-
-// Whether every request of a kind must be failed on its own: each open and each IOCTL code of
-// each device. The calls that walk the device tree and read the registry are failed by kind, on
-// one node or key after the other, and the sample reaches the rest.
-bool everyPointMust(const Point& point) {
-    if (point.family != Family::Machine) return true;
-    const std::string operation = point.fault["operation"];
-    return operation == "open" || operation == "ioctl" || operation == "read" || operation == "write";
 }
 
 // The least costly command that makes the request: `show`, then a selector's one drive, then all.
@@ -398,11 +442,43 @@ std::size_t cheapest(const Point& point) {
     return *c.begin();
 }
 
-// The cells that must run: every open and IOCTL code of every device, every other request kind
-// on one request after the other; each kind with every error kind, every repetition and every
-// command that makes it; and each kind failing once or twice beside the next kind failing for
-// good, on another request of the same machine.
-std::vector<Cell> mustCells(const std::vector<Prepared>& roads) {
+// A request of one of many identical devices that the must-run cells leave to the sample.
+struct Spared {
+    const Prepared* road;
+    const Point* point;
+};
+
+// The requests of a kind that must each be failed on their own. Of identical devices (twelve
+// disks of one model on one controller, nine NVMe controllers of one make) the first, the last
+// and one between them are: identical devices answer every request alike, so a failure at any of
+// them takes the program down the same path, and what differs between them is their place in the
+// scan (the first has nothing before it, the last nothing after it, the one between has
+// neighbours on both sides, which is where a position in the listing can slide onto another
+// drive). The others are left to `spared` for the sample, which reaches each of them over runs.
+std::vector<const Point*> mustPoints(const std::vector<const Point*>& points,
+                                     const std::map<const Point*, const Prepared*>& roadOf,
+                                     std::vector<Spared>& spared) {
+    if (!everyPointMust(*points.front())) return points;
+    std::map<std::pair<const Prepared*, std::string>, std::vector<const Point*>> alike;
+    for (const Point* point : points)
+        if (!point->profile.empty()) alike[{roadOf.at(point), point->profile}].push_back(point);
+    std::set<const Point*> kept;
+    for (const auto& [profile, group] : alike)
+        for (const std::size_t at : {std::size_t{0}, group.size() / 2, group.size() - 1}) kept.insert(group[at]);
+    std::vector<const Point*> must;
+    for (const Point* point : points) {
+        if (point->profile.empty() || kept.count(point) != 0) must.push_back(point);
+        else spared.push_back({roadOf.at(point), point});
+    }
+    return must;
+}
+
+// The cells that must run: every open and IOCTL code of every device (of identical devices the
+// first, the last and one between), every other request kind on one request after the other;
+// each kind with every error kind, every repetition and every command that makes it; and each
+// kind failing once or twice beside the next kind failing for good, on another request of the
+// same machine. The requests of identical devices left out go to `spared`.
+std::vector<Cell> mustCells(const std::vector<Prepared>& roads, std::vector<Spared>& spared) {
     std::map<std::string, std::vector<const Point*>> kinds;
     std::map<const Point*, const Prepared*> roadOf;
     for (const Prepared& road : roads) {
@@ -413,32 +489,47 @@ std::vector<Cell> mustCells(const std::vector<Prepared>& roads) {
     }
     std::vector<Cell> cells;
     std::size_t k = 0;
-    std::vector<const std::vector<const Point*>*> order;
-    for (const auto& [kind, points] : kinds) {
-        order.push_back(&points);
+    std::vector<std::vector<const Point*>> order;
+    for (const auto& [kind, all] : kinds) {
+        const std::vector<const Point*> points = mustPoints(all, roadOf, spared);
+        order.push_back(points);
         const auto& errors = errorsOf(*points.front());
-        const std::size_t rows =
-            std::max({everyPointMust(*points.front()) ? points.size() : 0, errors.size(), std::size(kRepetitions)});
-        const std::size_t rotated = std::max(errors.size(), std::size(kRepetitions));
+        // Every command that makes a request of the kind, each on a request that it makes.
+        std::vector<std::pair<const Point*, std::size_t>> byCommand;
+        std::set<std::size_t> made;
+        for (const Point* point : points) made.insert(point->commands.begin(), point->commands.end());
+        for (const std::size_t c : made) {
+            for (std::size_t j = 0; j < points.size(); ++j) {
+                const Point* point = points[(j + k) % points.size()];
+                if (point->commands.count(c) == 0) continue;
+                byCommand.emplace_back(point, c);
+                break;
+            }
+        }
+        std::rotate(byCommand.begin(), byCommand.begin() + static_cast<long>(k % byCommand.size()), byCommand.end());
+        const std::size_t commandRows = byCommand.size();
+        const std::size_t rows = std::max({everyPointMust(*points.front()) ? points.size() : 0, errors.size(),
+                                           std::size(kRepetitions), commandRows});
         for (std::size_t i = 0; i < rows; ++i) {
-            const Point* point = points[(i + k) % points.size()];
-            const std::vector<std::size_t> commands(point->commands.begin(), point->commands.end());
-            // Past the rows that give the kind every error kind and command, a request of another
-            // device runs under the cheapest command that makes it: `show` flashes nothing, and
-            // `load -force` on a machine of twelve drives flashes twelve.
-            const std::size_t command = i < rotated ? commands[(i + k) % commands.size()] : cheapest(*point);
-            cells.push_back({roadOf.at(point), command,
-                             {{point, errors[i % errors.size()], kRepetitions[(i + k) % std::size(kRepetitions)]}}});
+            // Each command once, then every other row under the cheapest command that makes its
+            // request: `show` flashes nothing, and `load -force` on a machine of twelve drives
+            // flashes twelve, yet it fails the request the same way. The error kinds and the
+            // repetitions turn from kind to kind, so that each meets each command on some kind.
+            const Point* point = i < commandRows ? byCommand[i].first : points[(i + k) % points.size()];
+            const std::size_t command = i < commandRows ? byCommand[i].second : cheapest(*point);
+            const nlohmann::json& error = errors[(i + k * commandRows + k / std::max<std::size_t>(commandRows, 1)) % errors.size()];
+            const int times = kRepetitions[(i + k + k / std::size(kRepetitions)) % std::size(kRepetitions)];
+            cells.push_back({roadOf.at(point), command, {{point, error, times}}});
         }
         ++k;
     }
     for (std::size_t i = 0; order.size() > 1 && i < order.size(); ++i) {
-        const auto& first = *order[i];
+        const auto& first = order[i];
         const Point* a = first[i % first.size()];
         // The next kind that the same machine makes.
         const Point* b = nullptr;
         for (std::size_t step = 1; step < order.size() && b == nullptr; ++step) {
-            const auto& second = *order[(i + step) % order.size()];
+            const auto& second = order[(i + step) % order.size()];
             for (std::size_t j = 0; j < second.size() && b == nullptr; ++j) {
                 const Point* candidate = second[(i + j) % second.size()];
                 if (roadOf.at(candidate) == roadOf.at(a)) b = candidate;
@@ -522,6 +613,22 @@ std::set<std::string> withoutRequest(const Cell& cell) {
     return drives;
 }
 
+// A share of the requests of identical devices that the must-run cells leave out, drawn anew each
+// run, each under the cheapest command that makes it: a sixth of them (and at least one) a run,
+// so that every one of them is failed within a few runs, the seed telling which.
+std::vector<Cell> sparedCells(std::vector<Spared> spared, std::mt19937_64& random) {
+    std::vector<Cell> cells;
+    if (spared.empty()) return cells;
+    std::shuffle(spared.begin(), spared.end(), random);
+    spared.resize(spared.size() / 6 + 1);
+    for (const Spared& one : spared) {
+        const auto& errors = errorsOf(*one.point);
+        const int times = kRepetitions[random() % std::size(kRepetitions)];
+        cells.push_back({one.road, cheapest(*one.point), {{one.point, errors[random() % errors.size()], times}}, true});
+    }
+    return cells;
+}
+
 std::uint64_t seedOfRun() {
     if (const char* fixed = std::getenv("VANTREL_SWEEP_SEED"); fixed != nullptr && fixed[0] != 0)
         return std::stoull(fixed);
@@ -545,16 +652,22 @@ std::vector<std::string> brokenCells(const std::vector<Road>& all) {
 
     const std::uint64_t seed = seedOfRun();
     std::mt19937_64 random(seed);
-    std::vector<Cell> cells = mustCells(prepared);
+    std::vector<Spared> spared;
+    std::vector<Cell> cells = mustCells(prepared, spared);
     const std::size_t must = cells.size();
     for (const Prepared& road : prepared) {
         // A tenth as many again as the road has requests, drawn anew each run.
         for (auto& cell : sampledCells(road, road.points.size() / 10 + 4, random)) cells.push_back(std::move(cell));
     }
+    for (auto& cell : sparedCells(spared, random)) cells.push_back(std::move(cell));
     if (const char* dry = std::getenv("VANTREL_SWEEP_DRY"); dry != nullptr && std::string(dry) == "1") {
         std::map<std::string, std::size_t> perKind;
         for (const Cell& cell : cells) ++perKind[cell.failures.front().point->kind];
         for (const auto& [kind, count] : perKind) std::cout << count << "\t" << kind << "\n";
+        std::map<std::string, std::size_t> perCommand;
+        for (const Cell& cell : cells)
+            ++perCommand[std::string(cell.road->road.machine) + "\t" + commandLine(cell.road->references[cell.command].arguments)];
+        for (const auto& [command, count] : perCommand) std::cout << count << "\t" << command << "\n";
     }
     std::cout << "scan sweep: seed " << seed << " (VANTREL_SWEEP_SEED=" << seed << " repeats it), " << cells.size()
               << " cells: " << must << " that every run makes and " << cells.size() - must << " sampled, on "

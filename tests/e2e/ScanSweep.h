@@ -18,9 +18,18 @@
 
 namespace scansweep {
 
+// Which of a machine's requests its sweep fails: all of them, or one half of a machine whose
+// every command scans many drives, each half its own CTest entry so that neither outgrows it.
+enum class Requests {
+    All,
+    DeviceTree,  // the device-installer and configuration-manager calls, the registry, the system
+    Devices,     // the opens and IOCTLs of every device, the drivers' own requests, the identifies
+};
+
 struct Road {
     const char* machine;
     bool lsi = false;
+    Requests requests = Requests::All;
 };
 
 // Every cell that breaks a rule, each with its machine, faults, command line, what the run

@@ -1,14 +1,17 @@
 // The scan-fault sweep on the chipset RAID driver's roads: SATA, NVMe, its disk interface, remapped
-// controllers and the register-level port.
+// controllers and the register-level port. Here the opens and IOCTLs of every device, the
+// driver's own requests and each drive's identify; ScanSweepChipsetRaidTreeTest fails the rest.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ScanSweep.h"
 
 namespace scan_sweep_chipset_raid_test_file {
 
-TEST(ScanSweep, EveryChipsetRaidRoadKeepsEachDriveItsOwnEntryUnderEveryFailedRequest) {
-    const auto broken =
-        scansweep::brokenCells({{"app-qurx.json"}, {"app-qurx-nvme.json"}, {"chipset-raid.json"}});
+TEST(ScanSweep, EveryChipsetRaidRoadKeepsEachDriveItsOwnEntryUnderEveryFailedDeviceRequest) {
+    using scansweep::Requests;
+    const auto broken = scansweep::brokenCells({{"app-qurx.json", false, Requests::Devices},
+                                                {"app-qurx-nvme.json", false, Requests::Devices},
+                                                {"chipset-raid.json", false, Requests::Devices}});
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

@@ -1,12 +1,16 @@
-// The scan-fault sweep on the CSMI RAID driver and the LSI adapter library.
+// The scan-fault sweep on the CSMI RAID driver and the LSI adapter library: the opens and IOCTLs
+// of every device, each CSMI control code, each adapter-library command and each drive's
+// identify; ScanSweepRaidDriverTreeTest fails the rest.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ScanSweep.h"
 
 namespace scan_sweep_raid_driver_test_file {
 
-TEST(ScanSweep, EveryCsmiAndLsiRoadKeepsEachDriveItsOwnEntryUnderEveryFailedRequest) {
-    const auto broken = scansweep::brokenCells({{"app-csmi.json"}, {"app-lsi.json", true}});
+TEST(ScanSweep, EveryCsmiAndLsiRoadKeepsEachDriveItsOwnEntryUnderEveryFailedDeviceRequest) {
+    using scansweep::Requests;
+    const auto broken =
+        scansweep::brokenCells({{"app-csmi.json", false, Requests::Devices}, {"app-lsi.json", true, Requests::Devices}});
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

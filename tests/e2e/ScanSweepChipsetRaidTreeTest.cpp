@@ -1,0 +1,18 @@
+// The scan-fault sweep on the chipset RAID driver's machines (app-qurx.json, app-qurx-nvme.json,
+// chipset-raid.json): the calls that walk the device tree, the registry reads and the system's
+// own calls.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/ScanSweep.h"
+
+namespace scan_sweep_chipset_raid_tree_test_file {
+
+TEST(ScanSweep, EveryChipsetRaidRoadKeepsEachDriveItsOwnEntryUnderEveryFailedDeviceTreeCall) {
+    using scansweep::Requests;
+    const auto broken = scansweep::brokenCells({{"app-qurx.json", false, Requests::DeviceTree},
+                                                {"app-qurx-nvme.json", false, Requests::DeviceTree},
+                                                {"chipset-raid.json", false, Requests::DeviceTree}});
+    for (const auto& cell : broken) ADD_FAILURE() << cell;
+}
+
+}  // namespace scan_sweep_chipset_raid_tree_test_file

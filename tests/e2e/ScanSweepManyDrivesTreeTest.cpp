@@ -1,0 +1,15 @@
+// The scan-fault sweep on twelve disks of one maker, where a position in the listing easily
+// names another drive: the calls that walk the device tree, the registry reads and the system's
+// own calls.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/ScanSweep.h"
+
+namespace scan_sweep_many_drives_tree_test_file {
+
+TEST(ScanSweep, EveryDriveOfABusyMachineKeepsItsOwnEntryUnderEveryFailedDeviceTreeCall) {
+    const auto broken = scansweep::brokenCells({{"app-twelve.json", false, scansweep::Requests::DeviceTree}});
+    for (const auto& cell : broken) ADD_FAILURE() << cell;
+}
+
+}  // namespace scan_sweep_many_drives_tree_test_file

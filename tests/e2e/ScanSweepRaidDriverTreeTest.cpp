@@ -1,0 +1,17 @@
+// The scan-fault sweep on the CSMI RAID driver and the LSI adapter library (app-csmi.json,
+// app-lsi.json): the calls that walk the device tree, the registry reads and the system's own
+// calls.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/ScanSweep.h"
+
+namespace scan_sweep_raid_driver_tree_test_file {
+
+TEST(ScanSweep, EveryCsmiAndLsiRoadKeepsEachDriveItsOwnEntryUnderEveryFailedDeviceTreeCall) {
+    using scansweep::Requests;
+    const auto broken = scansweep::brokenCells(
+        {{"app-csmi.json", false, Requests::DeviceTree}, {"app-lsi.json", true, Requests::DeviceTree}});
+    for (const auto& cell : broken) ADD_FAILURE() << cell;
+}
+
+}  // namespace scan_sweep_raid_driver_tree_test_file
