@@ -127,6 +127,9 @@ struct Prepared {
     std::vector<Command> commands;
     std::vector<Reference> references;
     std::vector<Point> points;
+    // The requests of the other half of the machine, when its sweep is split in two: failed here
+    // only beside one of this half's, so that a pair across the halves stays in the sample.
+    std::vector<Point> others;
 };
 
 struct Cell {
@@ -426,10 +429,13 @@ std::string prepare(Prepared& road) {
     for (Point& point : road.points)
         if (point.family == Family::Machine && point.fault.contains("path"))
             point.profile = profileOf(road, point.fault["path"]);
-    if (road.road.requests != Requests::All)
-        std::erase_if(road.points, [&](const Point& point) {
+    if (road.road.requests != Requests::All) {
+        const auto other = [&](const Point& point) {
             return everyPointMust(point) != (road.road.requests == Requests::Devices);
-        });
+        };
+        std::copy_if(road.points.begin(), road.points.end(), std::back_inserter(road.others), other);
+        std::erase_if(road.points, other);
+    }
     return problems.str();
 }
 
@@ -494,30 +500,29 @@ std::vector<Cell> mustCells(const std::vector<Prepared>& roads, std::vector<Spar
         const std::vector<const Point*> points = mustPoints(all, roadOf, spared);
         order.push_back(points);
         const auto& errors = errorsOf(*points.front());
-        // Every command that makes a request of the kind, each on a request that it makes.
-        std::vector<std::pair<const Point*, std::size_t>> byCommand;
+        // Every command that makes a request of the kind, starting from another one each kind.
         std::set<std::size_t> made;
         for (const Point* point : points) made.insert(point->commands.begin(), point->commands.end());
-        for (const std::size_t c : made) {
-            for (std::size_t j = 0; j < points.size(); ++j) {
-                const Point* point = points[(j + k) % points.size()];
-                if (point->commands.count(c) == 0) continue;
-                byCommand.emplace_back(point, c);
-                break;
-            }
-        }
-        std::rotate(byCommand.begin(), byCommand.begin() + static_cast<long>(k % byCommand.size()), byCommand.end());
-        const std::size_t commandRows = byCommand.size();
-        const std::size_t rows = std::max({everyPointMust(*points.front()) ? points.size() : 0, errors.size(),
-                                           std::size(kRepetitions), commandRows});
-        for (std::size_t i = 0; i < rows; ++i) {
-            // Each command once, then every other row under the cheapest command that makes its
-            // request: `show` flashes nothing, and `load -force` on a machine of twelve drives
-            // flashes twelve, yet it fails the request the same way. The error kinds and the
-            // repetitions turn from kind to kind, so that each meets each command on some kind.
-            const Point* point = i < commandRows ? byCommand[i].first : points[(i + k) % points.size()];
-            const std::size_t command = i < commandRows ? byCommand[i].second : cheapest(*point);
-            const nlohmann::json& error = errors[(i + k * commandRows + k / std::max<std::size_t>(commandRows, 1)) % errors.size()];
+        std::vector<std::size_t> commands(made.begin(), made.end());
+        std::rotate(commands.begin(), commands.begin() + static_cast<long>(k % commands.size()), commands.end());
+        const std::size_t commandRows = commands.size();
+        const bool each = everyPointMust(*points.front());
+        const std::size_t rows = std::max({each ? points.size() : 0, errors.size(), std::size(kRepetitions), commandRows});
+        // Each command once, on the row's request or the next one that it makes, then every other
+        // row under the cheapest command that makes its request: `show` flashes nothing, and
+        // `load -force` on a machine of twelve drives flashes twelve, yet it fails the request
+        // the same way. A request passed over for a command gets a row of its own after them.
+        // The error kinds and the repetitions turn from kind to kind, so that each meets each
+        // command on some kind.
+        std::set<const Point*> failed;
+        for (std::size_t i = 0; i < rows || (each && failed.size() < points.size()); ++i) {
+            const Point* point = points[(i + k) % points.size()];
+            for (std::size_t j = 1; i < commandRows && point->commands.count(commands[i]) == 0; ++j)
+                point = points[(i + j + k) % points.size()];
+            for (std::size_t j = 1; i >= rows && failed.count(point) != 0; ++j) point = points[(i + j + k) % points.size()];
+            failed.insert(point);
+            const std::size_t command = i < commandRows ? commands[i] : cheapest(*point);
+            const nlohmann::json& error = errors[(i + k * commandRows + k / commandRows) % errors.size()];
             const int times = kRepetitions[(i + k + k / std::size(kRepetitions)) % std::size(kRepetitions)];
             cells.push_back({roadOf.at(point), command, {{point, error, times}}});
         }
@@ -553,14 +558,15 @@ std::vector<Cell> sampledCells(const Prepared& road, std::size_t count, std::mt1
     std::vector<Cell> cells;
     if (road.points.empty()) return cells;
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    const auto failure = [&](int times) {
-        const Point* point = &road.points[pick(road.points.size())];
+    const auto failure = [&](int times, bool beside) {
+        const std::size_t at = pick(road.points.size() + (beside ? road.others.size() : 0));
+        const Point* point = at < road.points.size() ? &road.points[at] : &road.others[at - road.points.size()];
         const auto& errors = errorsOf(*point);
         return Failure{point, errors[pick(errors.size())], times < 0 ? kRepetitions[pick(3)] : times};
     };
     for (std::size_t i = 0; i < count; ++i) {
-        Cell cell{&road, 0, {failure(-1)}, true};
-        if (pick(3) == 0) cell.failures.push_back(failure(pick(2) == 0 ? 0 : 1));
+        Cell cell{&road, 0, {failure(-1, false)}, true};
+        if (pick(3) == 0) cell.failures.push_back(failure(pick(2) == 0 ? 0 : 1, true));
         const auto& commands = cell.failures.front().point->commands;
         cell.command = *std::next(commands.begin(), static_cast<long>(pick(commands.size())));
         cells.push_back(std::move(cell));

@@ -5,12 +5,15 @@
 // command, each drive's identify), failed with each kind of error once, twice and for good,
 // under `show`, `load -force` and `load -force -ssd` by index, serial number and CSMI address.
 //
-// The cells that must be run (every request at least once, every request kind with every error
-// kind, repetition and command, and each request kind beside another one failing for good) are
-// run every time; the rest of the product is sampled, seeded anew each run (the seed is printed;
-// VANTREL_SWEEP_SEED=<seed> repeats it; VANTREL_SWEEP_MACHINE=<file> keeps one machine's cells).
-// Every cell is judged against the machine file's drives
-// (MachineJudge.h). Cells run side by side on the processors the process may use.
+// The cells that must be run (every request at least once, of many identical devices the first,
+// the last and one between; every request kind with every error kind, repetition and command;
+// and each request kind beside another one failing for good) are run every time; the rest of the
+// product, the other identical devices among it, is sampled, seeded anew each run (the seed is
+// printed; VANTREL_SWEEP_SEED=<seed> repeats it; VANTREL_SWEEP_MACHINE=<file> keeps one machine's
+// cells; VANTREL_SWEEP_DRY=1 counts the cells by request kind and command without running them).
+// Each kind's commands run once and its other rows under the cheapest command that makes the
+// request. Every cell is judged against the machine file's drives (MachineJudge.h). Cells run
+// side by side on the processors the process may use.
 #pragma once
 
 #include <string>
