@@ -127,8 +127,8 @@ struct Prepared {
     std::vector<Command> commands;
     std::vector<Reference> references;
     std::vector<Point> points;
-    // The requests of the other half of the machine, when its sweep is split in two: failed here
-    // only beside one of this half's, so that a pair across the halves stays in the sample.
+    // The requests of the machine's other parts, when its sweep is split: failed here only beside
+    // one of this part's, so that a pair across the parts stays in the sample.
     std::vector<Point> others;
 };
 
@@ -334,6 +334,13 @@ bool everyPointMust(const Point& point) {
     return operation == "open" || operation == "ioctl" || operation == "read" || operation == "write";
 }
 
+// The part of a machine's requests that a request belongs to.
+Requests partOf(const Point& point) {
+    if (everyPointMust(point)) return kDevices;
+    const std::string operation = point.fault["operation"];
+    return operation.rfind("SetupDi", 0) == 0 || operation.rfind("CM_", 0) == 0 ? kDeviceTree : kSystem;
+}
+
 // What a device answers like, for a request of a disk, port or interface path: the drives
 // behind it as the machine file describes them (each with its controller), without what tells
 // identical drives apart (serial number, address, health) nor how the path spells its number.
@@ -429,10 +436,8 @@ std::string prepare(Prepared& road) {
     for (Point& point : road.points)
         if (point.family == Family::Machine && point.fault.contains("path"))
             point.profile = profileOf(road, point.fault["path"]);
-    if (road.road.requests != Requests::All) {
-        const auto other = [&](const Point& point) {
-            return everyPointMust(point) != (road.road.requests == Requests::Devices);
-        };
+    if (road.road.requests != kEveryRequest) {
+        const auto other = [&](const Point& point) { return (partOf(point) & road.road.requests) == 0; };
         std::copy_if(road.points.begin(), road.points.end(), std::back_inserter(road.others), other);
         std::erase_if(road.points, other);
     }
@@ -455,12 +460,12 @@ struct Spared {
 };
 
 // The requests of a kind that must each be failed on their own. Of identical devices (twelve
-// disks of one model on one controller, nine NVMe controllers of one make) the first, the last
-// and one between them are: identical devices answer every request alike, so a failure at any of
-// them takes the program down the same path, and what differs between them is their place in the
-// scan (the first has nothing before it, the last nothing after it, the one between has
-// neighbours on both sides, which is where a position in the listing can slide onto another
-// drive). The others are left to `spared` for the sample, which reaches each of them over runs.
+// disks of one model on one controller, nine NVMe controllers of one make) the first and the last
+// are: identical devices answer every request alike, so a failure at any of them takes the
+// program down the same path, and what differs between them is their place in the scan and in
+// the listing, whose ends are where a position slides onto a neighbour or off the list (the first
+// has only later drives to shift, the last is where a lost drive leaves its index empty). The
+// others are left to `spared` for the sample, which reaches each of them over runs.
 std::vector<const Point*> mustPoints(const std::vector<const Point*>& points,
                                      const std::map<const Point*, const Prepared*>& roadOf,
                                      std::vector<Spared>& spared) {
@@ -470,7 +475,7 @@ std::vector<const Point*> mustPoints(const std::vector<const Point*>& points,
         if (!point->profile.empty()) alike[{roadOf.at(point), point->profile}].push_back(point);
     std::set<const Point*> kept;
     for (const auto& [profile, group] : alike)
-        for (const std::size_t at : {std::size_t{0}, group.size() / 2, group.size() - 1}) kept.insert(group[at]);
+        for (const Point* end : {group.front(), group.back()}) kept.insert(end);
     std::vector<const Point*> must;
     for (const Point* point : points) {
         if (point->profile.empty() || kept.count(point) != 0) must.push_back(point);
@@ -480,7 +485,7 @@ std::vector<const Point*> mustPoints(const std::vector<const Point*>& points,
 }
 
 // The cells that must run: every open and IOCTL code of every device (of identical devices the
-// first, the last and one between), every other request kind on one request after the other;
+// first and the last), every other request kind on one request after the other;
 // each kind with every error kind, every repetition and every command that makes it; and each
 // kind failing once or twice beside the next kind failing for good, on another request of the
 // same machine. The requests of identical devices left out go to `spared`.

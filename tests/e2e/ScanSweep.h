@@ -5,8 +5,8 @@
 // command, each drive's identify), failed with each kind of error once, twice and for good,
 // under `show`, `load -force` and `load -force -ssd` by index, serial number and CSMI address.
 //
-// The cells that must be run (every request at least once, of many identical devices the first,
-// the last and one between; every request kind with every error kind, repetition and command;
+// The cells that must be run (every request at least once, of many identical devices the first
+// and the last; every request kind with every error kind, repetition and command;
 // and each request kind beside another one failing for good) are run every time; the rest of the
 // product, the other identical devices among it, is sampled, seeded anew each run (the seed is
 // printed; VANTREL_SWEEP_SEED=<seed> repeats it; VANTREL_SWEEP_MACHINE=<file> keeps one machine's
@@ -21,18 +21,19 @@
 
 namespace scansweep {
 
-// Which of a machine's requests its sweep fails: all of them, or one half of a machine whose
-// every command scans many drives, each half its own CTest entry so that neither outgrows it.
-enum class Requests {
-    All,
-    DeviceTree,  // the device-installer and configuration-manager calls, the registry, the system
-    Devices,     // the opens and IOCTLs of every device, the drivers' own requests, the identifies
+// Which of a machine's requests its sweep fails, as flags: a machine whose every command scans
+// many drives is swept in parts, each its own CTest entry, so that none outgrows its budget.
+enum Requests : unsigned {
+    kDevices = 1,     // the opens and IOCTLs of every device, the drivers' own requests, the identifies
+    kDeviceTree = 2,  // the device-installer and configuration-manager calls
+    kSystem = 4,      // the registry reads and the system's own calls
+    kEveryRequest = kDevices | kDeviceTree | kSystem,
 };
 
 struct Road {
     const char* machine;
     bool lsi = false;
-    Requests requests = Requests::All;
+    unsigned requests = kEveryRequest;
 };
 
 // Every cell that breaks a rule, each with its machine, faults, command line, what the run

@@ -8,10 +8,9 @@
 namespace scan_sweep_chipset_raid_test_file {
 
 TEST(ScanSweep, EveryChipsetRaidRoadKeepsEachDriveItsOwnEntryUnderEveryFailedDeviceRequest) {
-    using scansweep::Requests;
-    const auto broken = scansweep::brokenCells({{"app-qurx.json", false, Requests::Devices},
-                                                {"app-qurx-nvme.json", false, Requests::Devices},
-                                                {"chipset-raid.json", false, Requests::Devices}});
+    const auto broken = scansweep::brokenCells({{"app-qurx.json", false, scansweep::kDevices},
+                                                {"app-qurx-nvme.json", false, scansweep::kDevices},
+                                                {"chipset-raid.json", false, scansweep::kDevices}});
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

@@ -7,11 +7,12 @@
 
 namespace scan_sweep_chipset_raid_tree_test_file {
 
+constexpr unsigned kRest = scansweep::kDeviceTree | scansweep::kSystem;
+
 TEST(ScanSweep, EveryChipsetRaidRoadKeepsEachDriveItsOwnEntryUnderEveryFailedDeviceTreeCall) {
-    using scansweep::Requests;
-    const auto broken = scansweep::brokenCells({{"app-qurx.json", false, Requests::DeviceTree},
-                                                {"app-qurx-nvme.json", false, Requests::DeviceTree},
-                                                {"chipset-raid.json", false, Requests::DeviceTree}});
+    const auto broken = scansweep::brokenCells({{"app-qurx.json", false, kRest},
+                                                {"app-qurx-nvme.json", false, kRest},
+                                                {"chipset-raid.json", false, kRest}});
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

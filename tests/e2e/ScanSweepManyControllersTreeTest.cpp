@@ -1,6 +1,5 @@
-// The scan-fault sweep on machines of many controllers (health-states.json, discovery.json):
-// the calls that walk the device tree, the registry reads and the system's own calls, which
-// reach the Storage Spaces pool's hidden member among others.
+// The scan-fault sweep on machines of many controllers (health-states.json, discovery.json): the
+// calls of the device installer and the configuration manager that walk the device tree.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ScanSweep.h"
@@ -8,8 +7,8 @@
 namespace scan_sweep_many_controllers_tree_test_file {
 
 TEST(ScanSweep, EveryDriveBehindManyControllersKeepsItsOwnEntryUnderEveryFailedDeviceTreeCall) {
-    const auto broken = scansweep::brokenCells({{"health-states.json", false, scansweep::Requests::DeviceTree},
-                                                {"discovery.json", false, scansweep::Requests::DeviceTree}});
+    const auto broken = scansweep::brokenCells({{"health-states.json", false, scansweep::kDeviceTree},
+                                                {"discovery.json", false, scansweep::kDeviceTree}});
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

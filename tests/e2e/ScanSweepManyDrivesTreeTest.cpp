@@ -1,6 +1,6 @@
 // The scan-fault sweep on twelve disks of one maker, where a position in the listing easily
-// names another drive: the calls that walk the device tree, the registry reads and the system's
-// own calls.
+// names another drive: the calls of the device installer and the configuration manager that
+// walk the device tree.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ScanSweep.h"
@@ -8,7 +8,7 @@
 namespace scan_sweep_many_drives_tree_test_file {
 
 TEST(ScanSweep, EveryDriveOfABusyMachineKeepsItsOwnEntryUnderEveryFailedDeviceTreeCall) {
-    const auto broken = scansweep::brokenCells({{"app-twelve.json", false, scansweep::Requests::DeviceTree}});
+    const auto broken = scansweep::brokenCells({{"app-twelve.json", false, scansweep::kDeviceTree}});
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

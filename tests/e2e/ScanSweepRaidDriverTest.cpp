@@ -8,9 +8,8 @@
 namespace scan_sweep_raid_driver_test_file {
 
 TEST(ScanSweep, EveryCsmiAndLsiRoadKeepsEachDriveItsOwnEntryUnderEveryFailedDeviceRequest) {
-    using scansweep::Requests;
-    const auto broken =
-        scansweep::brokenCells({{"app-csmi.json", false, Requests::Devices}, {"app-lsi.json", true, Requests::Devices}});
+    const auto broken = scansweep::brokenCells(
+        {{"app-csmi.json", false, scansweep::kDevices}, {"app-lsi.json", true, scansweep::kDevices}});
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

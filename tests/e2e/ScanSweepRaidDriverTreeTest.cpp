@@ -7,10 +7,11 @@
 
 namespace scan_sweep_raid_driver_tree_test_file {
 
+constexpr unsigned kRest = scansweep::kDeviceTree | scansweep::kSystem;
+
 TEST(ScanSweep, EveryCsmiAndLsiRoadKeepsEachDriveItsOwnEntryUnderEveryFailedDeviceTreeCall) {
-    using scansweep::Requests;
-    const auto broken = scansweep::brokenCells(
-        {{"app-csmi.json", false, Requests::DeviceTree}, {"app-lsi.json", true, Requests::DeviceTree}});
+    const auto broken =
+        scansweep::brokenCells({{"app-csmi.json", false, kRest}, {"app-lsi.json", true, kRest}});
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 
