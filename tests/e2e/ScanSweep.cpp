@@ -428,10 +428,14 @@ std::string prepare(Prepared& road) {
         }
     }
     for (Reference& ref : road.references) ref.updatedTo = load.firmwareAfter;
-    // Without the machine's own list of requests the sweep would fail nothing and pass.
-    if (std::none_of(road.points.begin(), road.points.end(),
+    // Without the machine's own list of requests the sweep would fail nothing and pass. A machine
+    // of the adapter library alone has no disk or port to open.
+    const bool opensSomething = !road.document.value("disks", nlohmann::json::array()).empty() ||
+                                !road.document.value("controllers", nlohmann::json::array()).empty();
+    if (opensSomething && std::none_of(road.points.begin(), road.points.end(),
                      [](const Point& p) { return p.family == Family::Machine && p.fault["operation"] == "open"; }))
         problems << road.road.machine << ": the machine journaled no open among the requests of its runs.\n";
+    if (road.points.empty()) problems << road.road.machine << ": the machine journaled no request that it can fail.\n";
     identifyPoints(road);
     for (Point& point : road.points)
         if (point.family == Family::Machine && point.fault.contains("path"))
@@ -599,13 +603,14 @@ bool notKnown(const Failure& failure) {
     return false;
 }
 
-// The drives behind a request that fails for good as one the driver does not know: the cell's
+// The drives behind a request that fails as one the driver does not know on every ask the scan
+// makes of it (for good, or twice: the scan asks a failed request once more): the cell's
 // machine is then one whose driver lacks the request.
 std::set<std::string> withoutRequest(const Cell& cell) {
     std::set<std::string> drives;
     const MachineDrives& machine = *cell.road->drives;
     for (const Failure& failure : cell.failures) {
-        if (failure.times != 0 || !notKnown(failure)) continue;
+        if (failure.times == 1 || !notKnown(failure)) continue;
         const Point& point = *failure.point;
         if (point.family == Family::Machine) {
             // Only a port: a disk the system lists stays an entry whatever its driver lacks.
