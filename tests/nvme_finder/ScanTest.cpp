@@ -244,9 +244,13 @@ TEST(Scan, ADiskWithoutAnAddressIsTheControllersDriveOnlyWhenItsIdentityNamesItA
         const bool listed = std::find(devices.begin(), devices.end(), unaddressed) != devices.end();
         EXPECT_EQ(listed, c.outcome == Outcome::Claimed || c.outcome == Outcome::Kept);
         EXPECT_EQ(unaddressed->supportsCommandSet(dravo::core::commandset::NVME), c.outcome == Outcome::Claimed);
-        ASSERT_EQ(extension.unreadDevices.size(), c.outcome == Outcome::Unread ? 1u : 0u);
-        if (c.outcome == Outcome::Unread) {
+        // A disk merged into the port's entry is handed on as that entry's road; an unread one as
+        // a device nothing listed.
+        const bool handedOn = c.outcome == Outcome::Unread || c.outcome == Outcome::Merged;
+        ASSERT_EQ(extension.unreadDevices.size(), handedOn ? 1u : 0u);
+        if (handedOn) {
             EXPECT_EQ(extension.unreadDevices.front().path, unaddressed->getAttributeString(attrs::DevicePath()));
+            EXPECT_EQ(extension.unreadDevices.front().listedAs.empty(), c.outcome == Outcome::Unread);
         }
         if (c.outcome == Outcome::Claimed) {
             ASSERT_EQ(devices.size(), disks);
