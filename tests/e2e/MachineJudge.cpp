@@ -1,6 +1,7 @@
 #include "tests/e2e/MachineJudge.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -340,6 +341,10 @@ std::string judge(const Reference& reference, const MachineDrives& drives, const
         // may be missing; a drive's own road that could not be read is made up for when the
         // drive is listed all the same.
         if (unread.empty()) problems << "exit 1008 names no unread device. ";
+        // An entry that could not identify its drive does not tell the program which drive it
+        // is, so it makes up for no unread road of that drive.
+        std::vector<Entry> identifiedEntries;
+        std::copy_if(entries.begin(), entries.end(), std::back_inserter(identifiedEntries), identified);
         bool someUnlisted = false;
         for (const std::string& name : unread) {
             if (!drives.namesDrive(name)) {
@@ -349,7 +354,7 @@ std::string judge(const Reference& reference, const MachineDrives& drives, const
             const auto behind = drives.behind(name);
             if (behind->empty() ||
                 std::any_of(behind->begin(), behind->end(),
-                            [&](const std::string& d) { return countOf(entries, drives, d) == 0; }))
+                            [&](const std::string& d) { return countOf(identifiedEntries, drives, d) == 0; }))
                 someUnlisted = true;
         }
         if (!unread.empty() && !someUnlisted)
