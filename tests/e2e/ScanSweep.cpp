@@ -94,9 +94,13 @@ struct Point {
 };
 
 const std::vector<nlohmann::json>& errorsOf(const Point& point) {
+    // The chipset RAID driver's own NVMe pass-through answers 1 for success: a fault of return
+    // code 1 there is an answer without data, not a failure.
+    static const std::vector<nlohmann::json> orvikNvmErrors = {{{"returnCode", 2}}, {{"returnCode", 3}}, {{"returnCode", 4}}};
     switch (point.family) {
         case Family::Csmi: return csmiErrors();
-        case Family::Miniport: return miniportErrors();
+        case Family::Miniport:
+            return point.kind.find(" OrvikNvm F0002808") != std::string::npos ? orvikNvmErrors : miniportErrors();
         case Family::Library: return libraryErrors();
         case Family::Identify: return identifyErrors();
         case Family::Machine: break;
