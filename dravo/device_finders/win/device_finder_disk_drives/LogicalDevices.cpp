@@ -42,6 +42,20 @@ core::AttributeCollection partitionRecord(const std::string& path) {
     return record;
 }
 
+// An IOCTL without input that fills the buffer, asked once more when it failed: the buffer is
+// cleared before each ask, so the second answer never stands on the first one's bytes.
+core::Status askForBuffer(HANDLE handle, DWORD code, std::vector<BYTE>& buffer, DWORD& returned) {
+    return core::failures::askAgainIfFailed(core::failures::Request::ioctl, [&] {
+        std::fill(buffer.begin(), buffer.end(), BYTE{0});
+        returned = 0;
+        SetLastError(ERROR_SUCCESS);
+        return DeviceIoControl(handle, code, nullptr, 0, buffer.data(), static_cast<DWORD>(buffer.size()), &returned,
+                               nullptr)
+                   ? core::statuses::success()
+                   : connections::windowsError(GetLastError());
+    });
+}
+
 }  // namespace
 
 void DeviceFinder::scanLogicalDevices(core::DeviceList& devices) {
@@ -86,15 +100,8 @@ std::vector<std::uint32_t> DeviceFinder::findLogicalPhysicalNumbers(const std::s
     }
     std::vector<BYTE> buffer(kExtentsBufferSize, 0);
     DWORD returned = 0;
-    const core::Status extents = core::failures::askAgainIfFailed(core::failures::Request::ioctl, [&] {
-        std::fill(buffer.begin(), buffer.end(), BYTE{0});
-        returned = 0;
-        SetLastError(ERROR_SUCCESS);
-        return DeviceIoControl(connection.getHandle(), IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, nullptr, 0, buffer.data(),
-                               kExtentsBufferSize, &returned, nullptr)
-                   ? core::statuses::success()
-                   : connections::windowsError(GetLastError());
-    });
+    const core::Status extents =
+        askForBuffer(connection.getHandle(), IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, buffer, returned);
     if (extents != core::statuses::success()) {
         const core::Status failed = extents;
         DRAVO_LOG(error) << "IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS failed: " << failed.code;
@@ -127,15 +134,7 @@ void DeviceFinder::findNonLetterPartition(core::Device& device) {
     }
     std::vector<BYTE> buffer(kLayoutBufferSize, 0);
     DWORD returned = 0;
-    const core::Status layout = core::failures::askAgainIfFailed(core::failures::Request::ioctl, [&] {
-        std::fill(buffer.begin(), buffer.end(), BYTE{0});
-        returned = 0;
-        SetLastError(ERROR_SUCCESS);
-        return DeviceIoControl(connection.getHandle(), IOCTL_DISK_GET_DRIVE_LAYOUT, nullptr, 0, buffer.data(),
-                               kLayoutBufferSize, &returned, nullptr)
-                   ? core::statuses::success()
-                   : connections::windowsError(GetLastError());
-    });
+    const core::Status layout = askForBuffer(connection.getHandle(), IOCTL_DISK_GET_DRIVE_LAYOUT, buffer, returned);
     if (layout != core::statuses::success()) {
         DRAVO_LOG(error) << "IOCTL_DISK_GET_DRIVE_LAYOUT failed: " << layout.code;
         return;
