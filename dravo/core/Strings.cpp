@@ -34,7 +34,7 @@ struct ExactEqual {
 
 // The comparisons differ only in the character predicate.
 template <typename Compare>
-bool compare(const std::string& a, const std::string& b, bool ignoreCase, Compare operation) {
+bool compare(std::string_view a, std::string_view b, bool ignoreCase, Compare operation) {
     return ignoreCase ? operation(a, b, AsciiCaseEqual{}) : operation(a, b, ExactEqual{});
 }
 
@@ -57,26 +57,26 @@ std::string decimalText(T value) {
 
 }  // namespace
 
-bool contains(std::string text, std::string part, bool ignoreCase) {
-    return compare(text, part, ignoreCase, [](const std::string& t, const std::string& p, auto predicate) {
+bool contains(std::string_view text, std::string_view part, bool ignoreCase) {
+    return compare(text, part, ignoreCase, [](std::string_view t, std::string_view p, auto predicate) {
         return boost::algorithm::contains(t, p, predicate);
     });
 }
 
-bool equals(std::string a, std::string b, bool ignoreCase) {
-    return compare(a, b, ignoreCase, [](const std::string& x, const std::string& y, auto predicate) {
+bool equals(std::string_view a, std::string_view b, bool ignoreCase) {
+    return compare(a, b, ignoreCase, [](std::string_view x, std::string_view y, auto predicate) {
         return boost::algorithm::equals(x, y, predicate);
     });
 }
 
-bool startsWith(std::string text, std::string prefix, bool ignoreCase) {
-    return compare(text, prefix, ignoreCase, [](const std::string& t, const std::string& p, auto predicate) {
+bool startsWith(std::string_view text, std::string_view prefix, bool ignoreCase) {
+    return compare(text, prefix, ignoreCase, [](std::string_view t, std::string_view p, auto predicate) {
         return boost::algorithm::starts_with(t, p, predicate);
     });
 }
 
-bool endsWith(std::string text, std::string suffix, bool ignoreCase) {
-    return compare(text, suffix, ignoreCase, [](const std::string& t, const std::string& s, auto predicate) {
+bool endsWith(std::string_view text, std::string_view suffix, bool ignoreCase) {
+    return compare(text, suffix, ignoreCase, [](std::string_view t, std::string_view s, auto predicate) {
         return boost::algorithm::ends_with(t, s, predicate);
     });
 }

@@ -6,16 +6,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dravo/core/Payload.h"
 
 namespace dravo::core::strings {
 
-bool contains(std::string text, std::string part, bool ignoreCase = false);
-bool equals(std::string a, std::string b, bool ignoreCase = false);
-bool startsWith(std::string text, std::string prefix, bool ignoreCase = false);
-bool endsWith(std::string text, std::string suffix, bool ignoreCase = false);
+bool contains(std::string_view text, std::string_view part, bool ignoreCase = false);
+bool equals(std::string_view a, std::string_view b, bool ignoreCase = false);
+bool startsWith(std::string_view text, std::string_view prefix, bool ignoreCase = false);
+bool endsWith(std::string_view text, std::string_view suffix, bool ignoreCase = false);
 // A match of the whole text (Perl syntax); a bad pattern or a matching error gives false.
 bool matchesRegex(std::string text, std::string pattern);
 // Hexadecimal digits after an optional "0x"/"0X"; "" and a bare prefix count as hexadecimal.

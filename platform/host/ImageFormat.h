@@ -57,8 +57,10 @@ inline constexpr std::array<uint32_t, 256> kCrc32Table = [] {
 
 // CRC-32 (IEEE 802.3, reflected, polynomial EDB88320h), as zlib computes it.
 inline uint32_t crc32(const uint8_t* data, std::size_t size, uint32_t crc = 0) {
+    // The bare table: the unoptimised build does not inline the array's element access.
+    const uint32_t* const table = kCrc32Table.data();
     crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i) crc = (crc >> 8) ^ kCrc32Table[(crc ^ data[i]) & 0xFFu];
+    for (std::size_t i = 0; i < size; ++i) crc = (crc >> 8) ^ table[(crc ^ data[i]) & 0xFFu];
     return ~crc;
 }
 

@@ -17,7 +17,7 @@ using dravo::testsupport::LogCapture;
 
 TEST(Strings, Comparisons) {
     struct Row {
-        bool (*operation)(std::string, std::string, bool);
+        bool (*operation)(std::string_view, std::string_view, bool);
         const char* a;
         const char* b;
         bool ignoreCase;

@@ -403,6 +403,11 @@ void DeviceManager::identifyGuarded(Device& device, std::size_t position) const
 
 void DeviceManager::logDevice(const Device& device)
 {
+    // Sorting every attribute of every drive of each scan costs more than the scan's requests
+    // when the log writes nothing.
+    if (!logging::detail::isWanted(logging::Severity::info)) {
+        return;
+    }
     std::vector<Attribute> sorted;
     sorted.reserve(device.getAttributes().size());
     for (const auto& entry : device.getAttributes()) {

@@ -33,6 +33,22 @@ struct Identity {
     std::string serial;
 };
 
+Identity identityOf(const core::Device& device)
+{
+    Identity identity;
+    identity.firmware = upperCased(device.getAttributeString(attributes::Firmware()));
+    identity.model = upperCased(device.getAttributeString(attributes::ModelNumber()));
+    identity.serial = upperCased(device.getAttributeString(attributes::SerialNumber()));
+    return identity;
+}
+
+// The identity a HeldIdentity holds on this thread, and whose it is.
+struct Held {
+    const core::Device* device = nullptr;
+    Identity identity;
+};
+thread_local Held* held = nullptr;
+
 // The patterns are constants of the tables, so each is compiled on its first use and kept for
 // the life of the program; a compiled pattern is safe to match from several threads. A pattern
 // that does not compile, or a match the engine gives up on, is no match.
@@ -68,16 +84,15 @@ bool matchesSerialPattern(const std::string& serial, std::string_view pattern)
 
 bool passes(const RuleTest& test, const Identity& identity)
 {
-    const std::string text(test.text);
     switch (test.kind) {
     case TestKind::model:
         return identity.model == test.text;
     case TestKind::modelPrefix:
-        return core::strings::startsWith(identity.model, text, true);
+        return core::strings::startsWith(identity.model, test.text, true);
     case TestKind::firmwarePrefix:
-        return core::strings::startsWith(identity.firmware, text, true);
+        return core::strings::startsWith(identity.firmware, test.text, true);
     case TestKind::serialPrefix:
-        return core::strings::startsWith(identity.serial, text, true);
+        return core::strings::startsWith(identity.serial, test.text, true);
     case TestKind::modelAndSerialPattern:
         return identity.model == test.text && matchesSerialPattern(identity.serial, test.serialPattern);
     }
@@ -127,16 +142,26 @@ void write(const RuleWrites& writes, core::Device& device)
 
 void applyRule(RuleTable table, core::Device& device)
 {
-    Identity identity;
-    identity.firmware = upperCased(device.getAttributeString(attributes::Firmware()));
-    identity.model = upperCased(device.getAttributeString(attributes::ModelNumber()));
-    identity.serial = upperCased(device.getAttributeString(attributes::SerialNumber()));
+    const bool isHeld = held != nullptr && held->device == &device;
+    const Identity own = isHeld ? Identity{} : identityOf(device);
+    const Identity& identity = isHeld ? held->identity : own;
     for (const RuleRow& row : table) {
         if (matches(row, identity, device)) {
             write(row.writes, device);
             return;
         }
     }
+}
+
+HeldIdentity::HeldIdentity(const core::Device& device) : outer_(held)
+{
+    held = new Held{&device, identityOf(device)};
+}
+
+HeldIdentity::~HeldIdentity()
+{
+    delete held;
+    held = static_cast<Held*>(outer_);
 }
 
 }  // namespace dravo::features::product_identifiers::quarnell_ssd

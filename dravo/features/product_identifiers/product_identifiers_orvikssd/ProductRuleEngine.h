@@ -84,4 +84,18 @@ using RuleTable = std::span<const RuleRow>;
 // false). Exceptions of the attribute operations pass through.
 void applyRule(RuleTable table, core::Device& device);
 
+// While one lives, the rules run on its device read the drive's firmware, model and serial
+// number as they were when it was made, once for all the tables: no rule writes them, and
+// reading them again for each of a hundred tables was a tenth of a scan.
+class HeldIdentity {
+public:
+    explicit HeldIdentity(const core::Device& device);
+    ~HeldIdentity();
+    HeldIdentity(const HeldIdentity&) = delete;
+    HeldIdentity& operator=(const HeldIdentity&) = delete;
+
+private:
+    void* outer_;  // the hold this one stands in for until it ends
+};
+
 }  // namespace dravo::features::product_identifiers::quarnell_ssd

@@ -8,6 +8,7 @@ namespace dravo::features::product_identifiers::quarnell_ssd {
 
 void applyProductRules(const ProductIdentifier& /*identifier*/, core::Device& device)
 {
+    const HeldIdentity identity(device);
     applyProductRule001(device);
     applyProductRule002(device);
     applyProductRule003(device);
