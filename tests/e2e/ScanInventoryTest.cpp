@@ -286,7 +286,8 @@ TEST(ScanInventory, APositionAfterADiskReadAtItsPortSendsNothing) {
 }
 
 TEST(ScanInventory, ADiskThatCannotBeToldToBeAListedDriveStaysUnread) {
-    // The port's driver unread, its entry is told no controller: nothing ties the disk to it.
+    // The port's driver unread, its entry is told no controller: nothing ties the disk to it, and
+    // the key that would have is named too.
     json document = programrig::machineFile("health-states.json");
     document["faults"] = json::array({fault("open", 1117, 0, kThirdControllerDisk),
                                       {{"operation", "RegOpenKey"},
@@ -299,7 +300,48 @@ TEST(ScanInventory, ADiskThatCannotBeToldToBeAListedDriveStaysUnread) {
     EXPECT_NE(shown.out.find("4&e64e766e&0&000000#{53f56307-b6bf-11d0-94f2-00a0c91efb8b} could not be read: "),
               std::string::npos)
         << shown.out;
+    EXPECT_NE(shown.out.find("HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 3 could not be read: "), std::string::npos)
+        << shown.out;
     EXPECT_EQ(programrig::entriesOf(shown.out, "QN760H000013"), 1u) << shown.out;
+}
+
+TEST(ScanInventory, APortEntryLeftWithoutItsControllerNamesTheKeyThatFailed) {
+    struct Case {
+        const char* what;
+        const char* machineName;
+        json faults;
+        const char* unread;  // the key the program must name
+    };
+    const json portOne = {{"operation", "RegOpenKey"}, {"path", "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 1"},
+                          {"error", 21}};
+    const Case cases[] = {
+        {"a chipset RAID port's key refused for good", "chipset-raid.json", json::array({portOne}),
+         "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 1"},
+        // The disk of the port's first drive failing too: the drive is still listed once, at its port.
+        {"the same beside the port's first disk failing its open", "chipset-raid.json",
+         json::array({portOne, fault("open", 1, 0,
+                                     "\\\\?\\scsi#disk&ven_nvme&prod_orvik_qn860_nvme#4&9b4ae9f4&0&000000#"
+                                     "{53f56307-b6bf-11d0-94f2-00a0c91efb8b}")}),
+         "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 1"},
+        {"the chipset RAID service's instance list unreadable", "chipset-raid.json",
+         json::array({{{"operation", "RegOpenKey"}, {"path", "SYSTEM\\CurrentControlSet\\Services\\qurxsvc\\Enum"},
+                       {"error", 1117}}}),
+         "SYSTEM\\CurrentControlSet\\Services\\qurxsvc\\Enum"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json document = programrig::machineFile(c.machineName);
+        const std::vector<std::string> clean = entries(runByName(*Machine::fromDocument(document), {"show"}).out);
+        document["faults"] = c.faults;
+        auto machine = Machine::fromDocument(document);
+        const ProgramRun shown = runByName(*machine, {"show"});
+        expectEachEntryOneDriveOfTheMachine(*machine, shown);
+        const std::vector<std::string> listed = entries(shown.out);
+        EXPECT_EQ(std::set<std::string>(clean.begin(), clean.end()), std::set<std::string>(listed.begin(), listed.end()))
+            << shown.out;
+        EXPECT_EQ(shown.code, programrig::kUnreadExit) << shown.out;
+        EXPECT_NE(shown.out.find(std::string(c.unread) + " could not be read: "), std::string::npos) << shown.out;
+    }
 }
 
 TEST(ScanInventory, ARequestThatARetryMadeUpForLeavesTheListComplete) {

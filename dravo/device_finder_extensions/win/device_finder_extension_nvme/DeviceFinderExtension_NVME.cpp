@@ -4,11 +4,13 @@
 #include <cctype>
 #include <exception>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "dravo/command_paths/CommandPathNames.h"
 #include "dravo/command_paths/win/generic_ioctl/command_path_generic_ioctl/CommandPath_Generic_IOCTL.h"
 #include "dravo/commands/nvme/Command.h"
+#include "dravo/connections/win/WindowsError.h"
 #include "dravo/connections/win/connection_path/Connection_Path.h"
 #include "dravo/core/Logging.h"
 #include "dravo/device_finder_extensions/win/common/DeviceMapPorts.h"
@@ -55,45 +57,57 @@ bool portNumberText(const std::string& subkey, std::string& number)
 }
 
 // A text value read in two steps (size, then bytes), ending at its terminator or at its size.
-bool readText(HKEY key, const std::string& name, std::string& text)
+// The answer is the registry's own code; a value too large to be a name answers ERROR_MORE_DATA.
+LSTATUS readText(HKEY key, const std::string& name, std::string& text)
 {
     namespace failures = core::failures;
     DWORD size = 0;
-    if (failures::askAgainIfFailed(failures::Request::read, [&] {
+    if (const LSTATUS sized = failures::askAgainIfFailed(failures::Request::read, [&] {
             size = 0;
             return RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size);
-        }) != ERROR_SUCCESS) {
-        return false;
+        });
+        sized != ERROR_SUCCESS) {
+        return sized;
     }
     if (size > REGISTRY_VALUE_LIMIT) {
         DRAVO_LOG(warning) << "Registry value " << name << " of " << size << " bytes is too large; skipped";
-        return false;
+        return ERROR_MORE_DATA;
     }
     std::vector<BYTE> buffer(size + 1, 0);
     DWORD read = size;
-    if (failures::askAgainIfFailed(failures::Request::read, [&] {
+    if (const LSTATUS answered = failures::askAgainIfFailed(failures::Request::read, [&] {
             read = size;
             return RegQueryValueExA(key, name.c_str(), nullptr, nullptr, buffer.data(), &read);
-        }) != ERROR_SUCCESS) {
-        return false;
+        });
+        answered != ERROR_SUCCESS) {
+        return answered;
     }
     read = std::min(read, size);
     const auto* begin = reinterpret_cast<const char*>(buffer.data());
     text.assign(begin, std::find(begin, begin + read, '\0'));
-    return true;
+    return ERROR_SUCCESS;
 }
 
-bool readKeyText(const std::string& keyPath, const std::string& name, std::string& text)
+LSTATUS readKeyText(const std::string& keyPath, const std::string& name, std::string& text)
 {
     HKEY key = nullptr;
-    if (core::failures::askAgainIfFailed(core::failures::Request::open, [&] {
+    if (const LSTATUS opened = core::failures::askAgainIfFailed(core::failures::Request::open, [&] {
             return RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key);
-        }) != ERROR_SUCCESS) {
-        return false;
+        });
+        opened != ERROR_SUCCESS) {
+        return opened;
     }
-    const bool read = readText(key, name, text);
+    const LSTATUS read = readText(key, name, text);
     RegCloseKey(key);
     return read;
+}
+
+// A registry read that the scan needed and could not make, named as a device that could not be
+// read; a key or value that is not there (the answers of a name not found) is nothing to read.
+void keyUnread(core::UnreadDeviceList& unread, const std::string& keyPath, LSTATUS failure)
+{
+    core::addUnlessNothingHere(unread, keyPath, connections::windowsError(static_cast<std::uint32_t>(failure)),
+                               core::failures::Request::open);
 }
 
 // A disk that the storage stack calls NVMe and that no port has given an NVMe path yet.
@@ -388,31 +402,50 @@ void DeviceFinderExtension::scanPortControllers(const std::vector<std::string>& 
     // answered, and the disk of its own controller was listed beside it as another drive.
     // Past a port whose driver cannot be read the count is unknown, and no later port is given
     // a controller it may not be.
+    // A port entry left without its controller because its key could not be read names that key
+    // as unread: without the controller, a disk of the port whose own road failed cannot be
+    // told to be the port's drive, and the scan is not complete.
     std::map<std::string, int> perDriver;
     std::map<std::int32_t, std::pair<std::string, int>> instanceOfPort;
+    std::set<std::int32_t> untold;
+    std::string failedKey;
+    LSTATUS failure = ERROR_SUCCESS;
     for (const std::string& subkey : portKeys) {
         std::string number;
         if (!portNumberText(subkey, number)) continue;
+        const auto port = static_cast<std::int32_t>(core::strings::toInt<std::int64_t>(number));
+        if (!failedKey.empty()) {
+            untold.insert(port);
+            continue;
+        }
         std::string driver;
         // A read that failed once is asked once more.
         const std::string key = std::string(win::DEVICE_MAP_KEY) + "\\" + subkey;
-        if (!readKeyText(key, "Driver", driver) && !readKeyText(key, "Driver", driver)) {
+        if ((failure = readKeyText(key, "Driver", driver)) != ERROR_SUCCESS &&
+            (failure = readKeyText(key, "Driver", driver)) != ERROR_SUCCESS) {
             DRAVO_LOG(warning) << "The driver of " << subkey << " could not be read; no later port is told its controller";
-            break;
+            failedKey = key;
+            untold.insert(port);
+            continue;
         }
         driver = core::strings::makePrintable(driver);
-        const auto port = static_cast<std::int32_t>(core::strings::toInt<std::int64_t>(number));
         if (instanceOfPort.count(port) == 0) instanceOfPort[port] = {driver, perDriver[driver]++};
     }
     bool identified = false;
+    bool leftUntold = false;
     for (auto& device : newDevices) {
         // The whole number: the first byte alone would open another port's key above 127.
         const std::int32_t port = device->getAttributes().getInt32(attributes::SCSIPortNumber());
         const auto known = instanceOfPort.find(port);
-        if (known == instanceOfPort.end()) continue;
+        if (known == instanceOfPort.end()) {
+            leftUntold = leftUntold || (untold.count(port) != 0);
+            continue;
+        }
         const auto& [driver, k] = known->second;
         std::string instanceId;
-        if (!readKeyText("SYSTEM\\CurrentControlSet\\Services\\" + driver + "\\Enum", std::to_string(k), instanceId)) {
+        const std::string enumKey = "SYSTEM\\CurrentControlSet\\Services\\" + driver + "\\Enum";
+        if (const LSTATUS read = readKeyText(enumKey, std::to_string(k), instanceId); read != ERROR_SUCCESS) {
+            keyUnread(unreadDevices, enumKey, read);
             continue;
         }
         instanceId = core::strings::makePrintable(instanceId);
@@ -422,6 +455,7 @@ void DeviceFinderExtension::scanPortControllers(const std::vector<std::string>& 
         device->setAttributeString(attributes::PNPString(), instanceId);
         identified = true;
     }
+    if (leftUntold) keyUnread(unreadDevices, failedKey, failure);
     if (identified) {
         device_finders::disk_drives::DeviceFinder finder;
         finder.scanControllers(newDevices);
