@@ -10,7 +10,8 @@
 // and each request kind beside another one failing for good) are run every time; the rest of the
 // product, the other identical devices among it, is sampled, seeded anew each run (the seed is
 // printed; VANTREL_SWEEP_SEED=<seed> repeats it; VANTREL_SWEEP_MACHINE=<file> keeps one machine's
-// cells; VANTREL_SWEEP_DRY=1 counts the cells by request kind and command without running them).
+// cells; VANTREL_SWEEP_DRY=1 counts the cells by request kind and command without running them;
+// VANTREL_SWEEP_SHARD=<k>/<n> runs the k-th of n equal shares of them, one CTest entry each).
 // Each kind's commands run once and its other rows under the cheapest command that makes the
 // request. Every cell is judged against the machine file's drives (MachineJudge.h). Cells run
 // side by side on the processors the process may use.
