@@ -102,6 +102,29 @@ TEST(UnreadDevices, ACsmiControllerThatFailsAfterAnsweringIsNamedAndTheRunFails)
 
 // A port whose driver does not know the driver request has no CSMI, and a port that does not
 // exist is no controller to read: both stay silent, as on any ordinary machine.
+// The port of the storage pool answers no NVMe transport; one of them, the inbox driver's
+// Identify through the port, fails there with a failure of its own (the device is not ready).
+// Asked once more, a test that failed once finds the port as it is, with nothing unread; one
+// that fails again leaves the port unread, and every drive is still listed.
+TEST(UnreadDevices, APortWhoseNvmeTransportTestFailsOnceIsTestedAgain)
+{
+    const char* const drives[] = {"QSATA0000001", "KS000042", "NV0000000001", "QSATA0000002"};
+    const char kPoolPortUnread[] = "Error: \\\\.\\SCSI3: could not be read: ";
+    std::vector<int> repetitions = {1, 2, 0};
+    programrig::eachCase(repetitions, [&](int times) {
+        SCOPED_TRACE(textOfTimes(times));
+        nlohmann::json document = programrig::machineFile("discovery.json");
+        nlohmann::json fault = {{"operation", "ioctl"}, {"ioctl", "0x2D1400"}, {"path", "\\\\.\\SCSI3:"}, {"error", 21}};
+        if (times != 0) fault["times"] = times;
+        document["faults"] = nlohmann::json::array({fault});
+        auto machine = Machine::fromDocument(document);
+        const ProgramRun show = runByName(*machine, {"show"});
+        for (const char* drive : drives) EXPECT_TRUE(listed(show.out, drive)) << drive << "\n" << show.out;
+        EXPECT_EQ(show.code, times == 1 ? 0 : kUnreadExit) << show.out;
+        EXPECT_EQ(occurrences(show.out, kPoolPortUnread), times == 1 ? 0u : 1u) << show.out;
+    });
+}
+
 TEST(UnreadDevices, APortWithoutCsmiOrThatDoesNotExistStaysSilent)
 {
     const nlohmann::json refusals[] = {{{"returnCode", 2}}, {{"error", 1}}, {{"error", 50}}};
