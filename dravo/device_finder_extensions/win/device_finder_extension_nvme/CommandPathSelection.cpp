@@ -42,9 +42,7 @@ std::string addressText(const core::Device& device)
 }
 
 // One candidate: built and tested; a candidate that throws has failed like one whose test said
-// no, so the next one still gets its turn. A test that failed on a failure of the request itself
-// (not a driver without the request) is asked once more, as every failed request of the scan is:
-// failed once, it left the port unread although it answered the next time.
+// no, so the next one still gets its turn.
 std::shared_ptr<core::CommandPath> attempt(const Factory& make, const std::string& name, bool announce,
                                            const core::AttributeCollection& deviceAttributes, bool& passed)
 {
@@ -56,11 +54,6 @@ std::shared_ptr<core::CommandPath> attempt(const Factory& make, const std::strin
             DRAVO_LOG(debug) << "Creating and checking command path: " << candidate->getName();
         }
         passed = candidate->test(deviceAttributes);
-        if (!passed && candidate->getTestFailure() != core::statuses::success()) {
-            DRAVO_LOG(debug) << "Command path " << name << " failed its test (" << candidate->getTestFailure().code
-                             << "); testing it once more";
-            passed = candidate->test(deviceAttributes);
-        }
     } catch (const std::exception& e) {
         DRAVO_LOG(error) << "Command path " << name << " could not be tried: " << e.what();
     }

@@ -268,6 +268,13 @@ void DeviceFinderExtension::scanNVME(const std::shared_ptr<core::Connection>& co
     controller->setAttributeString(attributes::DevicePath(), devicePath);
     controller->setAttributeUInt32(attributes::SCSIPortNumber(), static_cast<std::uint32_t>(port));
     auto path = getNVMECommandPath(connection, *controller);
+    if (!path && lastPathFailure != core::statuses::success()) {
+        // The choice rests on one command per road, and a road failed with a failure of its own
+        // (not a driver without the request): asked once more, as every failed request of the
+        // scan is, so that a port whose answer failed once is not named unread.
+        DRAVO_LOG(debug) << "A road of " << devicePath << " failed; asking its controller once more";
+        path = getNVMECommandPath(connection, *controller);
+    }
     // The controller answers, so its disks' choice failed on a command that failed once (the
     // choice rests on one Identify each). Made a device of its own, the controller would list
     // the drive a second time beside its disk, which would lack its NVMe identity.
