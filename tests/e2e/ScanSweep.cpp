@@ -1,15 +1,23 @@
 #include "tests/e2e/ScanSweep.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "tests/e2e/MachineJudge.h"
 #include "tests/e2e/ProgramRig.h"
@@ -25,59 +33,62 @@ using programrig::ProgramRun;
 
 namespace sweep_cells {
 
-// The kinds of error a failed request gives, by the producer that reports it.
-const std::vector<nlohmann::json>& windowsErrors() {
-    // Access denied, an unknown function, not supported, a bad parameter, an I/O error, a
+// The kinds of error a failed request gives, by the producer that reports it, in classes: the
+// errors of one class say the same thing of the request (it was refused, the driver does not
+// know it, it failed), so one request kind meets each class every run and each error of a class
+// in turn, over the kinds and over runs.
+using ErrorClasses = std::vector<std::vector<nlohmann::json>>;
+
+ErrorClasses classesOf(std::initializer_list<std::initializer_list<int>> codes, const char* field) {
+    ErrorClasses classes;
+    for (const auto& group : codes) {
+        classes.emplace_back();
+        for (int code : group) classes.back().push_back({{field, code}});
+    }
+    return classes;
+}
+
+const ErrorClasses& windowsErrors() {
+    // Access denied; an unknown function, not supported, a bad parameter; an I/O error, a
     // timeout, a device not ready, a device not connected.
-    static const std::vector<nlohmann::json> errors = [] {
-        std::vector<nlohmann::json> list;
-        for (int code : {5, 1, 50, 87, 1117, 1460, 21, 1167}) list.push_back({{"error", code}});
-        return list;
+    static const ErrorClasses errors = classesOf({{5}, {1, 50, 87}, {1117, 1460, 21, 1167}}, "error");
+    return errors;
+}
+
+const ErrorClasses& configurationErrors() {
+    // CR_ACCESS_DENIED; CR_BUFFER_SMALL; CR_NO_SUCH_DEVNODE, CR_INVALID_DEVNODE,
+    // CR_INVALID_DEVICE_ID; CR_FAILURE, CR_INVALID_POINTER, CR_OUT_OF_MEMORY.
+    static const ErrorClasses errors = classesOf({{0x33}, {0x1A}, {0x0D, 0x05, 0x1E}, {0x13, 0x03, 0x02}}, "error");
+    return errors;
+}
+
+const ErrorClasses& csmiErrors() {
+    // The Windows errors of the call, with the CSMI return codes beside those that say the same:
+    // a bad control code or an invalid parameter (the driver does not know the request), failed.
+    static const ErrorClasses errors = [] {
+        ErrorClasses classes = windowsErrors();
+        for (int code : {2, 3}) classes[1].push_back({{"returnCode", code}});
+        classes[2].push_back({{"returnCode", 1}});
+        return classes;
     }();
     return errors;
 }
 
-const std::vector<nlohmann::json>& configurationErrors() {
-    // CR_FAILURE, CR_NO_SUCH_DEVNODE, CR_INVALID_DEVNODE, CR_BUFFER_SMALL, CR_INVALID_POINTER,
-    // CR_ACCESS_DENIED, CR_OUT_OF_MEMORY, CR_INVALID_DEVICE_ID.
-    static const std::vector<nlohmann::json> errors = [] {
-        std::vector<nlohmann::json> list;
-        for (int code : {0x13, 0x0D, 0x05, 0x1A, 0x03, 0x33, 0x02, 0x1E}) list.push_back({{"error", code}});
-        return list;
-    }();
+const ErrorClasses& miniportErrors() {
+    // Failed; an unknown signature, control code or length.
+    static const ErrorClasses errors = classesOf({{1}, {2, 3, 4}}, "returnCode");
     return errors;
 }
 
-const std::vector<nlohmann::json>& csmiErrors() {
-    // The Windows errors of the call, and the CSMI return codes: failed, bad control code,
-    // invalid parameter.
-    static const std::vector<nlohmann::json> errors = [] {
-        std::vector<nlohmann::json> list = windowsErrors();
-        for (int code : {1, 2, 3}) list.push_back({{"returnCode", code}});
-        return list;
-    }();
+const ErrorClasses& libraryErrors() {
+    // An unknown request; an unknown controller, device or logical drive; a block too small; a
+    // drive that did not answer or is gone.
+    static const ErrorClasses errors = classesOf({{1}, {2, 3, 4}, {5}, {12, 13}}, "returnCode");
     return errors;
 }
 
-const std::vector<nlohmann::json>& miniportErrors() {
-    static const std::vector<nlohmann::json> errors = {
-        {{"returnCode", 1}}, {{"returnCode", 2}}, {{"returnCode", 3}}, {{"returnCode", 4}}};
-    return errors;
-}
-
-const std::vector<nlohmann::json>& libraryErrors() {
-    // An unknown request, controller, device, logical drive; a block too small; a drive that did
-    // not answer; a drive that is gone.
-    static const std::vector<nlohmann::json> errors = [] {
-        std::vector<nlohmann::json> list;
-        for (int code : {1, 2, 3, 4, 5, 12, 13}) list.push_back({{"returnCode", code}});
-        return list;
-    }();
-    return errors;
-}
-
-const std::vector<nlohmann::json>& identifyErrors() {
-    static const std::vector<nlohmann::json> errors = {{{"action", "status"}}, {{"action", "timeout"}}};
+const ErrorClasses& identifyErrors() {
+    static const ErrorClasses errors = {{{{"action", "status"}}}, {{{"action", "timeout"}}}};
     return errors;
 }
 
@@ -96,10 +107,10 @@ struct Point {
     std::string profile;  // Machine: what the device it went to answers like ("" for a device of its own)
 };
 
-const std::vector<nlohmann::json>& errorsOf(const Point& point) {
+const ErrorClasses& errorClassesOf(const Point& point) {
     // The chipset RAID driver's own NVMe pass-through answers 1 for success: a fault of return
     // code 1 there is an answer without data, not a failure.
-    static const std::vector<nlohmann::json> orvikNvmErrors = {{{"returnCode", 2}}, {{"returnCode", 3}}, {{"returnCode", 4}}};
+    static const ErrorClasses orvikNvmErrors = classesOf({{2, 3, 4}}, "returnCode");
     switch (point.family) {
         case Family::Csmi: return csmiErrors();
         case Family::Miniport:
@@ -109,6 +120,18 @@ const std::vector<nlohmann::json>& errorsOf(const Point& point) {
         case Family::Machine: break;
     }
     return point.fault["operation"].get<std::string>().rfind("CM_", 0) == 0 ? configurationErrors() : windowsErrors();
+}
+
+// Every error kind of the request, whatever its class.
+const std::vector<nlohmann::json>& errorsOf(const Point& point) {
+    static std::mutex lock;
+    static std::map<const ErrorClasses*, std::vector<nlohmann::json>> flat;
+    const ErrorClasses& classes = errorClassesOf(point);
+    const std::lock_guard<std::mutex> guard(lock);
+    auto& errors = flat[&classes];
+    if (errors.empty())
+        for (const auto& group : classes) errors.insert(errors.end(), group.begin(), group.end());
+    return errors;
 }
 
 // A fault's repetition: once, twice, or for good.
@@ -384,6 +407,75 @@ std::string profileOf(const Prepared& road, const std::string& path) {
     return profile;
 }
 
+// What an unfaulted run left.
+struct Observation {
+    ProgramRun run;
+    nlohmann::json after;
+    std::vector<JournalLine> journal;
+};
+
+// The size and modification time of a file, or of each file in a directory: what tells one
+// build of it from the next.
+std::string stampOf(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::ostringstream stamp;
+    const auto one = [&](const fs::path& file) {
+        const auto size = fs::file_size(file, error);
+        const auto time = fs::last_write_time(file, error).time_since_epoch().count();
+        stamp << file.filename().string() << ":" << size << ":" << time << ";";
+    };
+    if (fs::is_directory(path, error)) {
+        std::set<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(path, error)) files.insert(entry.path());
+        for (const auto& file : files) one(file);
+    } else {
+        one(path);
+    }
+    return stamp.str();
+}
+
+// An unfaulted run gives the same in every entry of a machine's sweep: its shards and the parts
+// of its requests run the same reference commands on the same machine. The first entry to need
+// one runs it and keeps what it saw beside the build, under a name made from the machine, the
+// command and the builds of the program, its modules and this suite; the others wait for it and
+// read it. A fresh build tree (every CI run) starts without any.
+Observation referenceRun(const Prepared& road, const std::vector<std::string>& arguments) {
+    namespace fs = std::filesystem;
+    const fs::path program = VANTREL_PROGRAM;
+    std::string key = road.document.dump() + "\n" + commandLine(arguments) + (road.road.lsi ? "\nlsi\n" : "\n") +
+                      stampOf(program) + stampOf(program.parent_path() / "FirmwareModules") +
+                      stampOf(VANTREL_LSI_LIBRARY) + stampOf("/proc/self/exe");
+    char name[32];
+    std::snprintf(name, sizeof name, "%016zx", std::hash<std::string>{}(key));
+    const fs::path dir = fs::path(VANTREL_BINARY_DIR) / "e2e-references";
+    fs::create_directories(dir);
+    const fs::path file = dir / (std::string(name) + ".json");
+    const int lock = ::open((dir / (std::string(name) + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + file.string());
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{lock};
+    if (fs::exists(file)) {
+        const nlohmann::json kept = nlohmann::json::parse(testsupport::readFile(file.string()), nullptr, false);
+        if (kept.is_object() && kept.value("key", "") == key) {
+            Observation seen{{kept["code"], kept["out"], kept["err"]}, kept["after"], {}};
+            for (const auto& line : kept["journal"]) seen.journal.push_back({line[0], line[1], line[2]});
+            return seen;
+        }
+    }
+    auto machine = Machine::fromDocument(road.document);
+    Observation seen{runOn(*machine, arguments, road.road.lsi, true), machine->document(), machine->journal()};
+    nlohmann::json kept = {{"key", key}, {"code", seen.run.code}, {"out", seen.run.out}, {"err", seen.run.err},
+                           {"after", seen.after}, {"journal", nlohmann::json::array()}};
+    for (const JournalLine& line : seen.journal) kept["journal"].push_back({line.action, line.target, line.detail});
+    const fs::path partial = dir / (std::string(name) + ".partial");
+    testsupport::writeFile(partial.string(), kept.dump());
+    fs::rename(partial, file);
+    return seen;
+}
+
 // The unfaulted runs of a road, which give its commands' references and the requests it makes.
 std::string prepare(Prepared& road) {
     std::ostringstream problems;
@@ -391,10 +483,10 @@ std::string prepare(Prepared& road) {
     road.drives = std::make_unique<MachineDrives>(road.document);
     std::map<std::string, std::size_t> known;
     const auto reference = [&](Command command) {
-        auto machine = Machine::fromDocument(road.document);
-        const ProgramRun run = runOn(*machine, command.arguments, road.road.lsi, true);
-        const nlohmann::json after = machine->document();
-        const auto journal = machine->journal();
+        const Observation seen = referenceRun(road, command.arguments);
+        const ProgramRun& run = seen.run;
+        const nlohmann::json& after = seen.after;
+        const auto& journal = seen.journal;
         Reference ref;
         ref.arguments = command.arguments;
         ref.selector = command.selector;
@@ -496,10 +588,13 @@ std::vector<const Point*> mustPoints(const std::vector<const Point*>& points,
 }
 
 // The cells that must run: every open and IOCTL code of every device (of identical devices the
-// first and the last), every other request kind on one request after the other;
-// each kind with every error kind, every repetition and every command that makes it; and each
-// kind failing once or twice beside the next kind failing for good, on another request of the
-// same machine. The requests of identical devices left out go to `spared`.
+// first and the last), every other request kind on one request after the other; each kind with
+// every class of error and every repetition, its first row under a command that turns from kind
+// to kind and its other rows under the cheapest command that makes the request; every error kind
+// and every command of a machine, with each repetition, at least once; and each kind failing once
+// or twice beside the next kind failing for good, on another request of the same machine. The
+// rest of the product (each kind with each error kind, each repetition and each command) is the
+// sample's, drawn anew each run. The requests of identical devices left out go to `spared`.
 std::vector<Cell> mustCells(const std::vector<Prepared>& roads, std::vector<Spared>& spared) {
     std::map<std::string, std::vector<const Point*>> kinds;
     std::map<const Point*, const Prepared*> roadOf;
@@ -515,34 +610,71 @@ std::vector<Cell> mustCells(const std::vector<Prepared>& roads, std::vector<Spar
     for (const auto& [kind, all] : kinds) {
         const std::vector<const Point*> points = mustPoints(all, roadOf, spared);
         order.push_back(points);
-        const auto& errors = errorsOf(*points.front());
-        // Every command that makes a request of the kind, starting from another one each kind.
+        const ErrorClasses& classes = errorClassesOf(*points.front());
+        // The commands that make a request of the kind, starting from another one each kind.
         std::set<std::size_t> made;
         for (const Point* point : points) made.insert(point->commands.begin(), point->commands.end());
         std::vector<std::size_t> commands(made.begin(), made.end());
         std::rotate(commands.begin(), commands.begin() + static_cast<long>(k % commands.size()), commands.end());
-        const std::size_t commandRows = commands.size();
         const bool each = everyPointMust(*points.front());
-        const std::size_t rows = std::max({each ? points.size() : 0, errors.size(), std::size(kRepetitions), commandRows});
-        // Each command once, on the row's request or the next one that it makes, then every other
+        const std::size_t rows = std::max({each ? points.size() : 0, classes.size(), std::size(kRepetitions)});
+        // The first row under the kind's turn of command, on a request that it makes; every other
         // row under the cheapest command that makes its request: `show` flashes nothing, and
-        // `load -force` on a machine of twelve drives flashes twelve, yet it fails the request
-        // the same way. A request passed over for a command gets a row of its own after them.
-        // The error kinds and the repetitions turn from kind to kind, so that each meets each
-        // command on some kind.
+        // `load -force` on a machine of twelve drives flashes twelve, yet it fails the request the
+        // same way. The classes, their errors and the repetitions turn from kind to kind, so that
+        // each class meets each repetition and each command on some kind.
         std::set<const Point*> failed;
         for (std::size_t i = 0; i < rows || (each && failed.size() < points.size()); ++i) {
             const Point* point = points[(i + k) % points.size()];
-            for (std::size_t j = 1; i < commandRows && point->commands.count(commands[i]) == 0; ++j)
-                point = points[(i + j + k) % points.size()];
+            for (std::size_t j = 1; i == 0 && point->commands.count(commands.front()) == 0; ++j)
+                point = points[(j + k) % points.size()];
             for (std::size_t j = 1; i >= rows && failed.count(point) != 0; ++j) point = points[(i + j + k) % points.size()];
             failed.insert(point);
-            const std::size_t command = i < commandRows ? commands[i] : cheapest(*point);
-            const nlohmann::json& error = errors[(i + k * commandRows + k / commandRows) % errors.size()];
+            const std::size_t command = i == 0 ? commands.front() : cheapest(*point);
+            const auto& group = classes[(i + k) % classes.size()];
+            const nlohmann::json& error = group[(k + i / classes.size()) % group.size()];
             const int times = kRepetitions[(i + k + k / std::size(kRepetitions)) % std::size(kRepetitions)];
             cells.push_back({roadOf.at(point), command, {{point, error, times}}});
         }
         ++k;
+    }
+    // Every error kind at least once, on the kinds that can fail with it in turn.
+    std::set<std::pair<const ErrorClasses*, std::string>> errorsMet;
+    for (const Cell& cell : cells)
+        errorsMet.insert({&errorClassesOf(*cell.failures.front().point), cell.failures.front().error.dump()});
+    for (bool added = true; added;) {
+        added = false;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const Point* point = order[i][i % order[i].size()];
+            const ErrorClasses* classes = &errorClassesOf(*point);
+            for (const nlohmann::json& error : errorsOf(*point)) {
+                if (!errorsMet.insert({classes, error.dump()}).second) continue;
+                const int times = kRepetitions[(i + errorsMet.size()) % std::size(kRepetitions)];
+                cells.push_back({roadOf.at(point), cheapest(*point), {{point, error, times}}});
+                added = true;
+                break;
+            }
+        }
+    }
+    // Every command of a machine with every repetition at least once, on its requests in turn.
+    std::set<std::tuple<const Prepared*, std::size_t, int>> commandsMet;
+    for (const Cell& cell : cells) commandsMet.insert({cell.road, cell.command, cell.failures.front().times});
+    std::size_t turn = 0;
+    for (const Prepared& road : roads) {
+        for (std::size_t command = 0; command < road.commands.size(); ++command) {
+            std::vector<const Point*> making;
+            for (const auto& points : order)
+                for (const Point* point : points)
+                    if (roadOf.at(point) == &road && point->commands.count(command) != 0) making.push_back(point);
+            if (making.empty()) continue;
+            for (const int times : kRepetitions) {
+                if (!commandsMet.insert({&road, command, times}).second) continue;
+                const Point* point = making[turn % making.size()];
+                const auto& errors = errorsOf(*point);
+                cells.push_back({&road, command, {{point, errors[turn % errors.size()], times}}});
+                ++turn;
+            }
+        }
     }
     for (std::size_t i = 0; order.size() > 1 && i < order.size(); ++i) {
         const auto& first = order[i];

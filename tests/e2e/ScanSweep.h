@@ -6,15 +6,18 @@
 // under `show`, `load -force` and `load -force -ssd` by index, serial number and CSMI address.
 //
 // The cells that must be run (every request at least once, of many identical devices the first
-// and the last; every request kind with every error kind, repetition and command;
-// and each request kind beside another one failing for good) are run every time; the rest of the
-// product, the other identical devices among it, is sampled, seeded anew each run (the seed is
-// printed; VANTREL_SWEEP_SEED=<seed> repeats it; VANTREL_SWEEP_MACHINE=<file> keeps one machine's
-// cells; VANTREL_SWEEP_DRY=1 counts the cells by request kind and command without running them;
-// VANTREL_SWEEP_SHARD=<k>/<n> runs the k-th of n equal shares of them, one CTest entry each).
-// Each kind's commands run once and its other rows under the cheapest command that makes the
-// request. Every cell is judged against the machine file's drives (MachineJudge.h). Cells run
-// side by side on the processors the process may use.
+// and the last; every request kind with every class of error and every repetition; every error
+// kind, and every command of a machine with every repetition, at least once; and each request
+// kind beside another one failing for good) are run every time; the rest of the product (each
+// kind with each error kind and each command, the other identical devices) is sampled, seeded
+// anew each run (the seed is printed; VANTREL_SWEEP_SEED=<seed> repeats it;
+// VANTREL_SWEEP_MACHINE=<file> keeps one machine's cells; VANTREL_SWEEP_DRY=1 counts the cells
+// by request kind and command without running them; VANTREL_SWEEP_SHARD=<k>/<n> runs the k-th
+// of n equal shares of them, one CTest entry each). A kind's first row runs under a command that
+// turns from kind to kind, its other rows under the cheapest command that makes the request.
+// Every cell is judged against the machine file's drives (MachineJudge.h). Cells run side by
+// side on the processors the process may use; the unfaulted reference runs, the same in every
+// entry of a machine's sweep, run once per build tree (kept in its e2e-references/).
 #pragma once
 
 #include <string>
