@@ -355,10 +355,11 @@ std::string commandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
-// Whether every request of a kind must be failed on its own: each open and each IOCTL code of
-// each device. The calls that walk the device tree and read the registry are failed by kind, on
-// one node or key after the other, and the sample reaches the rest.
-bool everyPointMust(const Point& point) {
+// Whether the requests of a kind are each a device's own: each open and each IOCTL code of each
+// device, every one of which the spared share fails on its own over runs. The calls that walk the
+// device tree and read the registry are failed by kind, on one node or key after the other, and
+// the sample reaches the rest.
+bool eachDevicesOwn(const Point& point) {
     if (point.family != Family::Machine) return true;
     const std::string operation = point.fault["operation"];
     return operation == "open" || operation == "ioctl" || operation == "read" || operation == "write";
@@ -366,7 +367,7 @@ bool everyPointMust(const Point& point) {
 
 // The part of a machine's requests that a request belongs to.
 Requests partOf(const Point& point) {
-    if (everyPointMust(point)) return kDevices;
+    if (eachDevicesOwn(point)) return kDevices;
     const std::string operation = point.fault["operation"];
     return operation.rfind("SetupDi", 0) == 0 || operation.rfind("CM_", 0) == 0 ? kDeviceTree : kSystem;
 }
@@ -556,15 +557,15 @@ std::size_t cheapest(const Point& point) {
     return *c.begin();
 }
 
-// A request of one of many identical devices that the must-run cells leave to the sample.
+// A request that the must-run cells leave to the sample: another device's request of a kind.
 struct Spared {
     const Prepared* road;
     const Point* point;
 };
 
-// The requests of a kind that must each be failed on their own. Of identical devices (twelve
-// disks of one model on one controller, nine NVMe controllers of one make) the first and the last
-// are: identical devices answer every request alike, so a failure at any of them takes the
+// The requests of a kind that its must-run rows take in turn. Of identical devices (twelve
+// disks of one model on one controller, nine NVMe controllers of one make) only the first and the
+// last are among them: identical devices answer every request alike, so a failure at any of them takes the
 // program down the same path, and what differs between them is their place in the scan and in
 // the listing, whose ends are where a position slides onto a neighbour or off the list (the first
 // has only later drives to shift, the last is where a lost drive leaves its index empty). The
@@ -572,7 +573,7 @@ struct Spared {
 std::vector<const Point*> mustPoints(const std::vector<const Point*>& points,
                                      const std::map<const Point*, const Prepared*>& roadOf,
                                      std::vector<Spared>& spared) {
-    if (!everyPointMust(*points.front())) return points;
+    if (!eachDevicesOwn(*points.front())) return points;
     std::map<std::pair<const Prepared*, std::string>, std::vector<const Point*>> alike;
     for (const Point* point : points)
         if (!point->profile.empty()) alike[{roadOf.at(point), point->profile}].push_back(point);
@@ -587,14 +588,14 @@ std::vector<const Point*> mustPoints(const std::vector<const Point*>& points,
     return must;
 }
 
-// The cells that must run: every open and IOCTL code of every device (of identical devices the
-// first and the last), every other request kind on one request after the other; each kind with
-// every class of error and every repetition, its first row under a command that turns from kind
-// to kind and its other rows under the cheapest command that makes the request; every error kind
-// and every command of a machine, with each repetition, at least once; and each kind failing once
-// or twice beside the next kind failing for good, on another request of the same machine. The
-// rest of the product (each kind with each error kind, each repetition and each command) is the
-// sample's, drawn anew each run. The requests of identical devices left out go to `spared`.
+// The cells that must run: each request kind with every class of error and every repetition,
+// on one request after the other (of identical devices the first and the last come first), its
+// first row under a command that turns from kind to kind and its other rows under the cheapest
+// command that makes the request; every error kind and every command of a machine, with each
+// repetition, at least once; and each kind failing once or twice beside the next kind failing
+// for good, on another request of the same machine. The rest of the product (each kind with each
+// error kind and each command) is the sample's, drawn anew each run; the requests a kind's rows
+// leave out (each open and IOCTL code of the other devices) go to `spared`.
 std::vector<Cell> mustCells(const std::vector<Prepared>& roads, std::vector<Spared>& spared) {
     std::map<std::string, std::vector<const Point*>> kinds;
     std::map<const Point*, const Prepared*> roadOf;
@@ -616,19 +617,17 @@ std::vector<Cell> mustCells(const std::vector<Prepared>& roads, std::vector<Spar
         for (const Point* point : points) made.insert(point->commands.begin(), point->commands.end());
         std::vector<std::size_t> commands(made.begin(), made.end());
         std::rotate(commands.begin(), commands.begin() + static_cast<long>(k % commands.size()), commands.end());
-        const bool each = everyPointMust(*points.front());
-        const std::size_t rows = std::max({each ? points.size() : 0, classes.size(), std::size(kRepetitions)});
+        const std::size_t rows = std::max(classes.size(), std::size(kRepetitions));
         // The first row under the kind's turn of command, on a request that it makes; every other
         // row under the cheapest command that makes its request: `show` flashes nothing, and
         // `load -force` on a machine of twelve drives flashes twelve, yet it fails the request the
         // same way. The classes, their errors and the repetitions turn from kind to kind, so that
         // each class meets each repetition and each command on some kind.
         std::set<const Point*> failed;
-        for (std::size_t i = 0; i < rows || (each && failed.size() < points.size()); ++i) {
+        for (std::size_t i = 0; i < rows; ++i) {
             const Point* point = points[(i + k) % points.size()];
             for (std::size_t j = 1; i == 0 && point->commands.count(commands.front()) == 0; ++j)
                 point = points[(j + k) % points.size()];
-            for (std::size_t j = 1; i >= rows && failed.count(point) != 0; ++j) point = points[(i + j + k) % points.size()];
             failed.insert(point);
             const std::size_t command = i == 0 ? commands.front() : cheapest(*point);
             const auto& group = classes[(i + k) % classes.size()];
@@ -636,6 +635,12 @@ std::vector<Cell> mustCells(const std::vector<Prepared>& roads, std::vector<Spar
             const int times = kRepetitions[(i + k + k / std::size(kRepetitions)) % std::size(kRepetitions)];
             cells.push_back({roadOf.at(point), command, {{point, error, times}}});
         }
+        // The kind's other requests (each open and IOCTL code of another device) are the sample's;
+        // the calls that walk the device tree and read the registry are failed by kind, and the
+        // product's sample reaches their other nodes and keys.
+        if (eachDevicesOwn(*points.front()))
+            for (const Point* point : points)
+                if (failed.count(point) == 0) spared.push_back({roadOf.at(point), point});
         ++k;
     }
     // Every error kind at least once, on the kinds that can fail with it in turn.
@@ -768,7 +773,7 @@ std::set<std::string> withoutRequest(const Cell& cell) {
     return drives;
 }
 
-// A share of the requests of identical devices that the must-run cells leave out, drawn anew each
+// A share of the requests that the must-run cells leave out, drawn anew each
 // run, each under the cheapest command that makes it: a sixth of them (and at least one) a run,
 // so that every one of them is failed within a few runs, the seed telling which.
 std::vector<Cell> sparedCells(std::vector<Spared> spared, std::mt19937_64& random) {
