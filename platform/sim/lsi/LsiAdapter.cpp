@@ -382,8 +382,7 @@ SIM_LSI_EXPORT void SimLibraryAttach(const char* text, JournalWriter writer, con
     faultFired.clear();
 }
 
-#if defined(SIM_LSI_IT_ONLY)
+// Both entry names are compiled; each variant's version script (platform/sim/lsi/*.map) exports
+// the one it stands for, or neither.
 SIM_LSI_EXPORT int32_t ProcessLibCommandIT(void* request) { return process(request); }
-#elif !defined(SIM_LSI_NO_ENTRY)
 SIM_LSI_EXPORT int32_t ProcessLibCommand(void* request) { return process(request); }
-#endif

@@ -375,7 +375,7 @@ void SimLibraryAttach(const char* text, JournalWriter writer, const sim::SimHost
     if (!configuration.contains("subsystems")) configuration["subsystems"] = nlohmann::json::array();
 }
 
-#ifndef SIM_MI_WITHOUT_ENTRY_POINT
+// The variant without an entry point hides it with its version script (noentry.map).
 MI_Result MI_Application_InitializeV1(MI_Uint32 flags, const MI_Char*, MI_Instance** extendedError,
                                       MI_Application* application) {
     if (extendedError != nullptr) *extendedError = nullptr;
@@ -388,6 +388,5 @@ MI_Result MI_Application_InitializeV1(MI_Uint32 flags, const MI_Char*, MI_Instan
     application->ft = configuration.value("applicationTable", true) ? &applicationFT : nullptr;
     return MI_RESULT_OK;
 }
-#endif
 
 }  // extern "C"
