@@ -706,6 +706,53 @@ std::vector<Cell> mustCells(const std::vector<Prepared>& roads, std::vector<Spar
     return cells;
 }
 
+// What the must-run cells leave out of what they promise ("" for nothing): a kind without one of
+// its error classes or repetitions, an error kind never made, a command of a machine without one
+// of the repetitions. The cells are chosen by turns that are easy to get wrong, and a promise
+// broken there would leave a request untested without a word.
+std::string uncovered(const std::vector<Prepared>& roads, const std::vector<Cell>& cells) {
+    std::map<std::string, std::set<std::pair<std::size_t, int>>> byKind;
+    std::set<std::pair<const ErrorClasses*, std::string>> errors;
+    std::set<std::tuple<const Prepared*, std::size_t, int>> commands;
+    for (const Cell& cell : cells) {
+        const Failure& failure = cell.failures.front();
+        const ErrorClasses& classes = errorClassesOf(*failure.point);
+        for (std::size_t c = 0; c < classes.size(); ++c)
+            if (std::count(classes[c].begin(), classes[c].end(), failure.error) != 0) {
+                byKind[failure.point->kind].insert({c, -1});
+                byKind[failure.point->kind].insert({classes.size(), failure.times});
+            }
+        errors.insert({&classes, failure.error.dump()});
+        commands.insert({cell.road, cell.command, failure.times});
+    }
+    std::ostringstream missing;
+    for (const Prepared& road : roads) {
+        for (const Point& point : road.points) {
+            const ErrorClasses& classes = errorClassesOf(point);
+            const auto& met = byKind[point.kind];
+            for (std::size_t c = 0; c < classes.size(); ++c)
+                if (met.count({c, -1}) == 0) missing << point.kind << ": no error of class " << c << "\n";
+            for (const int times : kRepetitions)
+                if (met.count({classes.size(), times}) == 0) missing << point.kind << ": never failed " << repetitionText(times) << "\n";
+            for (const nlohmann::json& error : errorsOf(point))
+                if (errors.count({&classes, error.dump()}) == 0) missing << point.kind << ": error " << error.dump() << " never made\n";
+            for (const std::size_t command : point.commands)
+                for (const int times : kRepetitions)
+                    if (commands.count({&road, command, times}) == 0)
+                        missing << road.road.machine << " " << commandLine(road.commands[command].arguments)
+                                << ": never with a request failed " << repetitionText(times) << "\n";
+        }
+    }
+    std::string text = missing.str();
+    // One line per shortfall, however many requests share it.
+    std::istringstream lines(text);
+    std::set<std::string> once;
+    std::string line, result;
+    while (std::getline(lines, line))
+        if (once.insert(line).second) result += line + "\n";
+    return result;
+}
+
 // Cells drawn from the whole product (and pairs of requests), for the seed.
 std::vector<Cell> sampledCells(const Prepared& road, std::size_t count, std::mt19937_64& random) {
     std::vector<Cell> cells;
@@ -832,6 +879,8 @@ std::vector<std::string> brokenCells(const std::vector<Road>& all) {
     std::vector<Spared> spared;
     std::vector<Cell> cells = mustCells(prepared, spared);
     const std::size_t must = cells.size();
+    if (const std::string gaps = uncovered(prepared, cells); !gaps.empty())
+        broken.push_back("the cells that every run makes leave out:\n" + gaps);
     for (const Prepared& road : prepared) {
         // A tenth as many again as the road has requests, drawn anew each run.
         for (auto& cell : sampledCells(road, road.points.size() / 10 + 4, random)) cells.push_back(std::move(cell));
