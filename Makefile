@@ -1,5 +1,5 @@
 # The two set-up commands of the README: `make demo` and `make test`.
-JOBS ?= $(shell nproc)
+JOBS ?= $(shell bash tools/cores)
 
 .PHONY: setup demo test windows bench fuzz clang clean
 

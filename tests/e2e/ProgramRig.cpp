@@ -168,11 +168,16 @@ bool leakCheckWanted(const std::vector<std::string>& arguments, const std::strin
 
 // The sanitizer options of one run. Recording thirty frames of every allocation's stack is about
 // a tenth of a run; ten still lead a report from the standard library's frames to ours, and what
-// is found is the same. The test's own options come after and win (malloc_context_size=30 for
-// the whole stacks); the leak scan is switched off where it would repeat one.
+// is found is the same. The default quarantine keeps 256 MB of freed memory from reuse, so a run
+// that moves firmware images through its buffers takes fresh pages for every one: a quarter of
+// `load -force` on twelve drives went to page faults. 16 MB still holds back the last dozen
+// images' worth of freed blocks (an image is 1.3 MB), where a use after free would read. The
+// test's own options come after and win (malloc_context_size=30 for the whole stacks,
+// quarantine_size_mb=256 for the default quarantine); the leak scan is switched off where it
+// would repeat one.
 std::string sanitizerOptions(bool leakCheck)
 {
-    std::string options = "malloc_context_size=10";
+    std::string options = "malloc_context_size=10:quarantine_size_mb=16";
     if (const char* own = std::getenv("ASAN_OPTIONS"); own != nullptr && own[0] != 0) options += std::string(":") + own;
     if (!leakCheck) options += ":detect_leaks=0";
     return options;
@@ -475,12 +480,44 @@ std::vector<std::string> drivesSentFirmware(const std::vector<JournalLine>& jour
     return drives;
 }
 
+namespace {
+
+// The cores that the process's control group lets it keep busy: the smallest CPU quota
+// (cpu.max, "<quota> <period>" or "max") from its own group up to the root, rounded up; 0 for
+// none. A machine limited by a quota shows all its processors to the affinity mask.
+unsigned quotaCores()
+{
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line, path;
+    while (std::getline(groups, line))
+        if (line.rfind("0::", 0) == 0) path = line.substr(3);
+    unsigned cores = 0;
+    for (fs::path dir = fs::path("/sys/fs/cgroup") / fs::path(path).relative_path();; dir = dir.parent_path()) {
+        std::ifstream limit(dir / "cpu.max");
+        std::string quota;
+        unsigned long period = 0;
+        if (limit >> quota >> period && !quota.empty() && quota.find_first_not_of("0123456789") == std::string::npos &&
+            period != 0) {
+            const auto share = static_cast<unsigned>((std::stoul(quota) + period - 1) / period);
+            cores = cores == 0 ? share : std::min(cores, share);
+        }
+        if (dir == "/sys/fs/cgroup" || !dir.has_relative_path()) break;
+    }
+    return cores;
+}
+
+}  // namespace
+
 unsigned usableCores()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return std::max(1, CPU_COUNT(&set));
+    static const unsigned cores = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const unsigned affinity = ::sched_getaffinity(0, sizeof set, &set) != 0 ? 1 : std::max(1, CPU_COUNT(&set));
+        const unsigned quota = quotaCores();
+        return std::max(1u, quota == 0 ? affinity : std::min(affinity, quota));
+    }();
+    return cores;
 }
 
 void sideBySide(std::size_t count, const std::function<void(std::size_t)>& cell)

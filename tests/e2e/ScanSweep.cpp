@@ -596,7 +596,12 @@ std::vector<const Point*> mustPoints(const std::vector<const Point*>& points,
 // for good, on another request of the same machine. The rest of the product (each kind with each
 // error kind and each command) is the sample's, drawn anew each run; the requests a kind's rows
 // leave out (each open and IOCTL code of the other devices) go to `spared`.
-std::vector<Cell> mustCells(const std::vector<Prepared>& roads, std::vector<Spared>& spared) {
+//
+// A kind in `proven` (made with every class and repetition by another sweep every run) has one
+// row, whose class, error, repetition and command turn with the run's `seed`, and no error kinds
+// of its own to make.
+std::vector<Cell> mustCells(const std::vector<Prepared>& roads, const std::set<std::string>& proven,
+                            std::uint64_t seed, std::vector<Spared>& spared) {
     std::map<std::string, std::vector<const Point*>> kinds;
     std::map<const Point*, const Prepared*> roadOf;
     for (const Prepared& road : roads) {
@@ -612,12 +617,15 @@ std::vector<Cell> mustCells(const std::vector<Prepared>& roads, std::vector<Spar
         const std::vector<const Point*> points = mustPoints(all, roadOf, spared);
         order.push_back(points);
         const ErrorClasses& classes = errorClassesOf(*points.front());
+        const bool once = proven.count(kind) != 0;
+        const std::size_t t = once ? static_cast<std::size_t>(k + seed % 997) : k;
         // The commands that make a request of the kind, starting from another one each kind.
         std::set<std::size_t> made;
         for (const Point* point : points) made.insert(point->commands.begin(), point->commands.end());
         std::vector<std::size_t> commands(made.begin(), made.end());
-        std::rotate(commands.begin(), commands.begin() + static_cast<long>(k % commands.size()), commands.end());
-        const std::size_t rows = std::max(classes.size(), std::size(kRepetitions));
+        std::rotate(commands.begin(), commands.begin() + static_cast<long>(t % commands.size()),
+                    commands.end());
+        const std::size_t rows = once ? 1 : std::max(classes.size(), std::size(kRepetitions));
         // The first row under the kind's turn of command, on a request that it makes; every other
         // row under the cheapest command that makes its request: `show` flashes nothing, and
         // `load -force` on a machine of twelve drives flashes twelve, yet it fails the request the
@@ -625,14 +633,14 @@ std::vector<Cell> mustCells(const std::vector<Prepared>& roads, std::vector<Spar
         // each class meets each repetition and each command on some kind.
         std::set<const Point*> failed;
         for (std::size_t i = 0; i < rows; ++i) {
-            const Point* point = points[(i + k) % points.size()];
+            const Point* point = points[(i + t) % points.size()];
             for (std::size_t j = 1; i == 0 && point->commands.count(commands.front()) == 0; ++j)
-                point = points[(j + k) % points.size()];
+                point = points[(j + t) % points.size()];
             failed.insert(point);
             const std::size_t command = i == 0 ? commands.front() : cheapest(*point);
-            const auto& group = classes[(i + k) % classes.size()];
-            const nlohmann::json& error = group[(k + i / classes.size()) % group.size()];
-            const int times = kRepetitions[(i + k + k / std::size(kRepetitions)) % std::size(kRepetitions)];
+            const auto& group = classes[(i + t) % classes.size()];
+            const nlohmann::json& error = group[(t + i / classes.size()) % group.size()];
+            const int times = kRepetitions[(i + t + t / std::size(kRepetitions)) % std::size(kRepetitions)];
             cells.push_back({roadOf.at(point), command, {{point, error, times}}});
         }
         // The kind's other requests (each open and IOCTL code of another device) are the sample's;
@@ -651,6 +659,7 @@ std::vector<Cell> mustCells(const std::vector<Prepared>& roads, std::vector<Spar
         added = false;
         for (std::size_t i = 0; i < order.size(); ++i) {
             const Point* point = order[i][i % order[i].size()];
+            if (proven.count(point->kind) != 0) continue;
             const ErrorClasses* classes = &errorClassesOf(*point);
             for (const nlohmann::json& error : errorsOf(*point)) {
                 if (!errorsMet.insert({classes, error.dump()}).second) continue;
@@ -710,7 +719,8 @@ std::vector<Cell> mustCells(const std::vector<Prepared>& roads, std::vector<Spar
 // its error classes or repetitions, an error kind never made, a command of a machine without one
 // of the repetitions. The cells are chosen by turns that are easy to get wrong, and a promise
 // broken there would leave a request untested without a word.
-std::string uncovered(const std::vector<Prepared>& roads, const std::vector<Cell>& cells) {
+std::string uncovered(const std::vector<Prepared>& roads, const std::set<std::string>& proven,
+                      const std::vector<Cell>& cells) {
     std::map<std::string, std::set<std::pair<std::size_t, int>>> byKind;
     std::set<std::pair<const ErrorClasses*, std::string>> errors;
     std::set<std::tuple<const Prepared*, std::size_t, int>> commands;
@@ -725,31 +735,35 @@ std::string uncovered(const std::vector<Prepared>& roads, const std::vector<Cell
         errors.insert({&classes, failure.error.dump()});
         commands.insert({cell.road, cell.command, failure.times});
     }
-    std::ostringstream missing;
+    std::set<std::string> missing;
+    const auto miss = [&](const std::string& line) { missing.insert(line); };
     for (const Prepared& road : roads) {
         for (const Point& point : road.points) {
             const ErrorClasses& classes = errorClassesOf(point);
             const auto& met = byKind[point.kind];
-            for (std::size_t c = 0; c < classes.size(); ++c)
-                if (met.count({c, -1}) == 0) missing << point.kind << ": no error of class " << c << "\n";
-            for (const int times : kRepetitions)
-                if (met.count({classes.size(), times}) == 0) missing << point.kind << ": never failed " << repetitionText(times) << "\n";
-            for (const nlohmann::json& error : errorsOf(point))
-                if (errors.count({&classes, error.dump()}) == 0) missing << point.kind << ": error " << error.dump() << " never made\n";
             for (const std::size_t command : point.commands)
                 for (const int times : kRepetitions)
                     if (commands.count({&road, command, times}) == 0)
-                        missing << road.road.machine << " " << commandLine(road.commands[command].arguments)
-                                << ": never with a request failed " << repetitionText(times) << "\n";
+                        miss(std::string(road.road.machine) + " " +
+                             commandLine(road.commands[command].arguments) +
+                             ": never with a request failed " + repetitionText(times));
+            if (proven.count(point.kind) != 0) {
+                if (met.empty()) miss(point.kind + ": never failed");
+                continue;
+            }
+            for (std::size_t c = 0; c < classes.size(); ++c)
+                if (met.count({c, -1}) == 0) miss(point.kind + ": no error of class " + std::to_string(c));
+            for (const int times : kRepetitions)
+                if (met.count({classes.size(), times}) == 0)
+                    miss(point.kind + ": never failed " + repetitionText(times));
+            for (const nlohmann::json& error : errorsOf(point))
+                if (errors.count({&classes, error.dump()}) == 0)
+                    miss(point.kind + ": error " + error.dump() + " never made");
         }
     }
-    std::string text = missing.str();
     // One line per shortfall, however many requests share it.
-    std::istringstream lines(text);
-    std::set<std::string> once;
-    std::string line, result;
-    while (std::getline(lines, line))
-        if (once.insert(line).second) result += line + "\n";
+    std::string result;
+    for (const std::string& line : missing) result += line + "\n";
     return result;
 }
 
@@ -863,7 +877,7 @@ std::uint64_t seedOfRun() {
 
 using namespace sweep_cells;
 
-std::vector<std::string> brokenCells(const std::vector<Road>& all) {
+std::vector<std::string> brokenCells(const std::vector<Road>& all, const std::vector<Road>& provenOn) {
     // VANTREL_SWEEP_MACHINE=<file name> sweeps that machine alone, to rerun a failing cell's road.
     std::vector<Road> roads = all;
     if (const char* only = std::getenv("VANTREL_SWEEP_MACHINE"); only != nullptr && only[0] != 0)
@@ -871,15 +885,27 @@ std::vector<std::string> brokenCells(const std::vector<Road>& all) {
     std::vector<Prepared> prepared(roads.size());
     std::vector<std::string> broken(roads.size());
     for (std::size_t i = 0; i < roads.size(); ++i) prepared[i].road = roads[i];
-    programrig::sideBySide(roads.size(), [&](std::size_t i) { broken[i] = prepare(prepared[i]); });
+    // The other sweep's roads are prepared for the kinds of request they make alone: their own
+    // entry judges them.
+    std::vector<Prepared> elsewhere(provenOn.size());
+    for (std::size_t i = 0; i < provenOn.size(); ++i) elsewhere[i].road = provenOn[i];
+    programrig::sideBySide(roads.size() + provenOn.size(), [&](std::size_t i) {
+        if (i < roads.size())
+            broken[i] = prepare(prepared[i]);
+        else
+            prepare(elsewhere[i - roads.size()]);
+    });
     std::erase_if(broken, [](const std::string& text) { return text.empty(); });
+    std::set<std::string> proven;
+    for (const Prepared& road : elsewhere)
+        for (const Point& point : road.points) proven.insert(point.kind);
 
     const std::uint64_t seed = seedOfRun();
     std::mt19937_64 random(seed);
     std::vector<Spared> spared;
-    std::vector<Cell> cells = mustCells(prepared, spared);
+    std::vector<Cell> cells = mustCells(prepared, proven, seed, spared);
     const std::size_t must = cells.size();
-    if (const std::string gaps = uncovered(prepared, cells); !gaps.empty())
+    if (const std::string gaps = uncovered(prepared, proven, cells); !gaps.empty())
         broken.push_back("the cells that every run makes leave out:\n" + gaps);
     for (const Prepared& road : prepared) {
         // A tenth as many again as the road has requests, drawn anew each run.
@@ -910,6 +936,16 @@ std::vector<std::string> brokenCells(const std::vector<Road>& all) {
     std::cout << "scan sweep: seed " << seed << " (VANTREL_SWEEP_SEED=" << seed << " repeats it), " << cells.size()
               << " cells: " << mustKept << " that every run makes and " << cells.size() - mustKept << " sampled";
     if (shards > 1) std::cout << " (shard " << shard << " of " << shards << ", VANTREL_SWEEP_SHARD=" << shard << "/" << shards << ")";
+    std::set<std::string> shared;
+    for (const Prepared& road : prepared)
+        for (const Point& point : road.points)
+            if (proven.count(point.kind) != 0) shared.insert(point.kind);
+    if (!shared.empty()) {
+        std::cout << ", " << shared.size()
+                  << " request kinds failed once each (every class and repetition of them on";
+        for (const Road& road : provenOn) std::cout << " " << road.machine;
+        std::cout << ")";
+    }
     std::cout << ", on " << programrig::usableCores() << " cores" << std::endl;
 
     if (const char* dry = std::getenv("VANTREL_SWEEP_DRY"); dry != nullptr && std::string(dry) == "1") return broken;

@@ -40,8 +40,25 @@ struct Road {
     unsigned requests = kEveryRequest;
 };
 
+// The machines of one controller each, swept whole in ScanSweepInboxTest and
+// ScanSweepMakersDriverTest: every run fails each request kind of theirs with every class of
+// error and every repetition.
+inline const std::vector<Road> kInboxRoads = {{"app-ata.json"}, {"app-scsi.json"}, {"app-nvme.json"}};
+inline const std::vector<Road> kMakersDriverRoads = {{"app-miniport.json"}, {"app-multi.json"}};
+inline const std::vector<Road> kWholeSweepRoads = [] {
+    std::vector<Road> all = kInboxRoads;
+    all.insert(all.end(), kMakersDriverRoads.begin(), kMakersDriverRoads.end());
+    return all;
+}();
+
 // Every cell that breaks a rule, each with its machine, faults, command line, what the run
 // printed and the rules it broke; the unfaulted runs are judged too.
-std::vector<std::string> brokenCells(const std::vector<Road>& roads);
+//
+// `provenOn`: roads whose own sweep makes each class of error and each repetition of every
+// request kind they have, every run. A kind of `roads` that they share fails here once a run
+// (beside the pairs and every command with each repetition), its class, error and repetition
+// turning with the seed: what a larger machine adds to such a request is where its drives sit
+// when it fails, not another way of failing it.
+std::vector<std::string> brokenCells(const std::vector<Road>& roads, const std::vector<Road>& provenOn = {});
 
 }  // namespace scansweep

@@ -12,7 +12,8 @@ constexpr unsigned kRest = scansweep::kDeviceTree | scansweep::kSystem;
 TEST(ScanSweep, EveryChipsetRaidRoadKeepsEachDriveItsOwnEntryUnderEveryFailedDeviceTreeCall) {
     const auto broken = scansweep::brokenCells({{"app-qurx.json", false, kRest},
                                                 {"app-qurx-nvme.json", false, kRest},
-                                                {"chipset-raid.json", false, kRest}});
+                                                {"chipset-raid.json", false, kRest}},
+                                               scansweep::kWholeSweepRoads);
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

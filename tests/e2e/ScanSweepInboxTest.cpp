@@ -6,7 +6,7 @@
 namespace scan_sweep_inbox_test_file {
 
 TEST(ScanSweep, EveryInboxRoadKeepsEachDriveItsOwnEntryUnderEveryFailedRequest) {
-    const auto broken = scansweep::brokenCells({{"app-ata.json"}, {"app-scsi.json"}, {"app-nvme.json"}});
+    const auto broken = scansweep::brokenCells(scansweep::kInboxRoads);
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

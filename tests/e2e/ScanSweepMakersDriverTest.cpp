@@ -7,7 +7,7 @@
 namespace scan_sweep_makers_driver_test_file {
 
 TEST(ScanSweep, EveryMiniportRoadKeepsEachDriveItsOwnEntryUnderEveryFailedRequest) {
-    const auto broken = scansweep::brokenCells({{"app-miniport.json"}, {"app-multi.json"}});
+    const auto broken = scansweep::brokenCells(scansweep::kMakersDriverRoads);
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

@@ -9,7 +9,8 @@ namespace scan_sweep_many_controllers_system_test_file {
 
 TEST(ScanSweep, EveryDriveBehindManyControllersKeepsItsOwnEntryUnderEveryFailedRegistryReadAndSystemCall) {
     const auto broken = scansweep::brokenCells(
-        {{"health-states.json", false, scansweep::kSystem}, {"discovery.json", false, scansweep::kSystem}});
+        {{"health-states.json", false, scansweep::kSystem}, {"discovery.json", false, scansweep::kSystem}},
+        scansweep::kWholeSweepRoads);
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

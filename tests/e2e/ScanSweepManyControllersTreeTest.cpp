@@ -8,7 +8,8 @@ namespace scan_sweep_many_controllers_tree_test_file {
 
 TEST(ScanSweep, EveryDriveBehindManyControllersKeepsItsOwnEntryUnderEveryFailedDeviceTreeCall) {
     const auto broken = scansweep::brokenCells({{"health-states.json", false, scansweep::kDeviceTree},
-                                                {"discovery.json", false, scansweep::kDeviceTree}});
+                                                {"discovery.json", false, scansweep::kDeviceTree}},
+                                               scansweep::kWholeSweepRoads);
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

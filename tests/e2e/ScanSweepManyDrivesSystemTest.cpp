@@ -7,7 +7,8 @@
 namespace scan_sweep_many_drives_system_test_file {
 
 TEST(ScanSweep, EveryDriveOfABusyMachineKeepsItsOwnEntryUnderEveryFailedRegistryReadAndSystemCall) {
-    const auto broken = scansweep::brokenCells({{"app-twelve.json", false, scansweep::kSystem}});
+    const auto broken =
+        scansweep::brokenCells({{"app-twelve.json", false, scansweep::kSystem}}, scansweep::kWholeSweepRoads);
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

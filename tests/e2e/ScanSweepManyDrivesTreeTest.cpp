@@ -8,7 +8,8 @@
 namespace scan_sweep_many_drives_tree_test_file {
 
 TEST(ScanSweep, EveryDriveOfABusyMachineKeepsItsOwnEntryUnderEveryFailedDeviceTreeCall) {
-    const auto broken = scansweep::brokenCells({{"app-twelve.json", false, scansweep::kDeviceTree}});
+    const auto broken = scansweep::brokenCells({{"app-twelve.json", false, scansweep::kDeviceTree}},
+                                               scansweep::kWholeSweepRoads);
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 

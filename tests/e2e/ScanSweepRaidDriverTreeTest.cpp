@@ -10,8 +10,8 @@ namespace scan_sweep_raid_driver_tree_test_file {
 constexpr unsigned kRest = scansweep::kDeviceTree | scansweep::kSystem;
 
 TEST(ScanSweep, EveryCsmiAndLsiRoadKeepsEachDriveItsOwnEntryUnderEveryFailedDeviceTreeCall) {
-    const auto broken =
-        scansweep::brokenCells({{"app-csmi.json", false, kRest}, {"app-lsi.json", true, kRest}});
+    const auto broken = scansweep::brokenCells(
+        {{"app-csmi.json", false, kRest}, {"app-lsi.json", true, kRest}}, scansweep::kWholeSweepRoads);
     for (const auto& cell : broken) ADD_FAILURE() << cell;
 }
 
