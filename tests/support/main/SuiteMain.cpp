@@ -48,6 +48,18 @@ std::pair<std::string, int> filterFor(const std::set<std::string>& names, bool i
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The suites' own sanitizer defaults; ASAN_OPTIONS in the environment still wins. The default
+// quarantine keeps 256 MB of freed memory from reuse, so a suite that moves firmware images
+// through its buffers takes fresh pages for every one (a sixth of the CSMI suite's time); 16 MB
+// holds back a dozen images' worth. Ten frames of each allocation's stack lead a report from the
+// standard library's frames to ours, as the end-to-end runs of the program record them.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16:malloc_context_size=10";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
