@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/ProgramRig.h"
+#include "tests/e2e/SharedRuns.h"
 
 namespace scan_inventory_test_file {
 
@@ -72,11 +73,17 @@ void expectEachEntryOneDriveOfTheMachine(const Machine& machine, const ProgramRu
     }
 }
 
+// The text listing of tests/machines/<name> without faults. The cells of several tests compare
+// with the same machine's, so each is run once.
+const std::string& cleanListing(const std::string& name) {
+    static programrig::SharedRuns<std::string> listings;
+    return listings.get(name, [&] { return runByName(*Machine::fromDocument(programrig::machineFile(name)), {"show"}).out; });
+}
+
 // The drives that the machine's own listing, without faults, offers a firmware: serial number to
 // the firmware offered.
-std::map<std::string, std::string> offeredUpdates(const json& document) {
-    auto clean = Machine::fromDocument(document);
-    const ProgramRun shown = runByName(*clean, {"show"});
+std::map<std::string, std::string> offeredUpdates(const std::string& name) {
+    const ProgramRun shown{0, cleanListing(name), ""};
     std::map<std::string, std::string> offered;
     for (const auto& serial : entries(shown.out)) {
         const std::string value = programrig::shownValue(shown.out, serial, "FirmwareUpdateAvailable");
@@ -144,24 +151,21 @@ TEST(ScanInventory, AFailedListingRequestIsSaidAndNeverTakenForTheEndOfTheList) 
          {{"operation", "RegOpenKey"}, {"path", "HARDWARE\\DEVICEMAP\\Scsi"}, {"error", 5}, {"times", 1}}},
         {"the CSMI port's open, error 1", "app-csmi.json", fault("open", 1, 0, "\\\\.\\SCSI2:")},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.what);
         auto machine = programrig::withFaults(c.machineName, "", nullptr, c.machineFault);
-        const auto offered = offeredUpdates(programrig::machineFile(c.machineName));
+        const auto offered = offeredUpdates(c.machineName);
         const ProgramRun run = runByName(*machine, {"load", "-force"});
         expectLoadJudgedByTheMachine(*machine, run, offered);
         // Nothing was said and nothing left out with exit 0 before.
         EXPECT_FALSE(run.code == 0 && run.out.find("Firmware updated successfully") == std::string::npos) << run.out;
-    }
+    });
 }
 
 TEST(ScanInventory, TheStorageSpacesPoolUnreadIsSaid) {
     // The pool's hidden member is found only through the storage management provider, which is
     // loaded from the system directory.
-    const std::vector<std::string> clean = entries(runByName(*Machine::fromDocument(
-                                                                 programrig::machineFile("discovery.json")),
-                                                             {"show"})
-                                                       .out);
+    const std::vector<std::string> clean = entries(cleanListing("discovery.json"));
     auto machine = programrig::withFaults("discovery.json", "", nullptr, fault("GetSystemDirectory", 1117, 0));
     const ProgramRun shown = runByName(*machine, {"show"});
     expectEachEntryOneDriveOfTheMachine(*machine, shown);
@@ -179,7 +183,7 @@ TEST(ScanInventory, TheAdapterLibraryFailingItsListsHidesNoDriveWithoutAWord) {
         {"the controller list answers 3", {{"type", 0}, {"command", 3}, {"returnCode", 3}}},
         {"the physical list answers 3", {{"type", 1}, {"command", 4}, {"returnCode", 3}}},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.what);
         json document = programrig::machineFile("app-lsi.json");
         document["lsiAdapter"]["faults"] = json::array({c.libraryFault});
@@ -188,7 +192,7 @@ TEST(ScanInventory, TheAdapterLibraryFailingItsListsHidesNoDriveWithoutAWord) {
         expectEachEntryOneDriveOfTheMachine(*machine, shown);
         EXPECT_EQ(shown.code, programrig::kUnreadExit) << shown.out;
         EXPECT_NE(shown.out.find(" could not be read: "), std::string::npos) << shown.out;
-    }
+    });
 }
 
 // A machine with one fault, and the drive that the fault's device holds.
@@ -212,7 +216,7 @@ TEST(ScanInventory, ADriveReachedTwoWaysIsOneEntry) {
         {"the look-alike beside the card's components refusing its open for good", "app-multi.json",
          fault("open", 1460, 0, "\\\\.\\PHYSICALDRIVE2"), "QN8MC0000141X"},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.what);
         auto machine = programrig::withFaults(c.machineName, "", nullptr, c.machineFault);
         const ProgramRun shown = runByName(*machine, {"show"});
@@ -221,7 +225,7 @@ TEST(ScanInventory, ADriveReachedTwoWaysIsOneEntry) {
         EXPECT_EQ(shown.out.find(programrig::kNotIdentified), std::string::npos) << shown.out;
         EXPECT_EQ(entries(shown.out).size(), serialsOf(machine->document()).size()) << shown.out;
         EXPECT_EQ(shown.code, 0) << shown.out;
-    }
+    });
 }
 
 // The interface paths of the look-alike's disk (app-multi.json) and of the third NVMe controller's disk
@@ -243,10 +247,9 @@ TEST(ScanInventory, ADiskWhoseOwnRoadFailedIsTheDriveItsControllersPortLists) {
                "SCSI\\DISK&VEN_NVME&PROD_ORVIK_QN860_NVME\\4&74C053EA&0&000100"),
          "QN860K000002"},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::string> clean =
-            entries(runByName(*Machine::fromDocument(programrig::machineFile(c.machineName)), {"show"}).out);
+        const std::vector<std::string> clean = entries(cleanListing(c.machineName));
         auto machine = programrig::withFaults(c.machineName, "", nullptr, c.machineFault);
         const ProgramRun shown = runByName(*machine, {"show"});
         expectEachEntryOneDriveOfTheMachine(*machine, shown);
@@ -256,12 +259,12 @@ TEST(ScanInventory, ADiskWhoseOwnRoadFailedIsTheDriveItsControllersPortLists) {
         EXPECT_EQ(std::set<std::string>(clean.begin(), clean.end()), std::set<std::string>(listed.begin(), listed.end()))
             << shown.out;
         EXPECT_EQ(programrig::entriesOf(shown.out, c.serial), 1u) << shown.out;
-    }
+    });
 }
 
 TEST(ScanInventory, TheDriveOfADiskThatFailedIsUpdatedThroughItsPortOnItsTurn) {
     auto machine = programrig::withFaults("app-multi.json", "", nullptr, fault("open", 1117, 0, kLookAlikeDisk));
-    const auto offered = offeredUpdates(programrig::machineFile("app-multi.json"));
+    const auto offered = offeredUpdates("app-multi.json");
     const ProgramRun run = runByName(*machine, {"load", "-force"});
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(programrig::outcomeOfTurn(run.out, "QN8MC0000141X"), programrig::kUpdated) << run.out;
@@ -328,10 +331,10 @@ TEST(ScanInventory, APortEntryLeftWithoutItsControllerNamesTheKeyThatFailed) {
                        {"error", 1117}}}),
          "SYSTEM\\CurrentControlSet\\Services\\qurxsvc\\Enum"},
     };
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.what);
         json document = programrig::machineFile(c.machineName);
-        const std::vector<std::string> clean = entries(runByName(*Machine::fromDocument(document), {"show"}).out);
+        const std::vector<std::string> clean = entries(cleanListing(c.machineName));
         document["faults"] = c.faults;
         auto machine = Machine::fromDocument(document);
         const ProgramRun shown = runByName(*machine, {"show"});
@@ -341,14 +344,14 @@ TEST(ScanInventory, APortEntryLeftWithoutItsControllerNamesTheKeyThatFailed) {
             << shown.out;
         EXPECT_EQ(shown.code, programrig::kUnreadExit) << shown.out;
         EXPECT_NE(shown.out.find(std::string(c.unread) + " could not be read: "), std::string::npos) << shown.out;
-    }
+    });
 }
 
 TEST(ScanInventory, ARequestThatARetryMadeUpForLeavesTheListComplete) {
     // One request of the NVMe port failing once: the drive is listed and updated, and the port is
     // not called unread.
     auto machine = programrig::withFaults("app-nvme.json", "", nullptr, fault("ioctl", 1117, 1, "\\\\.\\SCSI0:"));
-    const auto offered = offeredUpdates(programrig::machineFile("app-nvme.json"));
+    const auto offered = offeredUpdates("app-nvme.json");
     const ProgramRun run = runByName(*machine, {"load", "-force"});
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(run.out.find(" could not be read: "), std::string::npos) << run.out;
@@ -359,7 +362,8 @@ TEST(ScanInventory, ARegisterLevelPortThatAnsweredAtARemappedAddressIsListed) {
     // The register-level port's Identify (E0002018) said twice that its driver did not know it,
     // or failed twice; the road answered a moment later at the addresses of the remap masks,
     // which it cannot tell apart: it is the port's own controller, listed once at the port.
-    for (const int returnCode : {1, 4}) {
+    const int returnCodes[] = {1, 4};
+    programrig::eachCase(returnCodes, [](int returnCode) {
         SCOPED_TRACE(returnCode);
         json document = programrig::machineFile("chipset-raid.json");
         document["controllers"][4]["settings"]["faults"] =
@@ -372,7 +376,7 @@ TEST(ScanInventory, ARegisterLevelPortThatAnsweredAtARemappedAddressIsListed) {
         EXPECT_EQ(std::count(shownPaths.begin(), shownPaths.end(), "\\\\.\\SCSI5:"), 1) << shown.out;
         EXPECT_EQ(shownPaths.size(), 7u) << shown.out;
         EXPECT_EQ(shown.out.find(" could not be read: "), std::string::npos) << shown.out;
-    }
+    });
 }
 
 }  // namespace scan_inventory_test_file
