@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/ProgramRig.h"
+#include "tests/e2e/SharedRuns.h"
 
 namespace identify_failure_test_file {
 
@@ -48,6 +49,28 @@ std::string turnOf(const std::string& out, const std::string& devicePath)
     return out.substr(start, out.find('\n', start) - start);
 }
 
+// What `show` and then `load -force` made of a machine document, and the machine file after them.
+struct ShowAndLoad {
+    ProgramRun show;
+    ProgramRun load;
+    nlohmann::json after;
+};
+
+// An LSI drive whose Identify fails twice or for good is a case of its own and a road of every
+// maker's drive: the two tests check the same runs, made once.
+const ShowAndLoad& showAndLoad(const nlohmann::json& document, bool lsi)
+{
+    static programrig::SharedRuns<ShowAndLoad> runs;
+    return runs.get(document.dump() + (lsi ? "\nlsi" : ""), [&] {
+        auto machine = Machine::fromDocument(document);
+        ShowAndLoad made;
+        made.show = runByName(*machine, {"show"}, lsi);
+        made.load = runByName(*machine, {"load", "-force"}, lsi);
+        made.after = machine->document();
+        return made;
+    });
+}
+
 nlohmann::json& lsiDrive(nlohmann::json& document, int position)
 {
     return document["lsiAdapter"]["controllers"][0]["physical"][position]["drive"];
@@ -84,25 +107,25 @@ TEST(IdentifyFailure, ALsiDriveWhoseIdentifyFailsTwiceIsNeitherCurrentNorForeign
         const std::string serial = drive["serial"];
         if (!c.driveFault.is_null()) drive["faults"] = nlohmann::json::array({c.driveFault});
         if (!c.libraryFault.is_null()) document["lsiAdapter"]["faults"] = nlohmann::json::array({c.libraryFault});
-        auto machine = Machine::fromDocument(document);
+        const ShowAndLoad& runs = showAndLoad(document, true);
 
-        const ProgramRun show = runByName(*machine, {"show"}, true);
+        const ProgramRun& show = runs.show;
         EXPECT_NE(entryOf(show.out, c.devicePath).find("FirmwareUpdateAvailable : " + std::string(kNotIdentified)),
                   std::string::npos)
             << show.out;
         EXPECT_EQ(show.out.find(kCurrent), std::string::npos) << show.out;
         EXPECT_EQ(show.out.find(kForeign), std::string::npos) << show.out;
 
-        const ProgramRun load = runByName(*machine, {"load", "-force"}, true);
+        const ProgramRun& load = runs.load;
         EXPECT_EQ(load.out.find(kForeign), std::string::npos) << load.out;
         EXPECT_EQ(load.out.find(kCurrent), std::string::npos) << load.out;
         if (c.updated) {
             EXPECT_EQ(load.code, 0) << load.out;
-            EXPECT_EQ(programrig::runningFirmware(machine->document(), serial), "ZKS3");
+            EXPECT_EQ(programrig::runningFirmware(runs.after, serial), "ZKS3");
         } else {
             EXPECT_EQ(load.code, kNotIdentifiedExit) << load.out;
             EXPECT_EQ(turnOf(load.out, c.devicePath), kNotIdentified) << load.out;
-            EXPECT_EQ(programrig::runningFirmware(machine->document(), serial),
+            EXPECT_EQ(programrig::runningFirmware(runs.after, serial),
                       programrig::runningFirmware(programrig::machineFile("app-lsi.json"), serial));
         }
     });
@@ -162,10 +185,10 @@ TEST(IdentifyFailure, NoRoadCallsAMakersDriveCurrentOrForeignWhenItsIdentifyFail
                                {"app-lsi.json", true},       {"app-multi.json", false}};
     programrig::eachCase(roads, [](Road& road) {
         road.original = programrig::machineFile(road.machine);
-        auto unfaulted = Machine::fromDocument(road.original);
-        road.showBefore = runByName(*unfaulted, {"show"}, road.lsi).out;
-        road.loadBefore = runByName(*unfaulted, {"load", "-force"}, road.lsi).out;
-        road.updatedDocument = unfaulted->document();
+        const ShowAndLoad& unfaulted = showAndLoad(road.original, road.lsi);
+        road.showBefore = unfaulted.show.out;
+        road.loadBefore = unfaulted.load.out;
+        road.updatedDocument = unfaulted.after;
     });
     struct Cell {
         const Road* road;
@@ -190,15 +213,15 @@ TEST(IdentifyFailure, NoRoadCallsAMakersDriveCurrentOrForeignWhenItsIdentifyFail
         fault["after"] = 0;
         fault["times"] = cell.times;
         drive["faults"] = nlohmann::json::array({fault});
-        auto machine = Machine::fromDocument(document);
-        const ProgramRun show = runByName(*machine, {"show"}, road.lsi);
+        const ShowAndLoad& runs = showAndLoad(document, road.lsi);
+        const ProgramRun& show = runs.show;
         EXPECT_LE(occurrences(show.out, kCurrent), occurrences(road.showBefore, kCurrent)) << show.out;
         EXPECT_LE(occurrences(show.out, kForeign), occurrences(road.showBefore, kForeign)) << show.out;
-        const ProgramRun load = runByName(*machine, {"load", "-force"}, road.lsi);
+        const ProgramRun& load = runs.load;
         EXPECT_LE(occurrences(load.out, kCurrent), occurrences(road.loadBefore, kCurrent)) << load.out;
         EXPECT_LE(occurrences(load.out, kForeign), occurrences(road.loadBefore, kForeign)) << load.out;
         // A drive that the unfaulted run updates and this one does not must fail the run.
-        const bool updated = programrig::runningFirmware(machine->document(), cell.serial) ==
+        const bool updated = programrig::runningFirmware(runs.after, cell.serial) ==
                              programrig::runningFirmware(road.updatedDocument, cell.serial);
         if (!updated) {
             EXPECT_NE(load.code, 0) << load.out;
