@@ -3,6 +3,7 @@
 // LoadOrderTest.cpp).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,19 @@ std::string refusalShown(const std::string& out, const std::string& format, cons
     if (start == std::string::npos) return "<none>";
     const auto end = out.find("\n}", start);
     return programrig::jq(".Error_Description", out.substr(start, end + 2 - start), directory);
+}
+
+// Three of the twelve drives of app-twelve.json, QN545A000203, QN545A000205 and QN545A000207:
+// a drive chosen among several by its serial number, and a choice that names none, need no more,
+// and a run over three costs a third of one over twelve. The index just past the last drive keeps
+// all twelve, whose Index 10 and 11 sort before 2.
+std::unique_ptr<Machine> threeOfTwelve()
+{
+    nlohmann::json document = programrig::machineFile("app-twelve.json");
+    const nlohmann::json disks = document["disks"];
+    document["disks"] = nlohmann::json::array({disks[3], disks[5], disks[7]});
+    document["description"] = "Three of the maker's SATA drives on ZKS2.";
+    return Machine::fromDocument(document);
 }
 
 TEST(Load, AForeignDriveGetsItsLineAndNeverAFirmwareCommand)
@@ -69,10 +83,10 @@ TEST(Load, ThePromptDecidesEachDrive)
     });
     // The older drive form of the first argument selects by serial number too.
     {
-        Machine machine("app-twelve.json");
-        const ProgramRun load = machine.run({"/d:QN545A000203"}, "y\n");
+        auto machine = threeOfTwelve();
+        const ProgramRun load = machine->run({"/d:QN545A000203"}, "y\n");
         EXPECT_EQ(load.code, 0) << load.out;
-        EXPECT_EQ(programrig::drivesSentFirmware(machine.journal()), std::vector<std::string>{"QN545A000203"});
+        EXPECT_EQ(programrig::drivesSentFirmware(machine->journal()), std::vector<std::string>{"QN545A000203"});
     }
     // Silent writes nothing on standard output but still asks.
     Machine machine("app-nvme.json");
@@ -366,17 +380,18 @@ TEST(Load, ASelectedMultiComponentDriveBringsInItsComponents)
 
 TEST(Load, SelectorsAndRequestChecks)
 {
+    static constexpr char kThree[] = "three of app-twelve.json";
     struct Case {
         const char* machine;
         std::vector<std::string> arguments;
         int code;
         std::vector<std::string> updated;
     } cases[] = {
-        {"app-twelve.json", {"load", "-force", "-ssd", "QN545A000205"}, 0, {"QN545A000205"}},
-        {"app-twelve.json", {"load", "-force", "-ssd", "qn545a000207"}, 0, {"QN545A000207"}},
-        {"app-twelve.json", {"load", "-force", "-ssd", "NOSUCHDRIVE"}, 7, {}},
+        {kThree, {"load", "-force", "-ssd", "QN545A000205"}, 0, {"QN545A000205"}},
+        {kThree, {"load", "-force", "-ssd", "qn545a000207"}, 0, {"QN545A000207"}},
+        {kThree, {"load", "-force", "-ssd", "NOSUCHDRIVE"}, 7, {}},
         {"app-twelve.json", {"load", "-force", "-ssd", "12"}, 7, {}},
-        {"app-twelve.json", {"load", "-force", "-ssd", "1,2,3"}, 7, {}},
+        {kThree, {"load", "-force", "-ssd", "1,2,3"}, 7, {}},
         {"app-nvme.json", {"load", "-force", "-ssd", "0", "Action=1"}, 6, {}},
         // A CSMI drive by its SCSI port and SAS address, most significant byte first.
         {"app-csmi.json", {"load", "-force", "-ssd", "2,5000C50012345679"}, 0, {"QN545R000122"}},
@@ -386,12 +401,12 @@ TEST(Load, SelectorsAndRequestChecks)
         std::string line;
         for (const auto& word : c.arguments) line += word + " ";
         SCOPED_TRACE(std::string(c.machine) + ": " + line);
-        Machine machine(c.machine);
-        const ProgramRun run = machine.run(c.arguments);
+        auto machine = c.machine == std::string(kThree) ? threeOfTwelve() : std::make_unique<Machine>(c.machine);
+        const ProgramRun run = machine->run(c.arguments);
         if (c.code >= 0) {
             EXPECT_EQ(run.code, c.code) << run.out;
         }
-        EXPECT_EQ(programrig::drivesSentFirmware(machine.journal()), c.updated) << run.out;
+        EXPECT_EQ(programrig::drivesSentFirmware(machine->journal()), c.updated) << run.out;
         if (c.code == 7) {
             EXPECT_NE(run.out.find("Provided device ID is invalid. Device could not be found."), std::string::npos);
         }
