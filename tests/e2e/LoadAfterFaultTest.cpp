@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ using programrig::ProgramRun;
 std::string hdparmOfDrive(const json& drive)
 {
     const sim::drives::AtaDrive engine(sim::drives::DriveProfile::fromJson(drive));
+    // The decoder's input is one scratch file of the test process.
+    static std::mutex decoderLock;
+    const std::lock_guard<std::mutex> guard(decoderLock);
     return sim::drives::test::hdparmIdentify(engine.identifyDevice());
 }
 
@@ -47,7 +51,7 @@ TEST(Load, AnAtaDownloadLeavesSmartOnWhetherItFailsOrNot)
          json::array({{{"opcode", "0xB0"}, {"subcode", "0xD8"}, {"times", 1}, {"action", "timeout"}}}), 0, "ZKS3"},
     };
     const std::string serial = "QN545A000107";
-    for (const auto& c : cases) {
+    programrig::eachCase(cases, [&](const auto& c) {
         SCOPED_TRACE(c.label);
         json document = machineFile("app-fault-ata-chunk.json");
         document["disks"][0]["drive"]["faults"] = c.faults;
@@ -61,7 +65,7 @@ TEST(Load, AnAtaDownloadLeavesSmartOnWhetherItFailsOrNot)
             const std::string identify = hdparmOfDrive(drive);
             EXPECT_NE(identify.find("*\tSMART feature set"), std::string::npos) << identify;
         }
-    }
+    });
 }
 
 // DOWNLOAD MICROCODE 03h saves and starts the image with its last segment. A drive that then

@@ -2,6 +2,7 @@
 // them, still list and update every drive they found, and end with an error.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,7 @@ TEST(UnreadDevices, APortWhoseNvmeTransportTestFailsOnceIsTestedAgain)
 TEST(UnreadDevices, APortWithoutCsmiOrThatDoesNotExistStaysSilent)
 {
     const nlohmann::json refusals[] = {{{"returnCode", 2}}, {{"error", 1}}, {{"error", 50}}};
-    for (const nlohmann::json& refusal : refusals) {
+    programrig::eachCase(refusals, [](const nlohmann::json& refusal) {
         SCOPED_TRACE("the driver request is answered with " + refusal.dump());
         nlohmann::json document = programrig::machineFile("app-csmi.json");
         nlohmann::json fault = {{"signature", "CSMIALL"}, {"controlCode", 1}};
@@ -138,8 +139,9 @@ TEST(UnreadDevices, APortWithoutCsmiOrThatDoesNotExistStaysSilent)
         const ProgramRun show = runByName(*machine, {"show"});
         EXPECT_EQ(show.code, 0) << show.out;
         EXPECT_EQ(show.out.find("Error"), std::string::npos) << show.out;
-    }
-    for (int error : {2, 3}) {
+    });
+    const int errors[] = {2, 3};
+    programrig::eachCase(errors, [](int error) {
         SCOPED_TRACE("the port's open fails with " + std::to_string(error));
         auto machine = programrig::withFaults(
             "app-csmi.json", "", nullptr, {{"operation", "open"}, {"path", "\\\\.\\SCSI2:"}, {"error", error}});
@@ -147,13 +149,14 @@ TEST(UnreadDevices, APortWithoutCsmiOrThatDoesNotExistStaysSilent)
         EXPECT_EQ(show.code, 0) << show.out;
         EXPECT_EQ(show.out.find("Error"), std::string::npos) << show.out;
         EXPECT_TRUE(listed(show.out, "Volume0")) << show.out;
-    }
+    });
 }
 
 TEST(UnreadDevices, APortRefusedForWantOfRightsSaysThatAdministratorRightsAreNeeded)
 {
     // Refused once, the open is asked again like any failed request and the port is read.
-    for (int times : {1, 2, 0}) {
+    const int repetitions[] = {1, 2, 0};
+    programrig::eachCase(repetitions, [](int times) {
         SCOPED_TRACE(textOfTimes(times));
         nlohmann::json fault = {{"operation", "open"}, {"path", "\\\\.\\SCSI2:"}, {"error", 5}};
         if (times != 0) fault["times"] = times;
@@ -164,13 +167,14 @@ TEST(UnreadDevices, APortRefusedForWantOfRightsSaysThatAdministratorRightsAreNee
             << show.out;
         EXPECT_TRUE(listed(show.out, "Volume0")) << show.out;
         EXPECT_TRUE(listed(show.out, "K2X000000005")) << show.out;
-    }
+    });
 }
 
 // A disk whose device number is not answered twice is left out, and said; once is asked again.
 TEST(UnreadDevices, ADiskWithoutItsDeviceNumberIsNamedAndTheOthersAreStillUpdated)
 {
-    {
+    // Each case on a machine of its own, side by side.
+    const std::function<void()> cases[] = {[] {
         SCOPED_TRACE("once: asked again");
         auto machine = programrig::withFaults("app-ata.json", "", nullptr, numberFault(1));
         const ProgramRun show = runByName(*machine, {"show"});
@@ -178,16 +182,14 @@ TEST(UnreadDevices, ADiskWithoutItsDeviceNumberIsNamedAndTheOthersAreStillUpdate
         EXPECT_TRUE(listed(show.out, "QN545A000101")) << show.out;
         EXPECT_TRUE(listed(show.out, "K2X000000005")) << show.out;
         EXPECT_EQ(show.out.find("Error"), std::string::npos) << show.out;
-    }
-    {
+    }, [] {
         SCOPED_TRACE("twice: the first disk");
         auto machine = programrig::withFaults("app-ata.json", "", nullptr, numberFault(2));
         const ProgramRun show = runByName(*machine, {"show"});
         EXPECT_EQ(show.code, kUnreadExit) << show.out;
         EXPECT_EQ(occurrences(show.out, "could not be read: "), 1u) << show.out;
         EXPECT_EQ(occurrences(show.out, "- "), 1u) << show.out;
-    }
-    {
+    }, [] {
         SCOPED_TRACE("for good on the foreign disk, while the maker's drive is updated");
         nlohmann::json fault = numberFault(0);
         fault["path"] = R"(\\?\scsi#disk&ven_&prod_kestrel_k2_ssd_2#4&706e293f&0&000100#{53f56307-b6bf-11d0-94f2-00a0c91efb8b})";
@@ -198,8 +200,7 @@ TEST(UnreadDevices, ADiskWithoutItsDeviceNumberIsNamedAndTheOthersAreStillUpdate
         EXPECT_NE(load.out.find(programrig::kSuccessBanner), std::string::npos) << load.out;
         EXPECT_EQ(programrig::runningFirmware(machine->document(), "QN545A000101"), "ZKS3");
         EXPECT_EQ(occurrences(load.out, kIncomplete), 1u) << load.out;
-    }
-    {
+    }, [] {
         SCOPED_TRACE("for good: every disk");
         auto machine = programrig::withFaults("app-ata.json", "", nullptr, numberFault(0));
         const ProgramRun show = runByName(*machine, {"show"});
@@ -211,7 +212,8 @@ TEST(UnreadDevices, ADiskWithoutItsDeviceNumberIsNamedAndTheOthersAreStillUpdate
         EXPECT_EQ(occurrences(load.out, "could not be read: "), 2u) << load.out;
         EXPECT_EQ(occurrences(load.out, kIncomplete), 1u) << load.out;
         EXPECT_EQ(programrig::runningFirmware(machine->document(), "QN545A000101"), "ZKS2");
-    }
+    }};
+    programrig::eachCase(cases, [](const std::function<void()>& run) { run(); });
 }
 
 // Each output format the command line offers carries the error in its own form, in one document
