@@ -21,11 +21,11 @@ using core::Status;
 
 namespace {
 
-constexpr char JOB_NAME[] = "FirmwareActivate";
+constexpr char FIRMWARE_ACTIVATE_JOB_NAME[] = "FirmwareActivate";
 
 }  // namespace
 
-FirmwareActivateJob::FirmwareActivateJob() : Job(JOB_NAME) { reportsProgress.store(true); }
+FirmwareActivateJob::FirmwareActivateJob() : Job(FIRMWARE_ACTIVATE_JOB_NAME) { reportsProgress.store(true); }
 
 FirmwareActivateJob::~FirmwareActivateJob() = default;
 
@@ -33,7 +33,7 @@ std::unique_ptr<Job> FirmwareActivateJob::clone() const { return cloneJob(*this)
 
 std::unique_ptr<xml::XmlObject> FirmwareActivateJob::describe() const
 {
-    return describeJob(JOB_NAME, METHOD,
+    return describeJob(FIRMWARE_ACTIVATE_JOB_NAME, METHOD,
         {fwattributes::CommitAction(), fwattributes::FirmwareSlot()});
 }
 
@@ -63,7 +63,7 @@ Status FirmwareActivateJob::runMethod(xml::XmlObject& output)
                 installCallbacks(feature);
                 return feature.activateFirmware();
             });
-            firmware_jobs::appendDriveStatus(output, result, JOB_NAME, serial);
+            firmware_jobs::appendDriveStatus(output, result, FIRMWARE_ACTIVATE_JOB_NAME, serial);
         }
     }
     DRAVO_LOG(info) << result.toString();

@@ -25,7 +25,7 @@ using core::Status;
 
 namespace {
 
-constexpr char JOB_NAME[] = "FirmwareUpdate";
+constexpr char FIRMWARE_UPDATE_JOB_NAME[] = "FirmwareUpdate";
 
 // One physical drive may reach the job twice: selected and also a member of a selected RAID
 // volume, or the component of two linked multi-component drives. Members are deep copies, so
@@ -42,7 +42,7 @@ bool alreadyListed(const std::vector<std::shared_ptr<Device>>& list, const std::
 
 }  // namespace
 
-FirmwareUpdateJob::FirmwareUpdateJob() : Job(JOB_NAME) { reportsProgress.store(true); }
+FirmwareUpdateJob::FirmwareUpdateJob() : Job(FIRMWARE_UPDATE_JOB_NAME) { reportsProgress.store(true); }
 
 FirmwareUpdateJob::~FirmwareUpdateJob() = default;
 
@@ -50,7 +50,7 @@ std::unique_ptr<Job> FirmwareUpdateJob::clone() const { return cloneJob(*this); 
 
 std::unique_ptr<xml::XmlObject> FirmwareUpdateJob::describe() const
 {
-    return describeJob(JOB_NAME, METHOD,
+    return describeJob(FIRMWARE_UPDATE_JOB_NAME, METHOD,
         {fwattributes::AdditionalModuleDirs(), fwattributes::FirmwareFile(), fwattributes::TargetModuleAudience()});
 }
 

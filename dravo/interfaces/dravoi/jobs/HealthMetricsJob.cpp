@@ -21,7 +21,7 @@ using core::Status;
 
 namespace {
 
-constexpr char JOB_NAME[] = "HealthMetrics";
+constexpr char HEALTH_METRICS_JOB_NAME[] = "HealthMetrics";
 
 std::vector<Attribute> everyDriveSet()
 {
@@ -71,7 +71,7 @@ void markUnknown(core::AttributeCollection& properties)
 
 }  // namespace
 
-HealthMetricsJob::HealthMetricsJob() : Job(JOB_NAME) {}
+HealthMetricsJob::HealthMetricsJob() : Job(HEALTH_METRICS_JOB_NAME) {}
 
 HealthMetricsJob::~HealthMetricsJob() = default;
 
@@ -89,7 +89,7 @@ std::vector<Attribute> HealthMetricsJob::defaultSet(const core::Device& drive)
 
 std::unique_ptr<xml::XmlObject> HealthMetricsJob::describe() const
 {
-    return describeJob(JOB_NAME, GET_PROPERTIES,
+    return describeJob(HEALTH_METRICS_JOB_NAME, GET_PROPERTIES,
         {health::AvailableSpare(), health::AverageNandEraseCycles(), health::CrcErrorCount(),
           core::attributes::DeviceStatus(), health::EndToEndErrorDetectionCount(), health::EnduranceAnalyzer(),
           health::EraseFailCount(), health::ErrorInfoLogEntries(), health::HighestLifetimeTemperature(),

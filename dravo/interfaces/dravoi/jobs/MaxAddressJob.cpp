@@ -24,7 +24,7 @@ namespace targets = max_address_targets;
 using core::Attribute;
 using core::Status;
 
-constexpr char JOB_NAME[] = "MaxAddress";
+constexpr char MAX_ADDRESS_JOB_NAME[] = "MaxAddress";
 using targets::DEFAULT_SECTOR;
 using targets::succeeded;
 
@@ -92,7 +92,7 @@ std::uint64_t runnerTarget(const targets::Request& request, std::uint64_t native
 
 using namespace max_address_job_detail;
 
-MaxAddressJob::MaxAddressJob() : Job(JOB_NAME) {}
+MaxAddressJob::MaxAddressJob() : Job(MAX_ADDRESS_JOB_NAME) {}
 
 MaxAddressJob::~MaxAddressJob() = default;
 
@@ -100,7 +100,7 @@ std::unique_ptr<Job> MaxAddressJob::clone() const { return cloneJob(*this); }
 
 std::unique_ptr<xml::XmlObject> MaxAddressJob::describe() const
 {
-    return describeJob(JOB_NAME, METHOD,
+    return describeJob(MAX_ADDRESS_JOB_NAME, METHOD,
                        {maxattrs::Capacity(), maxattrs::Value(), maxattrs::Native(), maxattrs::Percent()});
 }
 

@@ -27,7 +27,7 @@ using core::Status;
 
 namespace nvme_features_job {
 
-constexpr char JOB_NAME[] = "NVMeFeatures";
+constexpr char NVME_FEATURES_JOB_NAME[] = "NVMeFeatures";
 
 bool succeeded(const Status& status) { return status == core::statuses::success(); }
 
@@ -49,7 +49,7 @@ Status guarded(const std::string& serial, const std::function<Status()>& operati
 void appendStatusObject(xml::XmlObject& output, const Status& status, const std::string& serial)
 {
     auto object = xml::convert::statusToXml(status);
-    object->attribute(xml::NAME) = JOB_NAME;
+    object->attribute(xml::NAME) = NVME_FEATURES_JOB_NAME;
     object->attribute(xml::KEY) = serial;
     output.objects.push_back(std::move(object));
 }
@@ -117,7 +117,7 @@ NVMeFeaturesJob::PropertyTable buildPropertyTable()
 
 namespace impl = nvme_features_job;
 
-NVMeFeaturesJob::NVMeFeaturesJob() : Job(impl::JOB_NAME), propertyTable(impl::buildPropertyTable()) {}
+NVMeFeaturesJob::NVMeFeaturesJob() : Job(impl::NVME_FEATURES_JOB_NAME), propertyTable(impl::buildPropertyTable()) {}
 
 NVMeFeaturesJob::~NVMeFeaturesJob() = default;
 
@@ -137,7 +137,7 @@ std::unique_ptr<Job> NVMeFeaturesJob::clone() const { return cloneJob(*this); }
 
 std::unique_ptr<xml::XmlObject> NVMeFeaturesJob::describe() const
 {
-    return describeJob(impl::JOB_NAME, METHOD, {fattrs::FeatureId()});
+    return describeJob(impl::NVME_FEATURES_JOB_NAME, METHOD, {fattrs::FeatureId()});
 }
 
 std::unique_ptr<nf::NVMeFeature> NVMeFeaturesJob::createFeatureByName(const Attribute& property,
@@ -198,7 +198,7 @@ Status NVMeFeaturesJob::getFeatureRunner(xml::XmlObject& output, const std::stri
             return outcome;
         });
         if (!impl::succeeded(result) || !object) object = xml::convert::statusToXml(result);
-        object->attribute(xml::NAME) = impl::JOB_NAME;
+        object->attribute(xml::NAME) = impl::NVME_FEATURES_JOB_NAME;
         object->attribute(xml::KEY) = serial;
         output.objects.push_back(std::move(object));
     }

@@ -19,7 +19,7 @@ using core::Status;
 
 namespace {
 
-constexpr char JOB_NAME[] = "QuarnellSSD";
+constexpr char QUARNELL_SSD_JOB_NAME[] = "QuarnellSSD";
 constexpr char LISTING_NAME[] = "Quarnell SSDs";
 
 std::unique_ptr<xml::XmlObject> cloneObject(const xml::XmlObject& object)
@@ -67,7 +67,7 @@ void runChild(Job& child, xml::XmlObject& working, const core::Attribute& proper
 
 }  // namespace
 
-QuarnellSSDJob::QuarnellSSDJob() : Job(JOB_NAME)
+QuarnellSSDJob::QuarnellSSDJob() : Job(QUARNELL_SSD_JOB_NAME)
 {
     for (const auto& row : listingRows()) propertyTable[row.descriptor] = std::shared_ptr<Job>(row.makeChild());
 }
@@ -78,7 +78,7 @@ std::unique_ptr<Job> QuarnellSSDJob::clone() const { return cloneJob(*this); }
 
 std::unique_ptr<xml::XmlObject> QuarnellSSDJob::describe() const
 {
-    return describeJob(JOB_NAME, METHOD);
+    return describeJob(QUARNELL_SSD_JOB_NAME, METHOD);
 }
 
 Status QuarnellSSDJob::getProperties(xml::XmlObject& output)

@@ -21,7 +21,7 @@ using features::security_information::SecurityInformation;
 
 namespace {
 
-constexpr char JOB_NAME[] = "SecurityInformation";
+constexpr char SECURITY_INFORMATION_JOB_NAME[] = "SecurityInformation";
 
 // One property and the operation that reads it; the table's order is the order of the walk.
 struct SecurityProperty {
@@ -75,7 +75,7 @@ core::AttributeCollection defaultSet(SecurityInformation& feature, const core::D
 
 }  // namespace
 
-SecurityInformationJob::SecurityInformationJob() : Job(JOB_NAME) {}
+SecurityInformationJob::SecurityInformationJob() : Job(SECURITY_INFORMATION_JOB_NAME) {}
 
 SecurityInformationJob::~SecurityInformationJob() = default;
 
@@ -85,13 +85,13 @@ std::unique_ptr<xml::XmlObject> SecurityInformationJob::describe() const
 {
     std::vector<Attribute> descriptors;
     for (const auto& property : properties()) descriptors.push_back(property.descriptor);
-    return describeJob(JOB_NAME, GET_PROPERTIES, descriptors);
+    return describeJob(SECURITY_INFORMATION_JOB_NAME, GET_PROPERTIES, descriptors);
 }
 
 Status SecurityInformationJob::getProperties(xml::XmlObject& output)
 {
     Status result = core::statuses::success();
-    output.attribute(xml::NAME) = JOB_NAME;
+    output.attribute(xml::NAME) = SECURITY_INFORMATION_JOB_NAME;
     output.attribute(xml::TYPE) = GET_PROPERTIES;
     const auto requested = getRequestedProperties();
     for (const auto& drive : devices) {
