@@ -83,10 +83,10 @@ const std::string& cleanListing(const std::string& name) {
 // The drives that the machine's own listing, without faults, offers a firmware: serial number to
 // the firmware offered.
 std::map<std::string, std::string> offeredUpdates(const std::string& name) {
-    const ProgramRun shown{0, cleanListing(name), ""};
+    const std::string& shown = cleanListing(name);
     std::map<std::string, std::string> offered;
-    for (const auto& serial : entries(shown.out)) {
-        const std::string value = programrig::shownValue(shown.out, serial, "FirmwareUpdateAvailable");
+    for (const auto& serial : entries(shown)) {
+        const std::string value = programrig::shownValue(shown, serial, "FirmwareUpdateAvailable");
         if (!value.empty() && value.size() <= 8) offered[serial] = value;
     }
     return offered;
