@@ -58,7 +58,7 @@ void linkOrCopy(const fs::path& from, const fs::path& to)
 std::string stageProgram(bool lsi)
 {
     const fs::path program = VANTREL_PROGRAM;
-    // One stage per test process: the suite runs in shards side by side.
+    // One stage per test process: the suite's files run side by side.
     const fs::path stage =
         fs::path(VANTREL_BINARY_DIR) / "e2e-stage" / (std::to_string(getpid()) + (lsi ? "-lsi" : "-plain"));
     fs::create_directories(stage);

@@ -436,11 +436,11 @@ std::string stampOf(const std::filesystem::path& path) {
     return stamp.str();
 }
 
-// An unfaulted run gives the same in every entry of a machine's sweep: its shards and the parts
-// of its requests run the same reference commands on the same machine. The first entry to need
-// one runs it and keeps what it saw beside the build, under a name made from the machine, the
-// command and the builds of the program, its modules and this suite; the others wait for it and
-// read it. A fresh build tree (every CI run) starts without any.
+// An unfaulted run gives the same in every entry of a machine's sweep: the parts of its requests
+// run the same reference commands on the same machine. The first entry to need one runs it and
+// keeps what it saw beside the build, under a name made from the machine, the command and the
+// builds of the program, its modules and this suite; the others wait for it and read it. A fresh
+// build tree (every CI run) starts without any.
 Observation referenceRun(const Prepared& road, const std::vector<std::string>& arguments) {
     namespace fs = std::filesystem;
     const fs::path program = VANTREL_PROGRAM;
@@ -850,23 +850,6 @@ std::vector<Cell> sparedCells(std::vector<Spared> spared, std::mt19937_64& rando
     return cells;
 }
 
-// VANTREL_SWEEP_SHARD=<k>/<n>: the k-th of n CTest entries of one sweep, which runs every n-th
-// of its cells, so that a sweep larger than an entry's budget is spread over several entries.
-std::pair<std::size_t, std::size_t> shardOfRun() {
-    const char* text = std::getenv("VANTREL_SWEEP_SHARD");
-    if (text == nullptr || text[0] == 0) return {1, 1};
-    const std::string shard = text;
-    const auto slash = shard.find('/');
-    std::size_t k = 0;
-    std::size_t n = 0;
-    if (slash != std::string::npos) {
-        k = std::stoul(shard.substr(0, slash));
-        n = std::stoul(shard.substr(slash + 1));
-    }
-    if (n == 0 || k == 0 || k > n) throw std::invalid_argument("VANTREL_SWEEP_SHARD must be <k>/<n> with 1 <= k <= n: " + shard);
-    return {k, n};
-}
-
 std::uint64_t seedOfRun() {
     if (const char* fixed = std::getenv("VANTREL_SWEEP_SEED"); fixed != nullptr && fixed[0] != 0)
         return std::stoull(fixed);
@@ -912,18 +895,6 @@ std::vector<std::string> brokenCells(const std::vector<Road>& all, const std::ve
         for (auto& cell : sampledCells(road, road.points.size() / 10 + 4, random)) cells.push_back(std::move(cell));
     }
     for (auto& cell : sparedCells(spared, random)) cells.push_back(std::move(cell));
-    // Every shard draws the same cells from the seed and keeps its own share of them.
-    const auto [shard, shards] = shardOfRun();
-    std::size_t mustKept = must;
-    if (shards > 1) {
-        std::vector<Cell> share;
-        mustKept = 0;
-        for (std::size_t i = shard - 1; i < cells.size(); i += shards) {
-            if (i < must) ++mustKept;
-            share.push_back(std::move(cells[i]));
-        }
-        cells = std::move(share);
-    }
     if (const char* dry = std::getenv("VANTREL_SWEEP_DRY"); dry != nullptr && std::string(dry) == "1") {
         std::map<std::string, std::size_t> perKind;
         for (const Cell& cell : cells) ++perKind[cell.failures.front().point->kind];
@@ -934,8 +905,7 @@ std::vector<std::string> brokenCells(const std::vector<Road>& all, const std::ve
         for (const auto& [command, count] : perCommand) std::cout << count << "\t" << command << "\n";
     }
     std::cout << "scan sweep: seed " << seed << " (VANTREL_SWEEP_SEED=" << seed << " repeats it), " << cells.size()
-              << " cells: " << mustKept << " that every run makes and " << cells.size() - mustKept << " sampled";
-    if (shards > 1) std::cout << " (shard " << shard << " of " << shards << ", VANTREL_SWEEP_SHARD=" << shard << "/" << shards << ")";
+              << " cells: " << must << " that every run makes and " << cells.size() - must << " sampled";
     std::set<std::string> shared;
     for (const Prepared& road : prepared)
         for (const Point& point : road.points)

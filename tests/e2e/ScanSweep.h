@@ -12,8 +12,7 @@
 // kind with each error kind and each command, the other identical devices) is sampled, seeded
 // anew each run (the seed is printed; VANTREL_SWEEP_SEED=<seed> repeats it;
 // VANTREL_SWEEP_MACHINE=<file> keeps one machine's cells; VANTREL_SWEEP_DRY=1 counts the cells
-// by request kind and command without running them; VANTREL_SWEEP_SHARD=<k>/<n> runs the k-th
-// of n equal shares of them, one CTest entry each). A kind's first row runs under a command that
+// by request kind and command without running them). A kind's first row runs under a command that
 // turns from kind to kind, its other rows under the cheapest command that makes the request.
 // Every cell is judged against the machine file's drives (MachineJudge.h). Cells run side by
 // side on the processors the process may use; the unfaulted reference runs, the same in every
