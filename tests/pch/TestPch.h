@@ -4,7 +4,6 @@
 // instead of once per unity batch, took the largest share of the test build's compile time.
 // Only third-party and standard headers belong here: a project header in this list would
 // rebuild every suite whenever it changes.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
