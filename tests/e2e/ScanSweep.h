@@ -24,8 +24,10 @@
 
 namespace scansweep {
 
-// Which of a machine's requests its sweep fails, as flags: a machine whose every command scans
-// many drives is swept in parts, each its own CTest entry, so that none outgrows its budget.
+// Which of a machine's requests its sweep fails, as flags. The RAID machines are swept in two
+// parts, since one sweep takes one `provenOn` for all its roads: their own device requests with
+// every class and repetition, their device-tree and system calls, which the one-controller
+// machines prove, once a run.
 enum Requests : unsigned {
     kDevices = 1,     // the opens and IOCTLs of every device, the drivers' own requests, the identifies
     kDeviceTree = 2,  // the device-installer and configuration-manager calls
