@@ -121,7 +121,7 @@ TEST(AtaCommands, CloneKeepsClassSetAndEveryField) {
         command->transferBlocks = 9;
         auto copy = command->clone();
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(testsupport::typeOf(*copy), testsupport::typeOf(*command));
+        EXPECT_EQ(dravo::testsupport::typeOf(*copy), dravo::testsupport::typeOf(*command));
         expectSameCommand(*command, dynamic_cast<const commands::ata::Command&>(*copy));
         // The copy is independent of its source.
         command->currentTaskFile.lbaLow = 0x56;
@@ -209,7 +209,7 @@ TEST(AtaProtocolResult, ErrorBusyAndDeviceFaultFailTheCommand) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.status));
-        testsupport::LogCapture log;
+        dravo::testsupport::LogCapture log;
         protocol_results::ata::ProtocolResult result;
         result.currentTaskFile.command = row.status;
         result.currentTaskFile.features = row.error;

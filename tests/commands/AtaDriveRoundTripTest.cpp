@@ -58,15 +58,15 @@ std::string ataString(const std::vector<uint8_t>& identify, uint32_t offset, uin
 }
 
 TEST(AtaDriveRoundTrip, IdentifyDeviceGivesTheProfileIdentity) {
-    sim::drives::AtaDrive drive(testsupport::ataProfile());
+    sim::drives::AtaDrive drive(dravo::testsupport::ataProfile());
     commands::ata::IdentifyDevice identify;
     std::vector<uint8_t> data(identify.transferBlocks * 512);
     const Exchange exchange = execute(drive, identify, data);
     ASSERT_EQ(exchange.answer.outcome, sim::drives::Outcome::Completed);
     EXPECT_EQ(exchange.result.currentTaskFile.command, 0x50);
     EXPECT_EQ(exchange.result.checkErrorResult(), core::statuses::success());
-    EXPECT_EQ(ataString(data, 54, 40), testsupport::ataProfile().model);
-    EXPECT_EQ(ataString(data, 20, 20), testsupport::ataProfile().serial);
+    EXPECT_EQ(ataString(data, 54, 40), dravo::testsupport::ataProfile().model);
+    EXPECT_EQ(ataString(data, 20, 20), dravo::testsupport::ataProfile().serial);
 }
 
 TEST(AtaDriveRoundTrip, InjectedAbortAndDeviceFaultFail) {
@@ -77,7 +77,7 @@ TEST(AtaDriveRoundTrip, InjectedAbortAndDeviceFaultFail) {
     };
     for (const Row& row : {Row{"ABRT", 0x51, 0x04}, Row{"DF", 0x70, 0x00}}) {
         SCOPED_TRACE(row.what);
-        sim::drives::AtaDrive drive(testsupport::ataProfile());
+        sim::drives::AtaDrive drive(dravo::testsupport::ataProfile());
         sim::drives::FaultSpec fault;
         fault.opcode = 0xEC;
         fault.ataStatus = row.status;
@@ -92,7 +92,7 @@ TEST(AtaDriveRoundTrip, InjectedAbortAndDeviceFaultFail) {
 }
 
 TEST(AtaDriveRoundTrip, FortyEightBitAddressArrivesWhole) {
-    sim::drives::AtaDrive drive(testsupport::ataProfile(1ULL << 41));
+    sim::drives::AtaDrive drive(dravo::testsupport::ataProfile(1ULL << 41));
     std::vector<uint8_t> none;
     commands::ata::ReadNativeMaxAddressExtended readMax;
     const Exchange native = execute(drive, readMax, none);
@@ -101,7 +101,7 @@ TEST(AtaDriveRoundTrip, FortyEightBitAddressArrivesWhole) {
 
     const uint64_t lba = (1ULL << 40) | 0x00A1B2C3D4ULL;
     commands::ata::SetMaxAddressExtended setMax;
-    testsupport::setLba48(setMax, lba);
+    dravo::testsupport::setLba48(setMax, lba);
     const Exchange set = execute(drive, setMax, none);
     ASSERT_EQ(set.result.checkErrorResult(), core::statuses::success());
     EXPECT_EQ(drive.accessibleCapacity(), lba + 1);

@@ -118,7 +118,7 @@ TEST(GenericIoctl, ResetCarriesThePathIdAndPrintsSeparateSections) {
         "  Output Payload (Size: 0 Bytes):\n\n  Bytes Returned: 0\n  PathId: 2\n";
     EXPECT_EQ(reset.toString(), expected);
     auto copy = reset.clone();
-    EXPECT_EQ(testsupport::typeOf(*copy), typeid(commands::generic_ioctl::Reset));
+    EXPECT_EQ(dravo::testsupport::typeOf(*copy), typeid(commands::generic_ioctl::Reset));
     EXPECT_EQ(copy->toString(), expected);
 
     auto xml = reset.toXmlObject();
@@ -183,7 +183,7 @@ TEST(GenericIoctl, DriverReturnCodeReplacesOnlyASuccess) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.returnCode);
-        testsupport::LogCapture log;
+        dravo::testsupport::LogCapture log;
         commands::generic_ioctl::VexaNVMePrivateIoctl request("Private");
         write32(request.outputBuffer, 20, row.returnCode);
         core::CommandResult result;
@@ -195,7 +195,7 @@ TEST(GenericIoctl, DriverReturnCodeReplacesOnlyASuccess) {
         EXPECT_EQ(kept.status, row.expected);
         EXPECT_EQ(log.hasMessageContaining("Driver failure reported: "), row.logged);
     }
-    testsupport::LogCapture log;
+    dravo::testsupport::LogCapture log;
     commands::generic_ioctl::VexaNVMePrivateIoctl request("Private");
     write32(request.inputBuffer, 20, 2);
     const core::CommandResult kept = request.getResult(core::CommandResult());
@@ -221,7 +221,7 @@ TEST(DriverCommands, ResetClonesToItselfWithItsSet) {
     EXPECT_EQ(reset.getCommandSet(), "nvme::vexa::driver");
     EXPECT_EQ(reset.toString(), "Reset\n");
     auto copy = reset.clone();
-    EXPECT_EQ(testsupport::typeOf(*copy), typeid(commands::vexa_nvme_driver::Reset));
+    EXPECT_EQ(dravo::testsupport::typeOf(*copy), typeid(commands::vexa_nvme_driver::Reset));
     EXPECT_EQ(copy->getCommandSet(), "nvme::vexa::driver");
     EXPECT_EQ(copy->getName(), "Reset");
     auto xml = reset.toXmlObject();
@@ -255,7 +255,7 @@ TEST(MmioCommands, ClassesTextXmlAndClone) {
         EXPECT_EQ(row.command->generalPurpose, 0u);
         row.command->generalPurpose = 17;
         auto copy = row.command->clone();
-        EXPECT_EQ(testsupport::typeOf(*copy), testsupport::typeOf(*row.command));
+        EXPECT_EQ(dravo::testsupport::typeOf(*copy), dravo::testsupport::typeOf(*row.command));
         EXPECT_EQ(dynamic_cast<const commands::mmio::Command&>(*copy).generalPurpose, 17u);
     }
     commands::mmio::Identify identify;

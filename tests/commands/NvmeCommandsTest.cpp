@@ -99,7 +99,7 @@ TEST(NvmeCommands, CloneKeepsClassEntryFlagsAndCompletionRecord) {
         command->submissionQueueId = 2;
         command->asyncCompletion.context = 99;
         auto copy = command->clone();
-        EXPECT_EQ(testsupport::typeOf(*copy), testsupport::typeOf(*command));
+        EXPECT_EQ(dravo::testsupport::typeOf(*copy), dravo::testsupport::typeOf(*command));
         const auto& nvme = dynamic_cast<const Command&>(*copy);
         EXPECT_EQ(nvme.getName(), row.name);
         EXPECT_EQ(nvme.getCommandSet(), "NVME");

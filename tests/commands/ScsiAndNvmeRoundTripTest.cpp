@@ -54,7 +54,7 @@ std::string trimmed(const Bytes& bytes, std::size_t offset, std::size_t length) 
 }
 
 TEST(SatRoundTrip, IdentifyDeviceThroughAtaPassThrough) {
-    sim::drives::AtaDrive drive(testsupport::ataProfile());
+    sim::drives::AtaDrive drive(dravo::testsupport::ataProfile());
     sim::drives::SatLayer sat(drive);
     auto wrapped = commands::scsi::Command::createFromATA(commands::ata::IdentifyDevice());
     ASSERT_NE(wrapped, nullptr);
@@ -68,11 +68,11 @@ TEST(SatRoundTrip, IdentifyDeviceThroughAtaPassThrough) {
     EXPECT_EQ(registers.checkErrorResult(), core::statuses::success());
     Bytes model(data.begin() + 54, data.begin() + 94);
     core::strings::swapAtaString(model.data(), 40);
-    EXPECT_EQ(trimmed(model, 0, 40), testsupport::ataProfile().model);
+    EXPECT_EQ(trimmed(model, 0, 40), dravo::testsupport::ataProfile().model);
 }
 
 TEST(SatRoundTrip, InjectedAbortFailsTheCommand) {
-    sim::drives::AtaDrive drive(testsupport::ataProfile());
+    sim::drives::AtaDrive drive(dravo::testsupport::ataProfile());
     sim::drives::FaultSpec fault;
     fault.opcode = 0xEC;
     drive.faults().add(fault);
@@ -84,7 +84,7 @@ TEST(SatRoundTrip, InjectedAbortFailsTheCommand) {
 }
 
 TEST(SatRoundTrip, FortyEightBitAddressCrossesTheTranslation) {
-    sim::drives::AtaDrive drive(testsupport::ataProfile(1ULL << 41));
+    sim::drives::AtaDrive drive(dravo::testsupport::ataProfile(1ULL << 41));
     sim::drives::SatLayer sat(drive);
     Bytes none;
     auto readMax = commands::scsi::Command::createFromATA(commands::ata::ReadNativeMaxAddressExtended());
@@ -92,14 +92,14 @@ TEST(SatRoundTrip, FortyEightBitAddressCrossesTheTranslation) {
 
     const uint64_t lba = (1ULL << 40) | 0x0012345678ULL;
     commands::ata::SetMaxAddressExtended setMax;
-    testsupport::setLba48(setMax, lba);
+    dravo::testsupport::setLba48(setMax, lba);
     auto wrapped = commands::scsi::Command::createFromATA(setMax);
     ASSERT_EQ(ataRegisters(execute(sat, *wrapped, none).result).checkErrorResult(), core::statuses::success());
     EXPECT_EQ(drive.accessibleCapacity(), lba + 1);
 }
 
 TEST(ScsiRoundTrip, InquiryAndCapacityMatchTheProfile) {
-    sim::drives::ScsiDrive drive(testsupport::scsiProfile());
+    sim::drives::ScsiDrive drive(dravo::testsupport::scsiProfile());
     commands::scsi::Inquiry inquiry;
     *inquiry.cdb.at(4) = 96;
     inquiry.transferBytes = 96;
@@ -113,12 +113,12 @@ TEST(ScsiRoundTrip, InquiryAndCapacityMatchTheProfile) {
     ASSERT_TRUE(execute(drive, capacity, answer).answer.ok());
     const uint32_t lastLba = static_cast<uint32_t>(answer[0] << 24 | answer[1] << 16 | answer[2] << 8 | answer[3]);
     const uint32_t blockLength = static_cast<uint32_t>(answer[4] << 24 | answer[5] << 16 | answer[6] << 8 | answer[7]);
-    EXPECT_EQ(lastLba, testsupport::scsiProfile().capacityBlocks - 1);
+    EXPECT_EQ(lastLba, dravo::testsupport::scsiProfile().capacityBlocks - 1);
     EXPECT_EQ(blockLength, 512u);
 }
 
 TEST(ScsiRoundTrip, CheckConditionSensePrintsKeyAndCode) {
-    sim::drives::ScsiDrive drive(testsupport::scsiProfile());
+    sim::drives::ScsiDrive drive(dravo::testsupport::scsiProfile());
     commands::scsi::NonDataCommand unknown("Unknown");
     unknown.cdb = core::Payload(6);
     *unknown.cdb.at(0) = 0xFF;
@@ -143,13 +143,13 @@ protocol_results::nvme::ProtocolResult submit(sim::drives::NvmeController& contr
 }
 
 TEST(NvmeRoundTrip, IdentifyAndGetLogPage) {
-    sim::drives::NvmeController controller(testsupport::nvmeProfile());
+    sim::drives::NvmeController controller(dravo::testsupport::nvmeProfile());
     commands::nvme::Identify identify;
     identify.setCNS(1);
     Bytes data(identify.transferBytes);
     EXPECT_EQ(submit(controller, identify, data).getStatus(), core::statuses::success());
-    EXPECT_EQ(trimmed(data, 4, 20), testsupport::nvmeProfile().serial);
-    EXPECT_EQ(trimmed(data, 24, 40), testsupport::nvmeProfile().model);
+    EXPECT_EQ(trimmed(data, 4, 20), dravo::testsupport::nvmeProfile().serial);
+    EXPECT_EQ(trimmed(data, 24, 40), dravo::testsupport::nvmeProfile().model);
 
     commands::nvme::GetLogPage slots;
     slots.submissionEntry.cdw10 = 0x03 | (127u << 16);  // firmware slot information, 128 dwords
@@ -157,11 +157,11 @@ TEST(NvmeRoundTrip, IdentifyAndGetLogPage) {
     Bytes log(512);
     EXPECT_EQ(submit(controller, slots, log).getStatus(), core::statuses::success());
     EXPECT_EQ(log[0] & 0x07, 1);
-    EXPECT_EQ(trimmed(log, 8, 8), testsupport::nvmeProfile().firmware);
+    EXPECT_EQ(trimmed(log, 8, 8), dravo::testsupport::nvmeProfile().firmware);
 }
 
 TEST(NvmeRoundTrip, InjectedActivationStatusDecodes) {
-    sim::drives::NvmeController controller(testsupport::nvmeProfile());
+    sim::drives::NvmeController controller(dravo::testsupport::nvmeProfile());
     sim::drives::FaultSpec fault;
     fault.opcode = 0x10;
     fault.sct = 1;
@@ -179,7 +179,7 @@ TEST(NvmeRoundTrip, InjectedActivationStatusDecodes) {
 }
 
 TEST(NvmeRoundTrip, DownloadSeriesAndCommitTakeTheImageIntoTheSlot) {
-    sim::drives::NvmeController controller(testsupport::nvmeProfile());
+    sim::drives::NvmeController controller(dravo::testsupport::nvmeProfile());
     Bytes image(3 * 4096 + 512);
     for (std::size_t i = fwimage::kHeaderSize; i < image.size(); ++i) {
         image[i] = static_cast<uint8_t>(i * 7);

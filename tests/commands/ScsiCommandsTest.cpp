@@ -73,7 +73,7 @@ TEST(ScsiCommands, EachClassPresetsItsCdbAndDirection) {
 
         command->lba = 77;
         auto copy = command->clone();
-        EXPECT_EQ(testsupport::typeOf(*copy), testsupport::typeOf(*command));
+        EXPECT_EQ(dravo::testsupport::typeOf(*copy), dravo::testsupport::typeOf(*command));
         const auto& scsi = dynamic_cast<const Command&>(*copy);
         EXPECT_EQ(scsi.getName(), row.name);
         EXPECT_EQ(scsi.lba, 77u);
@@ -240,7 +240,7 @@ TEST(ScsiCommands, SecurityProtocolLengthInBytesOrWholeSectors) {
 TEST(AtaPassThrough, IdentifyDeviceAndReadLogExtended) {
     auto identify = commands::scsi::Command::createFromATA(commands::ata::IdentifyDevice());
     ASSERT_NE(identify, nullptr);
-    EXPECT_EQ(testsupport::typeOf(*identify), typeid(commands::scsi::ReadCommand));
+    EXPECT_EQ(dravo::testsupport::typeOf(*identify), typeid(commands::scsi::ReadCommand));
     EXPECT_EQ(identify->getName(), "IdentifyDevice");
     EXPECT_EQ(bytesOf(identify->cdb), (Bytes{0xA1, 0x08, 0x2E, 0x00, 0x01, 0x00, 0x00, 0x00, 0x40, 0xEC, 0x00, 0x00}));
     EXPECT_EQ(identify->transferBlocks, 1u);
@@ -288,7 +288,7 @@ TEST(AtaPassThrough, ProtocolAndDirectionFollowTheFlags) {
         EXPECT_EQ(wrapped->cdb.size(), row.extended ? 16u : 12u);
         EXPECT_EQ(*wrapped->cdb.at(1), row.byte1);
         EXPECT_EQ(*wrapped->cdb.at(2), row.byte2);
-        EXPECT_EQ(testsupport::typeOf(*wrapped), row.kind);
+        EXPECT_EQ(dravo::testsupport::typeOf(*wrapped), row.kind);
         EXPECT_EQ(wrapped->transferBlocks, row.kind == typeid(NonDataCommand) ? 0u : 3u);
     }
 }
@@ -325,7 +325,7 @@ TEST(AtaPassThrough, CountsFromTheBlockNumberFitOrAreRefused) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.blocks);
-        testsupport::LogCapture log;
+        dravo::testsupport::LogCapture log;
         commands::ata::DMAWriteCommand ata("Write");
         ata.extended = row.extended;
         ata.transferBlocks = row.blocks;

@@ -14,7 +14,7 @@
 #include "tests/support/SimMachine.h"
 #include "tests/support/UpdaterConfiguration.h"
 
-namespace end_to_end_test_file {
+namespace csmi_end_to_end_test_file {
 
 namespace attrs = dravo::core::attributes;
 namespace names = dravo::command_paths::names;
@@ -108,4 +108,4 @@ TEST(CsmiEndToEnd, AMemberIsFoundByItsPortAndSasAddress)
     EXPECT_EQ(manager.GetDevice(dravo::core::Attribute(kind, "3,00010100502B1A02")), nullptr);
 }
 
-}  // namespace end_to_end_test_file
+}  // namespace csmi_end_to_end_test_file

@@ -11,7 +11,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace extension_test_file {
+namespace csmi_extension_test_file {
 
 using namespace csmitest;
 using dravo::device_finder_extensions::csmi::DeviceFinderExtension;
@@ -160,4 +160,4 @@ TEST(CsmiPorts, AClonedExtensionSharesItsIoControlUtility)
     EXPECT_EQ(csmi->helper().utility, extension.helper().utility);
 }
 
-}  // namespace extension_test_file
+}  // namespace csmi_extension_test_file

@@ -16,7 +16,7 @@
 #include "tests/support/SimMachine.h"
 #include "tests/support/UpdaterConfiguration.h"
 
-namespace end_to_end_test_file {
+namespace features_suite_end_to_end_test_file {
 
 using dravo::core::Status;
 using nlohmann::json;
@@ -77,4 +77,4 @@ TEST(MaxAddressEndToEnd, MakersNvmeDriveBehindTheInboxDriver)
     EXPECT_EQ(nativeMaxOf(device), disk["drive"]["capacityBlocks"].get<std::uint64_t>() - 1);
 }
 
-}  // namespace end_to_end_test_file
+}  // namespace features_suite_end_to_end_test_file

@@ -10,6 +10,7 @@
 #include "dravo/core/device/CommandSet.h"
 #include "dravo/protocol_results/nvme/ProtocolResult.h"
 #include "platform/sim/drives/DriveProfile.h"
+#include "platform/win/errors.h"
 
 namespace featuretest {
 
@@ -18,7 +19,6 @@ namespace {
 using namespace dravo;
 
 constexpr const char* PATH_NAME = "test::nvme::controller";
-constexpr std::uint32_t ERROR_IO_DEVICE = 1117;
 
 class ControllerPath : public core::CommandPath {
 public:

@@ -17,7 +17,7 @@
 #include "tests/firmware_update/ModuleRig.h"
 #include "tests/support/SimMachine.h"
 
-namespace end_to_end_test_file {
+namespace firmware_update_end_to_end_test_file {
 
 using dravo::core::Status;
 using dravo::features::firmware_update::FirmwareUpdate;
@@ -158,4 +158,4 @@ TEST(PpidOnSimulatedDrives, NvmeCharactersReachTheVendorAreaAndAReidentifyShowsT
     EXPECT_EQ(ppid.getPPID(read).code, 1);
 }
 
-}  // namespace end_to_end_test_file
+}  // namespace firmware_update_end_to_end_test_file

@@ -15,7 +15,7 @@
 #include "tests/support/SimMachine.h"
 #include "tests/support/UpdaterConfiguration.h"
 
-namespace end_to_end_test_file {
+namespace health_end_to_end_test_file {
 
 using nlohmann::json;
 namespace coreattrs = dravo::core::attributes;
@@ -80,4 +80,4 @@ TEST(HealthEndToEnd, EachStateGivesItsText)
     EXPECT_EQ(health.at("QN760H000019").get(dravo::core::Attribute("Temperature", "", "")).toString(), "-10");
 }
 
-}  // namespace end_to_end_test_file
+}  // namespace health_end_to_end_test_file

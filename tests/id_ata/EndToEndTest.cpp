@@ -20,7 +20,7 @@
 #include "tests/sim_drives/DriveTestSupport.h"
 #include "tests/support/SimMachine.h"
 
-namespace end_to_end_test_file {
+namespace id_ata_end_to_end_test_file {
 
 namespace attrs = dravo::core::attributes;
 using dravo::core::Attribute;
@@ -208,4 +208,4 @@ TEST(SataEndToEnd, WorldWideNameReadsAsTheDrivesLabel)
     EXPECT_NE(vpd.find("0x5000c500a1b2c3d4"), std::string::npos) << vpd;
 }
 
-}  // namespace end_to_end_test_file
+}  // namespace id_ata_end_to_end_test_file

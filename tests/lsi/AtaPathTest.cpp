@@ -9,7 +9,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace ata_path_test_file {
+namespace lsi_ata_path_test_file {
 
 using namespace lsitest;
 using dravo::core::Status;
@@ -176,4 +176,4 @@ TEST(LsiAtaPath, WithoutRoutineTheOutcomeIs28)
     EXPECT_NE(result.protocolResult, nullptr);
 }
 
-}  // namespace ata_path_test_file
+}  // namespace lsi_ata_path_test_file

@@ -8,7 +8,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace connection_test_file {
+namespace lsi_connection_test_file {
 
 using namespace lsitest;
 using dravo::core::Status;
@@ -137,4 +137,4 @@ TEST(LsiConnection, PathAfterCloseGetsTheNoRoutineOutcome)
     EXPECT_TRUE(requests(*machine).empty());
 }
 
-}  // namespace connection_test_file
+}  // namespace lsi_connection_test_file

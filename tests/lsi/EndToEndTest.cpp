@@ -23,7 +23,7 @@
 #include "tests/support/SimMachine.h"
 #include "tests/support/UpdaterConfiguration.h"
 
-namespace end_to_end_test_file {
+namespace lsi_end_to_end_test_file {
 
 using namespace lsitest;
 namespace attrs = dravo::core::attributes;
@@ -259,4 +259,4 @@ TEST_F(LsiEndToEnd, ALibraryFailureDuringTheDownloadFailsTheUpdateAndKeepsTheFir
     EXPECT_EQ(byPath(scan(), "LSI12")->getAttributeString(attrs::Firmware()), "ZKS2");
 }
 
-}  // namespace end_to_end_test_file
+}  // namespace lsi_end_to_end_test_file

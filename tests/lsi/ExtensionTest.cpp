@@ -14,7 +14,7 @@
 #include "platform/win/kernel.h"
 #include "tests/support/SimMachine.h"
 
-namespace extension_test_file {
+namespace lsi_extension_test_file {
 
 using namespace lsitest;
 namespace attributes = dravo::core::attributes;
@@ -196,4 +196,4 @@ TEST(LsiExtension, ALibraryNamedByARelativePathIsNeverLoaded)
     EXPECT_EQ(libraryLoads(*machine), 0u);
 }
 
-}  // namespace extension_test_file
+}  // namespace lsi_extension_test_file

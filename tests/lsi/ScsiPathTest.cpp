@@ -9,7 +9,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace scsi_path_test_file {
+namespace lsi_scsi_path_test_file {
 
 using namespace lsitest;
 using dravo::core::Status;
@@ -211,4 +211,4 @@ TEST(LsiScsiPath, RequestSenseTest)
     }
 }
 
-}  // namespace scsi_path_test_file
+}  // namespace lsi_scsi_path_test_file

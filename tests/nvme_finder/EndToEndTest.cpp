@@ -18,7 +18,7 @@
 #include "tests/support/SimMachine.h"
 #include "tests/support/UpdaterConfiguration.h"
 
-namespace end_to_end_test_file {
+namespace nvme_finder_end_to_end_test_file {
 
 using namespace nvmefindertest;
 namespace attrs = dravo::core::attributes;
@@ -163,4 +163,4 @@ TEST_F(NvmeEndToEnd, FirmwareThroughTheMakersDriverStartsAtItsReset)
     EXPECT_EQ(byPath(scan(), "\\\\.\\PHYSICALDRIVE2")->getAttributeString(attrs::Firmware()), "QN31");
 }
 
-}  // namespace end_to_end_test_file
+}  // namespace nvme_finder_end_to_end_test_file

@@ -16,7 +16,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SimMachine.h"
 
-namespace scan_test_file {
+namespace nvme_finder_scan_test_file {
 
 using namespace nvmefindertest;
 namespace attrs = dravo::core::attributes;
@@ -358,4 +358,4 @@ TEST(Extension, CloneCopiesTheOptionsNotTheState)
     EXPECT_TRUE(nvme->kovaldPorts.empty());
 }
 
-}  // namespace scan_test_file
+}  // namespace nvme_finder_scan_test_file

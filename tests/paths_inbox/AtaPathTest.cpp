@@ -9,7 +9,7 @@
 #include "tests/paths_inbox/InboxMachine.h"
 #include "tests/support/LogCapture.h"
 
-namespace ata_path_test_file {
+namespace paths_inbox_ata_path_test_file {
 
 using namespace inboxtest;
 using dravo::command_paths::ata::msft::CommandPath;
@@ -236,4 +236,4 @@ TEST(AtaPathTestCommand, PassesWhenOnlyCheckPowerModeFails)
     EXPECT_TRUE(path.test({}));
 }
 
-}  // namespace ata_path_test_file
+}  // namespace paths_inbox_ata_path_test_file

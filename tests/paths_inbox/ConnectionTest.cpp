@@ -5,7 +5,7 @@
 #include "tests/paths_inbox/InboxMachine.h"
 #include "tests/support/LogCapture.h"
 
-namespace connection_test_file {
+namespace paths_inbox_connection_test_file {
 
 using namespace inboxtest;
 using dravo::connections::path::Connection;
@@ -69,4 +69,4 @@ TEST(PathConnection, PartitionAnswers)
     }
 }
 
-}  // namespace connection_test_file
+}  // namespace paths_inbox_connection_test_file

@@ -17,7 +17,7 @@
 #include "tests/paths_inbox/InboxMachine.h"
 #include "tests/sim_drives/DriveTestSupport.h"
 
-namespace end_to_end_test_file {
+namespace paths_inbox_end_to_end_test_file {
 
 using namespace inboxtest;
 namespace paths = dravo::command_paths;
@@ -184,4 +184,4 @@ TEST_F(EndToEnd, WriteBufferThroughScsiPassThroughActivatedByABusReset)
     EXPECT_TRUE(says(text, "Product revision level: QS02")) << text;
 }
 
-}  // namespace end_to_end_test_file
+}  // namespace paths_inbox_end_to_end_test_file

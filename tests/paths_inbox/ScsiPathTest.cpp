@@ -8,7 +8,7 @@
 #include "tests/paths_inbox/InboxMachine.h"
 #include "tests/support/LogCapture.h"
 
-namespace scsi_path_test_file {
+namespace paths_inbox_scsi_path_test_file {
 
 using namespace inboxtest;
 using dravo::command_paths::scsi::msft::CommandPath;
@@ -120,4 +120,4 @@ TEST(ScsiPath, StatusAndSenseJudgement)
     }
 }
 
-}  // namespace scsi_path_test_file
+}  // namespace paths_inbox_scsi_path_test_file

@@ -15,7 +15,7 @@
 #include "tests/paths_nvme/NvmeRig.h"
 #include "tests/sim_drives/DriveTestSupport.h"
 
-namespace end_to_end_test_file {
+namespace paths_nvme_end_to_end_test_file {
 
 using namespace nvmetest;
 namespace cmd = dravo::commands::nvme;
@@ -25,7 +25,7 @@ using dravo::command_paths::nvme::msft::CommandPath;
 constexpr std::uint32_t CHUNK = 4096;
 constexpr DWORD ERROR_IO_DEVICE_CODE = 1117;
 
-struct InboxNvmeEndToEnd : ::testing::Test {
+struct NvmePathEndToEnd : ::testing::Test {
     testsupport::TempDir dir;
     std::string file = dir.file("machine.json");
     testsupport::InstalledMachine machine{[this] {
@@ -100,7 +100,7 @@ struct InboxNvmeEndToEnd : ::testing::Test {
     }
 };
 
-TEST_F(InboxNvmeEndToEnd, IdentifyControllerCarriesTheProfileAtTheStandardOffsets)
+TEST_F(NvmePathEndToEnd, IdentifyControllerCarriesTheProfileAtTheStandardOffsets)
 {
     auto id = identifyController();
     ASSERT_EQ(id.size(), 4096u);
@@ -111,7 +111,7 @@ TEST_F(InboxNvmeEndToEnd, IdentifyControllerCarriesTheProfileAtTheStandardOffset
     EXPECT_TRUE(device.getCommandPath(CommandPath::NAME)->test(device.getAttributes()));
 }
 
-TEST_F(InboxNvmeEndToEnd, ImageInChunksCommitAndBusResetStartTheNewRevision)
+TEST_F(NvmePathEndToEnd, ImageInChunksCommitAndBusResetStartTheNewRevision)
 {
     auto image = sim::drives::test::makeImage("Saldrick", "BRZKS2", 3 * CHUNK + 1024);
     ASSERT_EQ(download(image, image.size()), dravo::core::statuses::success());
@@ -125,7 +125,7 @@ TEST_F(InboxNvmeEndToEnd, ImageInChunksCommitAndBusResetStartTheNewRevision)
     EXPECT_EQ(sim::nvme_inbox::requests(*machine, FW_DOWNLOAD).size(), 4u);
 }
 
-TEST_F(InboxNvmeEndToEnd, TheDriveRefusesATruncatedOrForeignImage)
+TEST_F(NvmePathEndToEnd, TheDriveRefusesATruncatedOrForeignImage)
 {
     struct Case {
         const char* what;
@@ -148,4 +148,4 @@ TEST_F(InboxNvmeEndToEnd, TheDriveRefusesATruncatedOrForeignImage)
     EXPECT_EQ(firmwareOnFile(), "BRZKS1");
 }
 
-}  // namespace end_to_end_test_file
+}  // namespace paths_nvme_end_to_end_test_file

@@ -1,6 +1,7 @@
 // Modules over the dynamic loader, with Windows' error codes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/sim/Sim.h"
@@ -78,7 +79,7 @@ TEST(Modules, ProgramFileAndTheModuleOfAnAddress) {
     DWORD n = GetModuleFileNameA(nullptr, program, sizeof program);
     ASSERT_GT(n, 0u);
     EXPECT_EQ(program[0], '/');
-    EXPECT_NE(std::string(program).find("test_platform"), std::string::npos);
+    EXPECT_EQ(std::filesystem::path(program), std::filesystem::canonical("/proc/self/exe"));
     HMODULE self = nullptr;
     SetLastError(ERROR_GEN_FAILURE);
     ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,

@@ -124,7 +124,7 @@ public:
             ::dup2(fromChild[1], 1);
             ::setenv(kHolderVariable, name.c_str(), 1);
             ::setenv("DRAVO_SIM_MACHINE", machineFile.c_str(), 1);
-            ::execl("/proc/self/exe", "test_platform", "--gtest_filter=MutexHolder.*", static_cast<char*>(nullptr));
+            ::execl("/proc/self/exe", "test_suites", "--gtest_filter=MutexHolder.*", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(toChild[0]);

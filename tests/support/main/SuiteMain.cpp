@@ -1,11 +1,16 @@
 // The main of every test suite: GoogleTest's, and a choice of cases by the source file that
 // defines them, so that a heavy suite runs as one CTest test per file (vantrel_add_test_suite,
-// SPLIT_BY_FILE) and a new file gets its own test without a line of CMake.
+// SPLIT_BY_FILE) and a new file gets its own test without a line of CMake, and so that the
+// suites that share one executable (test_suites) run as one CTest test each, by directory.
 //
-//   VANTREL_TEST_FILE=<name>           the cases of the file of that name (LoadTest.cpp); none is
+//   VANTREL_TEST_FILE=<name>,<name>..  the cases of the files of those names: a file name
+//                                      (LoadTest.cpp) or the path's end (e2e/LoadTest.cpp), or a
+//                                      directory with a slash at the end (tests/app/); none is
 //                                      an error, since CTest then names a file the program lacks
-//   VANTREL_TEST_OTHER_FILES=<n>,<n>.. the cases of every file not named, so that a case in a
-//                                      file the configure step took for one without cases still runs
+//   VANTREL_TEST_OTHER_FILES=<n>,<n>.. the cases of every file not named (of those that
+//                                      VANTREL_TEST_FILE names, where it is given too), so that a
+//                                      case in a file the configure step took for one without
+//                                      cases still runs
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,23 +32,56 @@ std::set<std::string> namesIn(const std::string& list)
     return names;
 }
 
-// The filter naming each case whose file is among the names (inside) or not (outside), and
-// how many it names.
-std::pair<std::string, int> filterFor(const std::set<std::string>& names, bool inside)
+// Whether the file's path is named: it ends with the name (whole components), or lies under
+// the directory that a name ending in a slash names.
+bool named(const std::string& path, const std::set<std::string>& names)
 {
-    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    for (const std::string& name : names) {
+        if (name.back() == '/') {
+            if (path.starts_with(name) || path.find("/" + name) != std::string::npos) return true;
+        } else if (path == name || path.ends_with("/" + name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The filter naming each case whose file is among the names of `inside` (any file when there
+// are none) and not among those of `outside`; how many cases it names and how many the names of
+// `inside` have; and any name that a case left out bears too: the filter would run that case as
+// well, in another suite's test.
+struct Choice {
     std::string filter;
     int count = 0;
+    int inside = 0;
+    std::set<std::string> shared;
+};
+
+Choice filterFor(const std::set<std::string>& inside, const std::set<std::string>& outside)
+{
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    Choice choice;
+    std::set<std::string> chosen, left;
     for (int i = 0; i < unit.total_test_suite_count(); ++i) {
         const testing::TestSuite& suite = *unit.GetTestSuite(i);
         for (int j = 0; j < suite.total_test_count(); ++j) {
             const testing::TestInfo& info = *suite.GetTestInfo(j);
-            if ((names.count(std::filesystem::path(info.file()).filename().string()) > 0) != inside) continue;
-            if (count++) filter += ':';
-            filter += std::string(info.test_suite_name()) + "." + info.name();
+            const std::string name = std::string(info.test_suite_name()) + "." + info.name();
+            const std::string file = std::filesystem::path(info.file()).lexically_normal().generic_string();
+            const bool in = inside.empty() || named(file, inside);
+            choice.inside += in;
+            if (!in || named(file, outside)) {
+                left.insert(name);
+                continue;
+            }
+            chosen.insert(name);
+            if (choice.count++) choice.filter += ':';
+            choice.filter += name;
         }
     }
-    return {filter, count};
+    for (const std::string& name : chosen)
+        if (left.count(name) != 0) choice.shared.insert(name);
+    return choice;
 }
 
 }  // namespace
@@ -70,13 +108,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "give either --gtest_filter or VANTREL_TEST_FILE/VANTREL_TEST_OTHER_FILES\n");
             return 2;
         }
-        const auto [filter, count] = file ? filterFor(namesIn(file), true) : filterFor(namesIn(others), false);
-        if (file && count == 0) {
+        const Choice choice = filterFor(namesIn(file ? file : ""), namesIn(others ? others : ""));
+        if (file && choice.inside == 0) {
             std::fprintf(stderr, "no case of this program is defined in %s: configure again\n", file);
             return 2;
         }
+        for (const std::string& name : choice.shared)
+            std::fprintf(stderr, "%s is the name of a case of another file too: rename one\n", name.c_str());
+        if (!choice.shared.empty()) return 2;
         // An empty filter would select every case; this one selects none.
-        GTEST_FLAG_SET(filter, count ? filter : "-*");
+        GTEST_FLAG_SET(filter, choice.count ? choice.filter : "-*");
+        // The choice is this process's: a death test or another process of this program that a
+        // case starts is given its own filter.
+        ::unsetenv("VANTREL_TEST_FILE");
+        ::unsetenv("VANTREL_TEST_OTHER_FILES");
     }
     return RUN_ALL_TESTS();
 }
