@@ -436,11 +436,12 @@ std::string stampOf(const std::filesystem::path& path) {
     return stamp.str();
 }
 
-// An unfaulted run gives the same in every entry of a machine's sweep: the parts of its requests
-// run the same reference commands on the same machine. The first entry to need one runs it and
-// keeps what it saw beside the build, under a name made from the machine, the command and the
-// builds of the program, its modules and this suite; the others wait for it and read it. A fresh
-// build tree (every CI run) starts without any.
+// An unfaulted run gives the same in every entry that prepares its machine: the machine's own
+// sweep (each part of it, when it is split) and the sweeps of the larger machines whose kinds it
+// proves run the same reference commands on it. The first entry to need one runs it and keeps
+// what it saw beside the build, under a name made from the machine, the command and the builds of
+// the program, its modules and this suite; the others wait for it and read it. A fresh build tree
+// (every CI run) starts without any.
 Observation referenceRun(const Prepared& road, const std::vector<std::string>& arguments) {
     namespace fs = std::filesystem;
     const fs::path program = VANTREL_PROGRAM;
@@ -882,6 +883,11 @@ std::vector<std::string> brokenCells(const std::vector<Road>& all, const std::ve
     std::set<std::string> proven;
     for (const Prepared& road : elsewhere)
         for (const Point& point : road.points) proven.insert(point.kind);
+    // A kind fails once a run only where every road of this sweep that makes it leaves its part to
+    // the other sweep's roads.
+    for (const Prepared& road : prepared)
+        for (const Point& point : road.points)
+            if ((partOf(point) & road.road.proven) == 0) proven.erase(point.kind);
 
     const std::uint64_t seed = seedOfRun();
     std::mt19937_64 random(seed);

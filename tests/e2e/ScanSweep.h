@@ -24,10 +24,7 @@
 
 namespace scansweep {
 
-// Which of a machine's requests its sweep fails, as flags. The RAID machines are swept in two
-// parts, since one sweep takes one `provenOn` for all its roads: their own device requests with
-// every class and repetition, their device-tree and system calls, which the one-controller
-// machines prove, once a run.
+// A machine's requests in three sets, as flags.
 enum Requests : unsigned {
     kDevices = 1,     // the opens and IOCTLs of every device, the drivers' own requests, the identifies
     kDeviceTree = 2,  // the device-installer and configuration-manager calls
@@ -38,7 +35,13 @@ enum Requests : unsigned {
 struct Road {
     const char* machine;
     bool lsi = false;
+    // The parts of the machine's requests that its sweep fails.
     unsigned requests = kEveryRequest;
+    // The parts whose kinds the `provenOn` roads of its sweep prove. A RAID machine keeps its
+    // device requests to itself: behind its driver a failed open or IOCTL sends the scan down that
+    // driver's own roads, which no one-controller machine has; the device tree and the registry
+    // are walked alike whatever driver sits under them.
+    unsigned proven = kEveryRequest;
 };
 
 // The machines of one controller each, swept whole in ScanSweepInboxTest and
@@ -56,10 +59,11 @@ inline const std::vector<Road> kWholeSweepRoads = [] {
 // printed and the rules it broke; the unfaulted runs are judged too.
 //
 // `provenOn`: roads whose own sweep makes each class of error and each repetition of every
-// request kind they have, every run. A kind of `roads` that they share fails here once a run
-// (beside the pairs and every command with each repetition), its class, error and repetition
-// turning with the seed: what a larger machine adds to such a request is where its drives sit
-// when it fails, not another way of failing it.
+// request kind they have, every run. A kind of `roads` that they share, in a part that each road
+// making it leaves to them (`Road::proven`), fails here once a run (beside the pairs and every
+// command with each repetition), its class, error and repetition turning with the seed: what a
+// larger machine adds to such a request is where its drives sit when it fails, not another way of
+// failing it. A kind that one of `roads` does not leave to them gets every class and repetition.
 std::vector<std::string> brokenCells(const std::vector<Road>& roads, const std::vector<Road>& provenOn = {});
 
 }  // namespace scansweep
