@@ -779,9 +779,17 @@ std::vector<Cell> sampledCells(const Prepared& road, std::size_t count, std::mt1
         const auto& errors = errorsOf(*point);
         return Failure{point, errors[pick(errors.size())], times < 0 ? kRepetitions[pick(3)] : times};
     };
+    // Two faults on one request are that request failing twice, as a row of its kind makes it;
+    // the judge takes each failure of a cell for a request of its own.
+    const auto sameRequest = [](const Point& a, const Point& b) {
+        return a.family == b.family && a.fault == b.fault && a.controller == b.controller && a.serial == b.serial;
+    };
     for (std::size_t i = 0; i < count; ++i) {
         Cell cell{&road, 0, {failure(-1, false)}, true};
-        if (pick(3) == 0) cell.failures.push_back(failure(pick(2) == 0 ? 0 : 1, true));
+        if (pick(3) == 0) {
+            Failure beside = failure(pick(2) == 0 ? 0 : 1, true);
+            if (!sameRequest(*beside.point, *cell.failures.front().point)) cell.failures.push_back(beside);
+        }
         const auto& commands = cell.failures.front().point->commands;
         cell.command = *std::next(commands.begin(), static_cast<long>(pick(commands.size())));
         cells.push_back(std::move(cell));
