@@ -14,8 +14,6 @@ namespace dravo::security {
 
 namespace {
 
-constexpr uint16_t kLevel0ComId = 0x0001;
-constexpr uint8_t kTcgProtocol = 0x01;
 constexpr uint32_t kUidBytes = 8;
 
 std::string statusText(uint8_t status) {

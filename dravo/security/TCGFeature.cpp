@@ -15,8 +15,6 @@ namespace {
 
 constexpr uint32_t kBlock = 512;
 constexpr uint8_t kProtocolList = 0x00;
-constexpr uint8_t kTcgProtocol = 0x01;
-constexpr uint16_t kLevel0ComId = 0x0001;
 constexpr uint8_t kIeee1667Protocol = 0xEE;
 
 bool listHolds(const uint8_t (&list)[512], uint8_t protocol) {

@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t kBlock = 512;
 constexpr uint32_t kMinimumReceiveBuffer = 65536;
-constexpr uint8_t kTcgProtocol = 0x01;
 
 enum class Carrier { Nvme, Ata, Scsi, None };
 

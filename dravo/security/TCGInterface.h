@@ -8,6 +8,10 @@
 
 namespace dravo::security {
 
+// The TCG security protocol and the Level 0 Discovery ComID.
+inline constexpr uint8_t kTcgProtocol = 0x01;
+inline constexpr uint16_t kLevel0ComId = 0x0001;
+
 // The security transport: IF-SEND and IF-RECV as NVMe Security Send/Receive, ATA TRUSTED SEND
 // and RECEIVE, or SCSI SECURITY PROTOCOL OUT and IN, whichever the drive's command sets call for.
 class TCGInterface : public SecurityInterface {

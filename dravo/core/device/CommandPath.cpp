@@ -8,7 +8,6 @@ namespace dravo::core {
 
 namespace {
 
-constexpr std::uint64_t NANOSECONDS_PER_SECOND = 1000000000ULL;
 
 Status noPartitions()
 {

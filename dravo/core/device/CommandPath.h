@@ -10,6 +10,9 @@
 
 namespace dravo::core {
 
+// Command timeouts are kept in nanoseconds and given in seconds.
+inline constexpr std::uint64_t NANOSECONDS_PER_SECOND = 1000000000ULL;
+
 class AsyncEngine;
 class AttributeCollection;
 class Command;

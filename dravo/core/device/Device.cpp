@@ -16,7 +16,6 @@ namespace dravo::core {
 
 namespace {
 
-constexpr std::uint64_t NANOSECONDS_PER_SECOND = 1000000000ULL;
 constexpr std::uint32_t DEFAULT_SECTOR_SIZE = 512;
 
 // Both descriptors are set at one place only, so they are built here.

@@ -74,7 +74,7 @@ nlohmann::json readLogical(const JsonReader& r) {
     return out;
 }
 
-nlohmann::json readFault(const JsonReader& r) {
+nlohmann::json readAdapterFault(const JsonReader& r) {
     JsonReader(r).allow({"type", "command", "controller", "device", "target", "opcode", "after", "times", "returnCode",
                          "dataLength", "count", "cqeStatus", "sense", "ataStatus"});
     nlohmann::json out;
@@ -270,7 +270,7 @@ void readLsiAdapter(Machine& machine, const nlohmann::json& doc, const std::file
         }
         if (root.has("faults")) {
             JsonReader faults = root.member("faults");
-            for (size_t i = 0; i < faults.arraySize(); ++i) config["faults"].push_back(readFault(faults.element(i)));
+            for (size_t i = 0; i < faults.arraySize(); ++i) config["faults"].push_back(readAdapterFault(faults.element(i)));
         }
     }
     machine.impl().lsiAdapter = config;

@@ -18,7 +18,7 @@ constexpr uint8_t kFailureMode = 0xC2;
 constexpr uint8_t kClearPcieCorrectable = 0xC3;
 constexpr uint8_t kSilo = 0xC4;
 constexpr uint8_t kPlpCheckInterval = 0xC6;
-constexpr uint8_t kPowerState = 0xC7;
+constexpr uint8_t kPowerStateFeature = 0xC7;
 constexpr std::size_t kInjectionEntry = 32;
 constexpr std::size_t kInjectionData = 4096;
 constexpr uint32_t kClearBit = 0x80000000u;
@@ -28,7 +28,7 @@ NvmeResult ocpInvalidField() { return nvmeStatus(nvme::kSctGeneric, nvme::kScInv
 }  // namespace
 
 bool NvmeController::isOcpFeature(uint8_t fid) const {
-    return profile_.nvme.ocp.enabled && fid >= kErrorInjection && fid <= kPowerState && fid != 0xC5;
+    return profile_.nvme.ocp.enabled && fid >= kErrorInjection && fid <= kPowerStateFeature && fid != 0xC5;
 }
 
 uint32_t NvmeController::ocpFirmwareUpdateHistory() const {
@@ -54,7 +54,7 @@ void NvmeController::initOcpFeatures() {
     add(kClearPcieCorrectable, 0, false);
     add(kSilo, 0, true);
     add(kPlpCheckInterval, 60, true);
-    add(kPowerState, 25, true);
+    add(kPowerStateFeature, 25, true);
 }
 
 std::optional<NvmeResult> NvmeController::ocpSetFeature(const NvmeCommand& c, NvmeFeature& f, std::span<uint8_t> data,
@@ -93,7 +93,7 @@ std::optional<NvmeResult> NvmeController::ocpSetFeature(const NvmeCommand& c, Nv
         case kPlpCheckInterval:
             value = cdw11 >> 16;
             return std::nullopt;
-        case kPowerState:
+        case kPowerStateFeature:
             if (cdw11 > 0x7F) return ocpInvalidField();
             return std::nullopt;
         default: return ocpInvalidField();

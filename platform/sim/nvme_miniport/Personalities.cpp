@@ -12,8 +12,6 @@ namespace sim::nvme_miniport {
 
 namespace {
 
-constexpr DWORD kScsiMiniport = 0x0004D008;
-
 // A disk of a miniport driver: the driver's requests, and SCSI pass-through answered the way the
 // inbox NVMe driver translates it, for the namespace LUN + 1 of the disk's own drive.
 class MiniportDisk : public MiniportDriver {
@@ -74,7 +72,7 @@ void registerPersonalities() {
 
 std::vector<Request> requests(const Machine& machine) {
     std::vector<Request> found;
-    for (const auto& record : inbox::ioctls(machine, kScsiMiniport)) {
+    for (const auto& record : inbox::ioctls(machine, nvme_inbox::codes::kScsiMiniport)) {
         Request r;
         r.target = record.target;
         r.size = record.input.size();

@@ -22,7 +22,6 @@ namespace {
 using nvme_miniport::srb::ControlCode;
 using nvme_miniport::srb::ReturnCode;
 
-constexpr DWORD kScsiMiniport = 0x0004D008;
 constexpr uint8_t kAsyncEventRequest = 0x0C, kFirmwareCommit = 0x10, kFirmwareDownload = 0x11;
 
 // "OrvikNvm" layout.
@@ -100,7 +99,7 @@ public:
     IoResult deviceIoControl(DWORD code, std::span<const BYTE> in, std::span<BYTE> out) override {
         // The driver's RAID sets answer CSMI as well, on the port and on its disks alike.
         if (csmi::isCsmiRequest(code, in)) return csmi_->deviceIoControl(code, in, out);
-        if (code != kScsiMiniport || in.size() < nvme_miniport::srb::Size) return MiniportDriver::deviceIoControl(code, in, out);
+        if (code != nvme_inbox::codes::kScsiMiniport || in.size() < nvme_miniport::srb::Size) return MiniportDriver::deviceIoControl(code, in, out);
         const uint32_t controlCode = static_cast<uint32_t>(le(in, ControlCode, 4));
         Interface which = Interface::Core;
         if (signatureIs(in, "OrvikNvm")) which = Interface::Nvm;

@@ -29,12 +29,6 @@ const std::string& asyncEventRequestName()
     return name;
 }
 
-const std::string& firmwareDownloadName()
-{
-    static const std::string name = commands::nvme::FirmwareImageDownload().getName();
-    return name;
-}
-
 const std::string& firmwareCommitName()
 {
     static const std::string name = commands::nvme::FirmwareCommit().getName();

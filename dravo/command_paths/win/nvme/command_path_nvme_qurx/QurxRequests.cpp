@@ -24,12 +24,6 @@ constexpr std::uint32_t DOWNLOAD_HEAD = FIRMWARE_DATA_AT + sizeof(STORAGE_FIRMWA
 constexpr std::uint32_t ACTIVATE_HEAD = FIRMWARE_DATA_AT + sizeof(STORAGE_FIRMWARE_ACTIVATE);
 constexpr std::uint32_t ADDRESS_LIMIT = 0xFF;
 
-const std::string& firmwareDownloadName()
-{
-    static const std::string name = commands::nvme::FirmwareImageDownload().getName();
-    return name;
-}
-
 SRB_IO_CONTROL header(const char* signature, std::uint32_t controlCode, std::uint32_t size,
                       std::uint64_t timeoutNanoseconds)
 {
@@ -72,6 +66,12 @@ std::string controlCodeName(std::uint32_t controlCode)
         case QURX_IOCTL_NVME_PASS_THROUGH: return "QURX_IOCTL_NVME_PASS_THROUGH";
         default: return "Unknown Control Code";
     }
+}
+
+const std::string& firmwareDownloadName()
+{
+    static const std::string name = commands::nvme::FirmwareImageDownload().getName();
+    return name;
 }
 
 std::optional<std::uint32_t> dataLength(const commands::nvme::Command& command,

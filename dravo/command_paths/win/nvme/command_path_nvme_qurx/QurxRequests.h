@@ -18,6 +18,10 @@ class Command;
 // platform/win/miniport.h), built apart from sending them.
 namespace dravo::command_paths::nvme::qurx {
 
+// The name of the NVMe firmware image download command, which the firmware request builder and
+// the command path both look for.
+const std::string& firmwareDownloadName();
+
 // "IOCTL_RAID_FIRMWARE", "QURX_IOCTL_NVME_PASS_THROUGH" or "Unknown Control Code".
 std::string controlCodeName(std::uint32_t controlCode);
 
