@@ -8,7 +8,6 @@ namespace dravo::core {
 
 namespace {
 
-
 Status noPartitions()
 {
     return Status(3, "Device has no partitions.");
