@@ -331,19 +331,17 @@ Status Attribute::setValueFromString(const std::string& text) {
 }
 
 bool operator<(const Attribute& a, const Attribute& b) {
-    auto upper = [](std::string text) {
-        for (auto& c : text) {
-            if (c >= 'a' && c <= 'z') {
-                c = static_cast<char>(c - 'a' + 'A');
-            }
-        }
-        return text;
+    // Byte by byte as unsigned, as std::string orders its bytes, after upper-casing ASCII.
+    const auto upper = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
     };
-    return upper(a.getName()) < upper(b.getName());
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                        [&](char x, char y) { return upper(x) < upper(y); });
 }
 
 bool operator==(const Attribute& a, const Attribute& b) {
-    return strings::equals(a.getName(), b.getName(), true) && a.getType() == b.getType();
+    return strings::equals(a.name, b.name, true) && a.type == b.type;
 }
 
 std::vector<std::string> splitStringListPayload(const Payload& value) {

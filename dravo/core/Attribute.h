@@ -94,6 +94,10 @@ public:
     Status setValueFromString(const std::string& text);
 
 private:
+    // They read the name in place: a map of attributes compares names on every lookup.
+    friend bool operator<(const Attribute& a, const Attribute& b);
+    friend bool operator==(const Attribute& a, const Attribute& b);
+
     std::string name;
     std::string displayName;
     std::string description;

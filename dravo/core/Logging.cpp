@@ -291,17 +291,18 @@ Statement::~Statement() {
 
 }  // namespace detail
 
-FunctionTrace::FunctionTrace(std::string file, int32_t line, std::string function)
-    : file(std::move(file)), function(std::move(function)) {
+FunctionTrace::FunctionTrace(std::string_view file, int32_t line, std::string_view function)
+    : file(file), function(function) {
     if (detail::isProcessing(Severity::debug)) {
-        detail::writeRecord(Severity::debug, this->file + "(" + std::to_string(line) + ") " + this->function + ": Entering");
+        detail::writeRecord(Severity::debug, std::string(this->file) + "(" + std::to_string(line) + ") " +
+                                                 std::string(this->function) + ": Entering");
     }
 }
 
 FunctionTrace::~FunctionTrace() {
     if (detail::isProcessing(Severity::debug)) {
         try {
-            detail::writeRecord(Severity::debug, file + " " + function + ": Exiting");
+            detail::writeRecord(Severity::debug, std::string(file) + " " + std::string(function) + ": Exiting");
         } catch (...) {
         }
     }

@@ -110,15 +110,18 @@ std::string formatArguments(const std::string& format, const Arguments&... argum
 }  // namespace detail
 
 // Logs "Entering" when built and "Exiting" when the scope ends, normally or by an exception.
+// The names are views, not copies: nearly every toolkit call builds one of these, mostly with
+// the log off, and the texts it is given (the caller's __FILE__ and __func__) last as long as
+// the program.
 class FunctionTrace {
 public:
-    FunctionTrace(std::string file, int32_t line, std::string function);
+    FunctionTrace(std::string_view file, int32_t line, std::string_view function);
     ~FunctionTrace();
     FunctionTrace(const FunctionTrace&) = delete;
     FunctionTrace& operator=(const FunctionTrace&) = delete;
 
-    std::string file;
-    std::string function;
+    std::string_view file;
+    std::string_view function;
 };
 
 }  // namespace dravo::core::logging
@@ -144,5 +147,5 @@ public:
 // The entry/exit trace of the enclosing function.
 #define DRAVO_FUNCTION_TRACE()                                                                              \
     ::dravo::core::logging::FunctionTrace DRAVO_LOG_CONCAT(dravoFunctionTrace, __LINE__)(                  \
-        std::string(::dravo::core::logging::detail::shortFileNameOf(__FILE__)), __LINE__,                  \
-        std::string(::dravo::core::logging::detail::shortFunctionNameOf(__func__)))
+        ::dravo::core::logging::detail::shortFileNameOf(__FILE__), __LINE__,                               \
+        ::dravo::core::logging::detail::shortFunctionNameOf(__func__))

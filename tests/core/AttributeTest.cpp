@@ -245,6 +245,12 @@ TEST(AttributeOrdering, LessSortsByUpperCasedName) {
     // '_' (0x5F) sorts after the upper-cased letters, so "a_" comes after "AZ".
     EXPECT_TRUE(Attribute("AZ", "", "") < Attribute("a_", "", ""));
     EXPECT_FALSE(Attribute("Same", "", "uint8") < Attribute("SAME", "", "string"));
+    // A name sorts before the longer names it begins, and bytes from 0x80 up after every ASCII
+    // letter (they compare unsigned, as std::string's bytes do).
+    EXPECT_TRUE(Attribute("temp", "", "") < Attribute("TEMP2", "", ""));
+    EXPECT_FALSE(Attribute("TEMP2", "", "") < Attribute("temp", "", ""));
+    EXPECT_TRUE(Attribute("z", "", "") < Attribute("\xC4", "", ""));
+    EXPECT_FALSE(Attribute("\xC4", "", "") < Attribute("z", "", ""));
 }
 
 TEST(AttributeTypes, FactoriesNameTheSixteenTypes) {

@@ -75,9 +75,10 @@ Attribute failureOf(const Attribute& property, const Status& failure)
                      failure.message);
 }
 
-NVMeFeaturesJob::PropertyTable buildPropertyTable()
+// One table for every job: a listing makes a job per feature row and again for each clone.
+const NVMeFeaturesJob::PropertyTable& sharedPropertyTable()
 {
-    return {
+    static const NVMeFeaturesJob::PropertyTable table = {
         {fattrs::AggregationThreshold(), 0x08},
         {fattrs::AggregationTime(), 0x08},
         {fattrs::ArbitrationBurst(), 0x01},
@@ -111,13 +112,14 @@ NVMeFeaturesJob::PropertyTable buildPropertyTable()
         {fattrs::PLPCheckInterval(), 0xC6},
         {fattrs::DSSDPowerState(), 0xC7},
     };
+    return table;
 }
 
 }  // namespace nvme_features_job
 
 namespace impl = nvme_features_job;
 
-NVMeFeaturesJob::NVMeFeaturesJob() : Job(impl::NVME_FEATURES_JOB_NAME), propertyTable(impl::buildPropertyTable()) {}
+NVMeFeaturesJob::NVMeFeaturesJob() : Job(impl::NVME_FEATURES_JOB_NAME), propertyTable(impl::sharedPropertyTable()) {}
 
 NVMeFeaturesJob::~NVMeFeaturesJob() = default;
 

@@ -62,7 +62,7 @@ public:
     static core::Attribute SetGetType();
 
 private:
-    PropertyTable propertyTable;
+    const PropertyTable& propertyTable;
 };
 
 }  // namespace dravo::interfaces::dravoi
