@@ -16,6 +16,7 @@
 #include "dravo/protocol_results/ata/ProtocolResult.h"
 #include "platform/win/storage.h"
 #include "tests/features/AtaRig.h"
+#include "tests/health/SmartLookup.h"
 #include "tests/support/DeviceDoubles.h"
 
 namespace ata_smart_test_file {
@@ -166,6 +167,27 @@ TEST(AtaSmart, AFullTableTheVolkettRuleAndLsiPowerOnHours)
         EXPECT_EQ(list.size(), c.records);
         EXPECT_EQ(list.front()->attributes.getUInt64(sa::Raw()), c.powerOnHours);
         EXPECT_EQ(smart.getSmartAttribute("E4") != nullptr, c.records == 30);
+    }
+}
+
+// One identifier looked up gives the record the whole list holds first under it, field for
+// field: with an identifier twice in the table, with the identifiers a product drops, and with
+// one the table lacks.
+TEST(AtaSmart, ALookupGivesTheListsFirstRecordOfThatIdentifier)
+{
+    json table = json::array({attribute(0x05, 0x33, 90, 10, 7), attribute(0xC2, 0x22, 40, 0, 0x1234),
+                              attribute(0x05, 0x33, 80, 10, 8), attribute(0xE2, 0x32, 100, 0, 5),
+                              attribute(0x09, 0x32, 100, 0, 0x00AB12345678ull)});
+    for (const std::string& product : {std::string("Gorvaine"), std::string(products::VolkettSLC)}) {
+        for (const bool lsi : {false, true}) {
+            SCOPED_TRACE(product + (lsi ? " behind LSI" : ""));
+            Rig rig(driveWith(table));
+            rig.device->setAttributeString(coreattrs::Product(), product);
+            rig.device->setAttributeBoolean(coreattrs::LSI(), lsi);
+            AtaSMART smart(rig.device);
+            ASSERT_EQ(smart.readSmart(), Status());
+            smart_lookup::expectLookupsMatchTheList(smart, {"05", "C2", "E2", "09", "0A"});
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "dravo/features/smart/NVMeSMART.h"
 #include "dravo/features/smart/SMART.h"
 #include "tests/features/NvmeRig.h"
+#include "tests/health/SmartLookup.h"
 
 namespace nvme_smart_test_file {
 
@@ -129,6 +130,26 @@ TEST(NvmeSmart, HealthRecordsInOrderWithTheVersionGates)
     EXPECT_NE(find(list, "1D7"), nullptr);
     EXPECT_EQ(find(list, "1BF"), nullptr);
     EXPECT_EQ(find(list, "105"), nullptr);
+}
+
+// One identifier looked up gives the record the whole list holds first under it, field for
+// field: the maker's page before the health records (both can hold "FF"), an identifier twice on
+// the page, a health record alone, and one that neither holds.
+TEST(NvmeSmart, ALookupGivesTheListsFirstRecordOfThatIdentifier)
+{
+    const json table = json::array({{{"id", 0xAB}, {"current", 90}, {"raw", 1}},
+                                     {{"id", 0xFF}, {"current", 80}, {"raw", 2}},
+                                     {{"id", 0xAB}, {"current", 70}, {"raw", 3}},
+                                     {{"id", 0xF4}, {"current", 100}, {"raw", 4}}});
+    for (const bool health : {false, true}) {
+        SCOPED_TRACE(health ? "with the health records" : "the maker's page alone");
+        Rig rig(featuretest::nvmeMachine(driveWithHealth({{"smartAttributes", table}})));
+        rig.device->setAttributeBoolean(coreattrs::NVMe1Point3OrGreater(), true);
+        NVMeSMART smart(rig.device);
+        smart.setIncludeNVMeSmartHealthLog(health);
+        ASSERT_EQ(smart.readSmart(), Status());
+        smart_lookup::expectLookupsMatchTheList(smart, {"AB", "FF", "F4", "100", "1D7", "0A"});
+    }
 }
 
 TEST(NvmeSmart, HealthFieldsAndWarningBits)

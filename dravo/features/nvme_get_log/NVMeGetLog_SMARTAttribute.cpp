@@ -28,7 +28,7 @@ NVMeGetLog_SMARTAttribute::NVMeGetLog_SMARTAttribute(const std::shared_ptr<core:
 
 NVMeGetLog_SMARTAttribute::~NVMeGetLog_SMARTAttribute() = default;
 
-smart::SmartAttributeList NVMeGetLog_SMARTAttribute::parseAttributes() const
+smart::SmartAttributeList NVMeGetLog_SMARTAttribute::parseAttributes(const std::string* only) const
 {
     namespace sa = smart::attributes;
     smart::SmartAttributeList records;
@@ -44,6 +44,9 @@ smart::SmartAttributeList NVMeGetLog_SMARTAttribute::parseAttributes() const
         std::uint64_t raw = 0;
         for (int i = 10; i >= 5; --i) raw = (raw << 8) | entry[i];
         const std::string id = core::strings::toHex(entry[0], 2);
+        if (only != nullptr && id != *only) {
+            continue;
+        }
         auto record = std::make_unique<smart::SmartAttributeRecord>(id, driveAttributes);
         record->setValue(sa::ID(), id);
         record->setValue(sa::Description(), smart::getAtaAttributeName(driveAttributes, id));
@@ -54,6 +57,9 @@ smart::SmartAttributeList NVMeGetLog_SMARTAttribute::parseAttributes() const
             record->setUInt64(sa::RawBytes(), smart::saturatingProduct(raw, BYTES_PER_UNIT));
         }
         records.push_back(std::move(record));
+        if (only != nullptr) {
+            break;
+        }
     }
     return records;
 }

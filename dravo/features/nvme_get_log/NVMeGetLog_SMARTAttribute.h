@@ -17,8 +17,9 @@ public:
     NVMeGetLog_SMARTAttribute(const std::shared_ptr<core::Device>& device, const core::AttributeCollection& attributes);
     ~NVMeGetLog_SMARTAttribute() override;
 
-    // One record per non-empty slot, in page order.
-    smart::SmartAttributeList parseAttributes() const;
+    // One record per non-empty slot, in page order; given an identifier, only the first record
+    // of that identifier (each record carries a copy of the drive's attributes).
+    smart::SmartAttributeList parseAttributes(const std::string* only = nullptr) const;
     std::unique_ptr<core::xml::XmlObject> toXmlObject() override;
 
     static std::unique_ptr<NVMeGetLog> create(const std::shared_ptr<core::Device>& device,

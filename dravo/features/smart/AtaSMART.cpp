@@ -110,6 +110,23 @@ core::Status AtaSMART::readSmart()
 SmartAttributeList AtaSMART::getSmartAttributes()
 {
     DRAVO_FUNCTION_TRACE();
+    return decode(nullptr);
+}
+
+std::unique_ptr<SmartAttributeRecord> AtaSMART::getSmartAttribute(const std::string& id)
+{
+    DRAVO_FUNCTION_TRACE();
+    SmartAttributeList found = decode(&id);
+    if (found.empty()) {
+        return nullptr;
+    }
+    return std::move(found.front());
+}
+
+// Every record, or only the first whose identifier is `only`: each record carries a copy of the
+// drive's attributes, and the health metrics look up one identifier at a time.
+SmartAttributeList AtaSMART::decode(const std::string* only)
+{
     SmartAttributeList list;
     if (!holds(attributeData) || !holds(thresholdData)) {
         return list;
@@ -136,6 +153,9 @@ SmartAttributeList AtaSMART::getSmartAttributes()
         if (dropsTimedWorkload && (id == "E2" || id == "E3" || id == "E4")) {
             continue;
         }
+        if (only != nullptr && id != *only) {
+            continue;
+        }
         const auto flags = static_cast<std::uint16_t>(littleEndian(entry + 1, 2));
         const std::uint8_t current = entry[3];
         // The LSI firmware uses the upper raw bytes of power-on hours for something else.
@@ -152,6 +172,9 @@ SmartAttributeList AtaSMART::getSmartAttributes()
         record->setUInt32(attributes::Threshold(), threshold);
         record->setValue(attributes::Action(), judged && current <= threshold ? "Fail" : "Pass");
         list.push_back(std::move(record));
+        if (only != nullptr) {
+            break;
+        }
     }
     return list;
 }

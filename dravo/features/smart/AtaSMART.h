@@ -16,12 +16,15 @@ public:
 
     core::Status readSmart() override;
     SmartAttributeList getSmartAttributes() override;
+    std::unique_ptr<SmartAttributeRecord> getSmartAttribute(const std::string& id) override;
     core::Status canRun() override;
     // The vendor off-line subcommand that restarts the timed-workload measurement, then standby.
     core::Status resetTimedWorkloadAttributes() override;
     SmartPayloads getSmartPayloads() override;
 
 private:
+    SmartAttributeList decode(const std::string* only);
+
     core::Payload attributeData;
     core::Payload thresholdData;
 };

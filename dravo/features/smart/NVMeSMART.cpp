@@ -191,6 +191,25 @@ SmartAttributeList NVMeSMART::getSmartAttributes()
     return list;
 }
 
+std::unique_ptr<SmartAttributeRecord> NVMeSMART::getSmartAttribute(const std::string& id)
+{
+    DRAVO_FUNCTION_TRACE();
+    // The first record of that identifier in the order of the whole list: the maker's page
+    // first, then the health records, built only when the page lacks it.
+    SmartAttributeList found = vendorAttributeLog->parseAttributes(&id);
+    if (!found.empty()) {
+        return std::move(found.front());
+    }
+    SmartAttributeList health;
+    appendHealthRecords(health);
+    for (auto& record : health) {
+        if (record->attributes.getString(attributes::ID()) == id) {
+            return std::move(record);
+        }
+    }
+    return nullptr;
+}
+
 void NVMeSMART::appendHealthRecords(SmartAttributeList& list) const
 {
     const core::Payload& page = healthLog->getPayload();

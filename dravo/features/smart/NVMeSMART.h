@@ -20,6 +20,7 @@ public:
 
     core::Status readSmart() override;
     SmartAttributeList getSmartAttributes() override;
+    std::unique_ptr<SmartAttributeRecord> getSmartAttribute(const std::string& id) override;
     core::Status canRun() override;
     // The vendor feature D5h with 1: the timed-workload entries start over.
     core::Status resetTimedWorkloadAttributes() override;
