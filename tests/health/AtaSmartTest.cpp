@@ -228,6 +228,7 @@ TEST(AtaSmart, FailedThresholdsReadForgetsTheOldThresholds)
     ASSERT_EQ(smart.getSmartAttributes().size(), 1u);
     EXPECT_NE(smart.readSmart(), Status());
     EXPECT_TRUE(smart.getSmartAttributes().empty());
+    EXPECT_EQ(smart.getSmartAttribute("05"), nullptr);
     const auto payloads = smart.getSmartPayloads();
     EXPECT_EQ(payloads.size(), 1u);
     EXPECT_EQ(payloads.count("SMART_Attributes"), 1u);
@@ -249,6 +250,7 @@ TEST(AtaSmart, ASectorTooShortForTheTableGivesNoRecords)
     AtaSMART smart(device);
     ASSERT_EQ(smart.readSmart(), Status());
     EXPECT_TRUE(smart.getSmartAttributes().empty());
+    EXPECT_EQ(smart.getSmartAttribute("05"), nullptr);
 }
 
 TEST(AtaSmart, ResetRestartsTheTimedWorkloadAndLeavesTheDriveInStandby)

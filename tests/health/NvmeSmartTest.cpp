@@ -225,6 +225,7 @@ TEST(NvmeSmart, ChecksAndWhatEachSwitchReads)
         EXPECT_EQ(smart.readSmart(), Status(10, 3, ""));
         EXPECT_TRUE(pagesRead(*rig.device).empty());
         EXPECT_TRUE(smart.getSmartAttributes().empty());
+        EXPECT_EQ(smart.getSmartAttribute("100"), nullptr);
         EXPECT_TRUE(smart.getSmartPayloads().empty());
     }
     {

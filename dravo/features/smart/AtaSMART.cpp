@@ -117,10 +117,7 @@ std::unique_ptr<SmartAttributeRecord> AtaSMART::getSmartAttribute(const std::str
 {
     DRAVO_FUNCTION_TRACE();
     SmartAttributeList found = decode(&id);
-    if (found.empty()) {
-        return nullptr;
-    }
-    return std::move(found.front());
+    return takeFirstWithId(found, id);
 }
 
 // Every record, or only the first whose identifier is `only`: each record carries a copy of the

@@ -197,17 +197,12 @@ std::unique_ptr<SmartAttributeRecord> NVMeSMART::getSmartAttribute(const std::st
     // The first record of that identifier in the order of the whole list: the maker's page
     // first, then the health records, built only when the page lacks it.
     SmartAttributeList found = vendorAttributeLog->parseAttributes(&id);
-    if (!found.empty()) {
-        return std::move(found.front());
+    if (auto record = takeFirstWithId(found, id)) {
+        return record;
     }
     SmartAttributeList health;
     appendHealthRecords(health);
-    for (auto& record : health) {
-        if (record->attributes.getString(attributes::ID()) == id) {
-            return std::move(record);
-        }
-    }
-    return nullptr;
+    return takeFirstWithId(health, id);
 }
 
 void NVMeSMART::appendHealthRecords(SmartAttributeList& list) const

@@ -48,9 +48,15 @@ SmartAttributeList SMARTInterface::getFilteredSmartAttributes(const core::Attrib
 std::unique_ptr<SmartAttributeRecord> SMARTInterface::getSmartAttribute(const std::string& id)
 {
     DRAVO_FUNCTION_TRACE();
-    for (const auto& record : getSmartAttributes()) {
+    SmartAttributeList list = getSmartAttributes();
+    return takeFirstWithId(list, id);
+}
+
+std::unique_ptr<SmartAttributeRecord> SMARTInterface::takeFirstWithId(SmartAttributeList& list, const std::string& id)
+{
+    for (auto& record : list) {
         if (record->attributes.getString(attributes::ID()) == id) {
-            return std::make_unique<SmartAttributeRecord>(*record);
+            return std::move(record);
         }
     }
     return nullptr;

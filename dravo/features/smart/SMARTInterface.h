@@ -35,6 +35,10 @@ public:
     virtual core::Status canRun() = 0;
     virtual core::Status resetTimedWorkloadAttributes() = 0;
     virtual SmartPayloads getSmartPayloads() = 0;
+
+protected:
+    // The first record of the list whose "ID" is exactly `id`, taken out of it; null when none.
+    static std::unique_ptr<SmartAttributeRecord> takeFirstWithId(SmartAttributeList& list, const std::string& id);
 };
 
 }  // namespace dravo::features::smart
